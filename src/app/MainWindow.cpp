@@ -1,0 +1,8 @@
+#include "app/MainWindow.h"
+
+#include <cstdio>
+
+int runTovrel(int, char**) {
+    std::fprintf(stderr, "Tovrel: not built yet\n");
+    return 1;
+}
