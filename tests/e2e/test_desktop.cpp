@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -33,7 +36,9 @@ protected:
 
     // Waits for the main window and returns its geometry.
     bool findWindow(Geometry* g) {
-        for (int i = 0; i < 200; ++i) {
+        // Generous: a loaded machine takes a while to start the program.
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+        while (std::chrono::steady_clock::now() < deadline) {
             std::string id = xdo({"search", "--name", "^Tovrel$"});
             if (!id.empty()) {
                 id = id.substr(0, id.find('\n'));
@@ -125,6 +130,57 @@ TEST_F(Desktop, AboutBoxOpensAndCloses) {
     EXPECT_NEAR(rgb[0], 128, 2);
     app.signal(SIGTERM);
     EXPECT_EQ(app.wait(10000), 0);
+}
+
+namespace {
+// CPU seconds the process has used so far.
+double cpuSeconds(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    size_t close = all.rfind(')');
+    if (close == std::string::npos) return 0.0;
+    std::istringstream rest(all.substr(close + 2));
+    std::string field;
+    long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && rest >> field; ++i) {
+        if (i == 14) utime = std::stol(field);
+        if (i == 15) stime = std::stol(field);
+    }
+    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+double cpuOverOneSecond(pid_t pid) {
+    double a = cpuSeconds(pid);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    return cpuSeconds(pid) - a;
+}
+} // namespace
+
+TEST_F(Desktop, MinimizedWindowStopsWorkingAndRestoringResumes) {
+    if (!haveProgram("twm")) GTEST_SKIP() << "twm is not installed";
+    // Iconifying needs a window manager.
+    BackgroundProcess wm;
+    ASSERT_TRUE(wm.start({"twm"}, env));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    BackgroundProcess app;
+    ASSERT_TRUE(app.start({kTovrel}, env));
+    Geometry g;
+    ASSERT_TRUE(findWindow(&g));
+    std::string id = xdo({"search", "--name", "^Tovrel$"});
+    id = id.substr(0, id.find('\n'));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // The idle loop never sleeps while the window is shown...
+    EXPECT_GT(cpuOverOneSecond(app.pid), 0.3);
+    xdo({"windowminimize", id});
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // ...and waits for messages while it is minimized.
+    EXPECT_LT(cpuOverOneSecond(app.pid), 0.1);
+    xdo({"windowmap", id});
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_GT(cpuOverOneSecond(app.pid), 0.3);
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait(10000), 0);
+    wm.signal(SIGTERM);
 }
 
 TEST(NoDisplay, ProgramSaysSoAndFails) {
