@@ -159,23 +159,25 @@ int Renderer::attach(platform::WindowHandle window) {
 }
 
 int Renderer::printAt(int x, int y, const char* format, ...) {
-    char text[1024];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
+    printv(x, y, format, args);
     va_end(args);
-    if (gl.attached) drawBitmapText(gl, x, y, text);
     return 0;
 }
 
 int Renderer::printLine(int column, int row, const char* format, ...) {
-    char text[1024];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
+    printv(column * 8, gl.height - row * 12 - 12, format, args);
     va_end(args);
-    if (gl.attached) drawBitmapText(gl, column * 8, gl.height - row * 12 - 12, text);
     return 0;
+}
+
+void Renderer::printv(int x, int y, const char* format, va_list args) {
+    char text[1024];
+    std::vsnprintf(text, sizeof text, format, args);
+    if (gl.attached) drawBitmapText(gl, x, y, text);
 }
 
 int Renderer::beginFrame() {

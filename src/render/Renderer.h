@@ -1,5 +1,6 @@
 #pragma once
 // The Engine's one OpenGL drawing object, bound to the 3D view's window.
+#include <cstdarg>
 #include <cstdint>
 
 #include "platform/Win.h"
@@ -51,6 +52,9 @@ public:
     int drawLayerQuad(unsigned texture, int withAlpha, float x, float y, float z, float w, float h);
 
     int isAttached() const { return gl.attached; }
+
+private:
+    void printv(int x, int y, const char* format, va_list args);
 };
 
 // Name of a GL error code as the program reports it.
