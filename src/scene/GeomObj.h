@@ -40,7 +40,9 @@ public:
     MorphChannel* morphs[kMaxMorphChannels] = {};
     int morphCount = 0;
     MaterialObj* material = nullptr;
-    // Set whenever the mesh, its morph channels or its skin change, so the
-    // reader prepares normals, copies and deltas again only when needed.
-    int meshChanged = 1;
+    // Set when the display mesh, or the morph channels and skin, change, so
+    // the reader prepares normals, copies and deltas again only when needed.
+    int geometryChanged = 1;
+    int extrasChanged = 0;
+    int copiesMade = 0;
 };

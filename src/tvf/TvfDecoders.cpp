@@ -85,7 +85,7 @@ void TvfReader::decodeMorph() {
         skipRestOfBlock();
         return;
     }
-    mesh->meshChanged = 1;
+    mesh->extrasChanged = 1;
     const bool stored = channel->movedCount() == movedCount;
     unsigned char buf[20 * 256];
     int done = 0;
@@ -118,7 +118,7 @@ void TvfReader::decodeSkin() {
         return;
     }
     Skin& skin = mesh->skin;
-    mesh->meshChanged = 1;
+    mesh->extrasChanged = 1;
     if (skin.reset(boneCount, vertexCount) != 0) {
         skipRestOfBlock();
         return;
@@ -293,7 +293,7 @@ bool TvfReader::decodeMeshProperty(uint32_t prop) {
         return true;
     }
     Mesh& m = mesh->display;
-    mesh->meshChanged = 1;
+    mesh->geometryChanged = 1;
     m.invalidateAdjacency();
     int r = 0;
     switch (prop) {
@@ -489,22 +489,26 @@ bool TvfReader::decodeLightProperty(uint32_t prop) {
 
 void TvfReader::finalise(SceneObject* object) {
     GeomObj* mesh = asMesh(object);
-    // Finalising is repeated before every later block; an unchanged mesh
-    // would come out the same, so only changed meshes are prepared again.
-    if (!mesh || !mesh->meshChanged) return;
-    mesh->meshChanged = 0;
+    // Finalising is repeated before every later block (each morph channel is
+    // a block of its own); work whose inputs did not change since the last
+    // time would come out the same, so it is not done again.
+    if (!mesh || (!mesh->geometryChanged && !mesh->extrasChanged)) return;
+    const bool geometry = mesh->geometryChanged != 0;
+    mesh->geometryChanged = 0;
+    mesh->extrasChanged = 0;
     Mesh& m = mesh->display;
     // Indices outside their tables are dropped here, once every block of
     // the mesh is known, so no later pass reads or writes outside an array.
-    m.dropInvalidFaces();
+    if (geometry) m.dropInvalidFaces();
     mesh->skin.dropInvalid(m.vertexCount());
     for (int c = 0; c < mesh->morphChannelCount(); ++c) mesh->morphChannel(c)->dropInvalidPoints(m.vertexCount());
 
-    if (m.vertexCount() > 0 && m.faceRecordCount() > 0) m.computeNormals();
+    if (geometry && m.vertexCount() > 0 && m.faceRecordCount() > 0) m.computeNormals();
     const bool morphed = mesh->morphChannelCount() > 0;
-    if (morphed || mesh->isSkinned()) {
+    if ((morphed || mesh->isSkinned()) && (geometry || !mesh->copiesMade)) {
         mesh->rest.copyFrom(m);
         mesh->preSkin.copyFrom(m);
+        mesh->copiesMade = 1;
     }
     if (morphed) mesh->computeDeltas();
 }
