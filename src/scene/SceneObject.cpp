@@ -54,7 +54,9 @@ int SceneObject::removeChild(SceneObject* c) {
 }
 
 int SceneObject::addChild(SceneObject* c) {
-    if (!c || c == this) return -1;
+    // Taking an ancestor (or the object itself) as a child would close a
+    // cycle that no walk of the tree could leave.
+    if (!c || isInSubtree(c, this)) return -1;
     if (childTotal >= childCapacity) {
         const int grown = childCapacity + 64;
         auto* bigger = static_cast<SceneObject**>(std::realloc(children, sizeof(SceneObject*) * static_cast<size_t>(grown)));

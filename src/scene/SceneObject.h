@@ -42,7 +42,8 @@ public:
     // Removes a direct child (order kept); -1 when it is not a child.
     virtual int removeChild(SceneObject* child);
     // Appends a child, taking it from its previous parent first; -1 for a null
-    // child or when the array cannot grow (the tree is then unchanged).
+    // child, for this object or one of its ancestors, or when the array
+    // cannot grow (the tree is then unchanged).
     virtual int addChild(SceneObject* child);
     // World-space box of the object; grouping objects give their position.
     virtual int bounds(Renderer* renderer, Vec3* min, Vec3* max);

@@ -497,12 +497,6 @@ void TvfReader::finalise(SceneObject* object) {
     mesh->geometryChanged = 0;
     mesh->extrasChanged = 0;
     Mesh& m = mesh->display;
-    // Indices outside their tables are dropped here, once every block of
-    // the mesh is known, so no later pass reads or writes outside an array.
-    if (geometry) m.dropInvalidFaces();
-    mesh->skin.dropInvalid(m.vertexCount());
-    for (int c = 0; c < mesh->morphChannelCount(); ++c) mesh->morphChannel(c)->dropInvalidPoints(m.vertexCount());
-
     if (geometry && m.vertexCount() > 0 && m.faceRecordCount() > 0) m.computeNormals();
     const bool morphed = mesh->morphChannelCount() > 0;
     if ((morphed || mesh->isSkinned()) && (geometry || !mesh->copiesMade)) {
@@ -520,7 +514,17 @@ void TvfReader::postLoad(SceneObject* fileRoot) {
     updateInverseOrientation(fileRoot);
     forEachObject(fileRoot, [fileRoot](SceneObject* o) {
         GeomObj* mesh = asMesh(o);
-        if (!mesh || !mesh->isSkinned()) return;
+        if (!mesh) return;
+        // Indices outside their tables are dropped once the whole file is
+        // known (blocks of a mesh may come in any order), so no later pass
+        // reads or writes outside an array.
+        const int vertexCount = mesh->display.vertexCount();
+        mesh->display.dropInvalidFaces();
+        mesh->rest.dropInvalidFaces();
+        mesh->preSkin.dropInvalidFaces();
+        mesh->skin.dropInvalid(vertexCount);
+        for (int c = 0; c < mesh->morphChannelCount(); ++c) mesh->morphChannel(c)->dropInvalidPoints(vertexCount);
+        if (!mesh->isSkinned()) return;
         for (int b = 0; b < mesh->skin.boneCount(); ++b)
             mesh->skin.bones[b].object = findObject(fileRoot, mesh->skin.bones[b].name);
         // The one place where a loaded skin is bound to its skeleton.

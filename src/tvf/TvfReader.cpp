@@ -190,9 +190,14 @@ class DirectoryScope {
 public:
     explicit DirectoryScope(const char* directory) {
         if (!directory || !directory[0] || std::strcmp(directory, ".") == 0) return;
-        if (!getcwd(saved_, sizeof saved_)) return;
+        if (!getcwd(saved_, sizeof saved_)) {
+            failed_ = true;
+            return;
+        }
         changed_ = chdir(directory) == 0;
+        failed_ = !changed_;
     }
+    bool failed() const { return failed_; }
     ~DirectoryScope() {
         if (changed_ && chdir(saved_) != 0) {
             // Nothing sensible is left to do; the caller's paths stay absolute-safe.
@@ -202,6 +207,7 @@ public:
 private:
     char saved_[4096] = {};
     bool changed_ = false;
+    bool failed_ = false;
 };
 
 } // namespace
@@ -210,6 +216,10 @@ SceneObject* TvfReader::readScene(SceneObject* sceneRoot, const char* directory,
                                   TextureLibrary* materialLibrary, Renderer* renderer) {
     if (!materialLibrary || !fileName) return nullptr;
     DirectoryScope scope(directory);
+    if (scope.failed()) {
+        lastError_ = -1;
+        return nullptr;
+    }
 
     std::FILE* f = std::fopen(fileName, "rb");
     if (!f) {

@@ -63,6 +63,14 @@ TEST(SceneObject, AddChildMovesAndRemoveKeepsOrder) {
     EXPECT_EQ(p1.child(-1), nullptr);
     EXPECT_EQ(p1.removeChild(&b), -1);
     EXPECT_EQ(p1.addChild(nullptr), -1);
+    // Neither the object itself nor an ancestor can become its child.
+    SceneObject grandchild;
+    a.addChild(&grandchild);
+    EXPECT_EQ(a.addChild(&a), -1);
+    EXPECT_EQ(grandchild.addChild(&p1), -1);
+    EXPECT_EQ(grandchild.addChild(&a), -1);
+    EXPECT_EQ(a.parent, &p1);
+    EXPECT_EQ(p1.childCount(), 2);
     // Many children grow the array in steps.
     std::vector<SceneObject> many(200);
     for (auto& o : many) ASSERT_EQ(p2.addChild(&o), 0);

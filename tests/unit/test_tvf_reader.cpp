@@ -61,6 +61,14 @@ TEST(TvfReader, FileErrors) {
         EXPECT_EQ(reader.readScene(&scene.root, dir.c_str(), c.file, &lib, nullptr), nullptr) << c.file;
         EXPECT_EQ(reader.lastError(), c.error) << c.file;
     }
+    {
+        SceneSet scene;
+        TextureLibrary lib;
+        TvfReader reader;
+        const std::string missingDir = dir + "/no-such-dir";
+        EXPECT_EQ(reader.readScene(&scene.root, missingDir.c_str(), "good.tvf", &lib, nullptr), nullptr);
+        EXPECT_EQ(reader.lastError(), -1);
+    }
     // The directory is only entered for the load.
     char before[4096], after[4096];
     ASSERT_NE(getcwd(before, sizeof before), nullptr);
@@ -667,6 +675,27 @@ TEST(TvfReader, IndicesOutsideTheirTablesAreDropped) {
     ASSERT_EQ(g->morphChannel(0)->movedCount(), 1);
     EXPECT_EQ(g->morphChannel(0)->vertexIndex[0], 1);
     EXPECT_FLOAT_EQ(g->morphChannel(0)->delta[0].x, 1.0f);
+}
+
+TEST(TvfReader, SkinAndMorphBeforeTheVerticesKeepTheirEntries) {
+    // A mesh is finalised before each of its morph and skin blocks; entries
+    // are only judged against the mesh once the whole file is read.
+    TvfWriter w;
+    w.object(kTypeGroup, "bone");
+    w.object(kTypeGeom, "mesh");
+    w.skin({"bone"}, {{{0, 1.0f}}, {{0, 1.0f}}, {{0, 1.0f}}, {{0, 1.0f}}});
+    w.morph("m", 4, {{3, {1, 1, 1}, 0}});
+    w.mesh(kQuad, kQuadFaces);
+    LoadedTvf t;
+    ASSERT_NE(t.load(w), nullptr);
+    GeomObj* g = meshNamed(t, "mesh");
+    EXPECT_EQ(g->skin.vertexCount(), 4);
+    ASSERT_EQ(g->morphChannel(0)->movedCount(), 1);
+    // The copies and deltas follow the vertices that came last.
+    EXPECT_EQ(g->rest.vertexCount(), 4);
+    EXPECT_FLOAT_EQ(g->morphChannel(0)->delta[0].x, 1.0f);
+    EXPECT_FLOAT_EQ(g->morphChannel(0)->delta[0].y, 0.0f);
+    EXPECT_EQ(g->skin.bones[0].object, t.find("bone"));
 }
 
 TEST(TvfReader, FaceRecordCountDifferentFromFaceCount) {
