@@ -128,11 +128,8 @@ int TvfReader::readCountedString(char* out, size_t size) {
             if (got + i < keep) out[got + i] = buf[i];
         got += chunk;
     }
-    if (size > 0) {
-        out[keep] = '\0';
-        // The text ends at its first zero byte.
-        out[std::strlen(out)] = '\0';
-    }
+    // A zero byte inside ends the text early, as for any C string.
+    if (size > 0) out[keep] = '\0';
     return 0;
 }
 

@@ -198,6 +198,18 @@ TEST(TvfReader, LongNameKeeps63CharactersAndStaysAligned) {
     EXPECT_FLOAT_EQ(o->position.y, 2.0f);
 }
 
+TEST(TvfReader, NameEndsAtItsFirstZeroByte) {
+    TvfWriter w;
+    w.header(kTypeGroup);
+    w.block(kTvfProperty | kPropName, "ab\0cd", 5);
+    w.position(Vec3(0, 0, 1));
+    LoadedTvf t;
+    ASSERT_NE(t.load(w), nullptr);
+    SceneObject* o = t.root->child(0);
+    EXPECT_STREQ(o->name, "ab");
+    EXPECT_FLOAT_EQ(o->position.z, 1.0f);
+}
+
 TEST(TvfReader, ParentBlocksBuildTheTreeAndNeverACycle) {
     TvfWriter w;
     w.object(kTypeGroup, "a");
