@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -65,6 +66,8 @@ struct BigScene {
         m.name = "gridMaterial";
         w.material(m);
         w.save(dir + "/" + file);
+        // A copy to measure with other tools (peak memory of tvf-info in a fresh process).
+        if (const char* keep = std::getenv("TOVREL_BENCH_SAVE")) w.save(keep);
         bytes = static_cast<long long>(w.bytes().size());
     }
     ~BigScene() { std::filesystem::remove_all(dir); }
@@ -75,16 +78,25 @@ BigScene& scene() {
     return s;
 }
 
-void reportPeak(benchmark::State& state) {
+double peakMegabytes() {
     rusage ru{};
     getrusage(RUSAGE_SELF, &ru);
-    state.counters["peakRSS_MB"] = static_cast<double>(ru.ru_maxrss) / 1024.0;
+    return static_cast<double>(ru.ru_maxrss) / 1024.0;
+}
+
+// The process's peak, and how far the measured loop raised it above the peak
+// it had before (generating the file has a peak of its own).
+void reportPeak(benchmark::State& state, double before) {
+    const double after = peakMegabytes();
+    state.counters["peakRSS_MB"] = after;
+    state.counters["peakRise_MB"] = after - before;
     state.counters["file_MB"] = static_cast<double>(scene().bytes) / (1024.0 * 1024.0);
 }
 
 void BM_PlainRead(benchmark::State& state) {
     BigScene& s = scene();
     const std::string path = s.dir + "/" + s.file;
+    const double before = peakMegabytes();
     std::vector<char> buf(static_cast<size_t>(s.bytes));
     for (auto _ : state) {
         std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -94,13 +106,14 @@ void BM_PlainRead(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * s.bytes);
-    reportPeak(state);
+    reportPeak(state, before);
 }
-BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LoadTvf(benchmark::State& state) {
     BigScene& s = scene();
     int triangles = 0, channels = 0;
+    const double before = peakMegabytes();
     for (auto _ : state) {
         SceneSet set;
         TextureLibrary library;
@@ -120,9 +133,9 @@ void BM_LoadTvf(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * s.bytes);
     state.counters["triangles"] = triangles;
     state.counters["morphChannels"] = channels;
-    reportPeak(state);
+    reportPeak(state, before);
 }
-BENCHMARK(BM_LoadTvf)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadTvf)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
