@@ -10,6 +10,7 @@
 #include "engine/TextHelpers.h"
 #include "image/Image.h"
 #include "platform/Window.h"
+#include "scene/WorldTransforms.h"
 
 namespace {
 // Glyphs for the codes 32 to 126: 13 rows each, bottom row first.
@@ -323,3 +324,7 @@ int Renderer::drawLayerQuad(unsigned texture, int withAlpha, float x, float y, f
 int Renderer::drawScreenImage(unsigned texture, float x, float y, float w, float h) {
     return drawLayerQuad(texture, 0, x, y, 0.0f, w, h);
 }
+
+void Renderer::updateWorldTransforms(SceneObject* root) { ::updateWorldTransforms(root); }
+void Renderer::storeBindPose(SceneObject* root) { ::storeBindPose(root); }
+void Renderer::updateInverseOrientation(SceneObject* node) { ::updateInverseOrientation(node); }

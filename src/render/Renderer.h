@@ -6,6 +6,7 @@
 #include "platform/Win.h"
 
 class Image;
+class SceneObject;
 
 // The window the Renderer draws into and its drawable size.
 struct GlWindow {
@@ -50,6 +51,11 @@ public:
     int drawScreenImage(unsigned texture, float x, float y, float w, float h);
     // A textured rectangle in view units at depth z, optionally alpha-tested and blended.
     int drawLayerQuad(unsigned texture, int withAlpha, float x, float y, float z, float w, float h);
+
+    // World transforms of the node tree (computed without GL).
+    void updateWorldTransforms(SceneObject* root);
+    void storeBindPose(SceneObject* root);
+    void updateInverseOrientation(SceneObject* node);
 
     int isAttached() const { return gl.attached; }
 
