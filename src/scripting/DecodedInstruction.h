@@ -39,7 +39,10 @@ struct DecodedInstruction {
     ScriptValue constant; // PUSHVAL INT/FLOAT/STRING and the empty NULL value
     int binary = BIN_NONE;
     int negate = 0;       // STACKOP1 -
-    mutable int variableSlot = -1; // last slot where the named variable was found
+    // Where the named variable was found, valid while the variable table keeps
+    // its generation (slots only change when the table is reset).
+    mutable int variableSlot = -1;
+    mutable unsigned variableGeneration = 0;
 
     const char* word(int i) const {
         return (i >= 0 && i < static_cast<int>(words.size())) ? words[static_cast<size_t>(i)].c_str() : nullptr;

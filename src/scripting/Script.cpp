@@ -66,14 +66,10 @@ void Script::unload() {
     if (owner_) owner_->unloadScript(this);
 }
 
-const DecodedInstruction& Script::decoded(int index) const {
-    const Instruction& ins = code_[static_cast<size_t>(index)];
-    if (!ins.decoded) {
-        auto d = std::make_unique<DecodedInstruction>();
-        decodeInstruction(ins.text.c_str(), *d);
-        ins.decoded = std::move(d);
-    }
-    return *ins.decoded;
+void Script::decode(const Instruction& ins) const {
+    auto d = std::make_unique<DecodedInstruction>();
+    decodeInstruction(ins.text.c_str(), *d);
+    ins.decoded = std::move(d);
 }
 
 void decodeInstruction(const char* text, DecodedInstruction& out) {

@@ -43,7 +43,11 @@ public:
     void unload();
 
     // The machine's cached reading of instruction index (index must be inside the code).
-    const DecodedInstruction& decoded(int index) const;
+    const DecodedInstruction& decoded(int index) const {
+        const Instruction& ins = code_[static_cast<size_t>(index)];
+        if (!ins.decoded) decode(ins);
+        return *ins.decoded;
+    }
 
 private:
     struct Instruction {
@@ -51,6 +55,7 @@ private:
         std::string text;
         mutable std::unique_ptr<DecodedInstruction> decoded;
     };
+    void decode(const Instruction& ins) const;
     struct Sub {
         char name[kMaxSubNameLength + 1];
         int start;

@@ -14,6 +14,8 @@
 ScriptManager::ScriptManager() { resetVariables(); }
 
 ScriptManager::~ScriptManager() {
+    for (int i = 0; i < spareCount_; ++i) delete spareThreads_[i];
+    spareCount_ = 0;
     for (int i = 0; i < kMaxThreads; ++i) {
         delete threads_[i];
         threads_[i] = nullptr;
@@ -52,16 +54,19 @@ Script* ScriptManager::loadScript(const char* name, const char* path) {
     // Binary mode: the tokenizer's line reader turns CR LF into LF itself.
     std::FILE* file = std::fopen(path, "rb");
     if (!file) return nullptr;
+    Script* script = loadScriptFromFile(name, file);
+    std::fclose(file);
+    return script;
+}
+
+Script* ScriptManager::loadScriptFromFile(const char* name, std::FILE* file) {
+    if (!file || scriptCount_ >= kMaxScripts) return nullptr;
     Script* script = new (std::nothrow) Script(this, name);
-    if (!script) {
-        std::fclose(file);
-        return nullptr;
-    }
+    if (!script) return nullptr;
     scripts_[scriptCount_++] = script;
     resetVariables();
     clearLog();
     compile(script, file);
-    std::fclose(file);
     return script;
 }
 
@@ -105,6 +110,7 @@ void variableKey(char (&key)[ScriptVariable::kMaxNameLength + 1], const char* na
 
 void ScriptManager::resetVariables() {
     variableCount_ = 0;
+    ++variableGeneration_;
     ScriptVariable* node = createVariable("NODE", 1, 0);
     if (node) node->value.setInt(1);
     createVariable("BRANCH", 1, 0);
@@ -139,14 +145,15 @@ void ScriptManager::prepareForPerformance() {
 }
 
 ScriptVariable* ScriptManager::lookupVariable(const DecodedInstruction& d, const char* name) {
-    int slot = d.variableSlot;
-    if (slot >= 0 && slot < variableCount_) {
-        char key[ScriptVariable::kMaxNameLength + 1];
-        variableKey(key, name);
-        if (compareNoCase(variables_[slot].name, key) == 0) return &variables_[slot];
-    }
+    // Within one generation a slot keeps its variable, and the first match of
+    // a name never moves, so a remembered slot is the answer a search would give.
+    const int slot = d.variableSlot;
+    if (d.variableGeneration == variableGeneration_ && slot >= 0 && slot < variableCount_) return &variables_[slot];
     ScriptVariable* v = findVariable(name);
-    if (v) d.variableSlot = static_cast<int>(v - variables_);
+    if (v) {
+        d.variableSlot = static_cast<int>(v - variables_);
+        d.variableGeneration = variableGeneration_;
+    }
     return v;
 }
 
@@ -223,8 +230,13 @@ int ScriptManager::newThread(Script* script, int index) {
         if (threadsUsed_ >= kMaxThreads) return -1;
         slot = threadsUsed_;
     }
-    ScriptThread* t = new (std::nothrow) ScriptThread();
+    ScriptThread* t = spareCount_ > 0 ? spareThreads_[--spareCount_] : new (std::nothrow) ScriptThread();
     if (!t) return -1;
+    t->running = 0;
+    t->ownerObject = nullptr;
+    t->accumulator.clear();
+    t->top = -1;
+    t->abandoned = 0;
     if (slot == threadsUsed_) ++threadsUsed_;
     t->script = script;
     t->pc = index;
@@ -233,8 +245,14 @@ int ScriptManager::newThread(Script* script, int index) {
 }
 
 void ScriptManager::deleteThread(int slot) {
-    delete threads_[slot];
+    ScriptThread* t = threads_[slot];
     threads_[slot] = nullptr;
+    if (!t) return;
+    if (spareCount_ < static_cast<int>(sizeof spareThreads_ / sizeof spareThreads_[0])) {
+        spareThreads_[spareCount_++] = t;
+    } else {
+        delete t;
+    }
 }
 
 Script* ScriptManager::findSubAnywhere(Script* preferred, const char* name, int* startOut) {

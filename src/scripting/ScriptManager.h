@@ -56,11 +56,14 @@ public:
 
     // --- loading and compiling ---
     Script* loadScript(const char* name, const char* path);
+    // The part of loadScript after the file is open: creates the script in the
+    // table, resets the variables, clears the log and compiles file (which
+    // stays open). Null when the table is full.
+    Script* loadScriptFromFile(const char* name, std::FILE* file);
     void unloadScript(Script* script);
     int scriptCount() const { return scriptCount_; }
     Script* scriptAt(int slot) const { return (slot >= 0 && slot < kMaxScripts) ? scripts_[slot] : nullptr; }
-    // Compiles the already opened file into script (the file stays open). Exposed
-    // for loaders that already hold the file.
+    // Compiles the open file into script; returns the error count.
     int compile(Script* script, std::FILE* file);
     int errorCount() const { return errorCount_; }
     void setListing(int on) { listing_ = on; }
@@ -142,11 +145,16 @@ private:
     EventBinder* binder_ = nullptr;
 
     ScriptThread* threads_[kMaxThreads] = {};
+    // Finished threads kept for reuse: a thread's stack is large to build.
+    ScriptThread* spareThreads_[8] = {};
+    int spareCount_ = 0;
     int threadsUsed_ = 0;
     Script* scripts_[kMaxScripts] = {};
     int scriptCount_ = 0;
     ScriptVariable variables_[kMaxVariables];
     int variableCount_ = 0;
+    // Rises whenever the table is reset, so cached slots of older tables are not trusted.
+    unsigned variableGeneration_ = 1;
     int suppressErrors_ = 0;
     FunctionProvider* providers_[kMaxProviders] = {};
     int providerCount_ = 0;

@@ -1,15 +1,5 @@
 #include "scripting/ScriptThread.h"
 
-int ScriptThread::pushValue(const ScriptValue& value) {
-    if (top >= kStackSize - 1) return -1;
-    Entry& e = stack[++top];
-    e.isFrame = 0;
-    e.frameScript = nullptr;
-    e.returnIndex = 0;
-    value.copyTo(&e.value);
-    return 0;
-}
-
 int ScriptThread::pushFrame(Script* returnScript, int returnIndex) {
     if (top >= kStackSize - 1) return -1;
     Entry& e = stack[++top];

@@ -30,7 +30,15 @@ public:
 
     int stackCount() const { return top + 1; }
     // 0 when pushed, -1 when the stack is full.
-    int pushValue(const ScriptValue& value);
+    int pushValue(const ScriptValue& value) {
+        if (top >= kStackSize - 1) return -1;
+        Entry& e = stack[++top];
+        e.isFrame = 0;
+        e.frameScript = nullptr;
+        e.returnIndex = 0;
+        value.copyTo(&e.value);
+        return 0;
+    }
     int pushFrame(Script* returnScript, int returnIndex);
     void clearStack() { top = -1; }
 

@@ -8,13 +8,6 @@
 
 #include "engine/TextHelpers.h"
 
-int truncateToInt(double value) {
-    if (std::isnan(value)) return INT_MIN;
-    double t = std::trunc(value);
-    if (t < static_cast<double>(INT_MIN) || t > static_cast<double>(INT_MAX)) return INT_MIN;
-    return static_cast<int>(t);
-}
-
 int readDecimalInt(const char* text) {
     if (!text) return 0;
     const char* p = text;
@@ -98,18 +91,6 @@ void ScriptValue::setText(const char* s) {
     kind = SV_STRING;
 }
 
-void ScriptValue::setInt(int i) {
-    intValue = i;
-    floatValue = static_cast<float>(i);
-    kind = SV_INT;
-}
-
-void ScriptValue::setFloat(float f) {
-    floatValue = f;
-    intValue = truncateToInt(f);
-    kind = SV_FLOAT;
-}
-
 void ScriptValue::clear() {
     delete[] text_;
     text_ = nullptr;
@@ -119,7 +100,7 @@ void ScriptValue::clear() {
     floatValue = 0.0f;
 }
 
-int ScriptValue::copyTo(ScriptValue* target) const {
+int ScriptValue::copyWithText(ScriptValue* target) const {
     if (!target) return -1;
     if (target == this) return 0;
     target->index = index;

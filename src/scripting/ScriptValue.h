@@ -8,7 +8,11 @@ enum ScriptKind { SV_NULL = 0, SV_INT = 1, SV_FLOAT = 2, SV_STRING = 3, SV_IDENT
 
 // Truncates toward zero. A value outside the int range (or NaN) gives INT_MIN,
 // which is what the processor's truncating conversion gives there too.
-int truncateToInt(double value);
+inline int truncateToInt(double value) {
+    // NaN fails both comparisons.
+    if (value > -2147483649.0 && value < 2147483648.0) return static_cast<int>(value);
+    return -2147483647 - 1;
+}
 
 // A decimal integer as the C library reads it: leading blanks, optional sign,
 // digits; anything else ends the number. Out-of-range text wraps the way a
@@ -37,15 +41,35 @@ public:
     void assignText(const char* s);
     // Replaces the text by the first length bytes of s (kind unchanged).
     void assignText(const char* s, int length);
-    void setInt(int i);
-    void setFloat(float f);
+    void setInt(int i) {
+        intValue = i;
+        floatValue = static_cast<float>(i);
+        kind = SV_INT;
+    }
+    void setFloat(float f) {
+        floatValue = f;
+        intValue = truncateToInt(f);
+        kind = SV_FLOAT;
+    }
     void clearKind() { kind = SV_NULL; }
     // Every field to its new-value state; the text is released.
     void clear();
 
     // target receives every field and its own copy of the text. -1 when target
     // is null or the copy cannot be allocated (the target then has no text).
-    int copyTo(ScriptValue* target) const;
+    int copyTo(ScriptValue* target) const {
+        if (target && !text_ && !target->text_) {
+            // Numbers only: nothing to allocate or release.
+            target->index = index;
+            target->line = line;
+            target->column = column;
+            target->kind = kind;
+            target->intValue = intValue;
+            target->floatValue = floatValue;
+            return 0;
+        }
+        return copyWithText(target);
+    }
 
     const char* textOf() const { return text_ ? text_ : ""; }
     bool hasText() const { return text_ != nullptr; }
@@ -56,5 +80,6 @@ public:
     int compareText(const char* s) const;
 
 private:
+    int copyWithText(ScriptValue* target) const;
     char* text_ = nullptr;
 };
