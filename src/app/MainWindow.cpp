@@ -1,8 +1,95 @@
 #include "app/MainWindow.h"
 
 #include <cstdio>
+#include <cstring>
 
-int runTovrel(int, char**) {
-    std::fprintf(stderr, "Tovrel: not built yet\n");
-    return 1;
+#include "app/AppResources.h"
+#include "app/MessageLoop.h"
+#include "engine/Engine.h"
+#include "engine/TextHelpers.h"
+#include "platform/Dialog.h"
+#include "platform/Modal.h"
+#include "platform/Window.h"
+
+using namespace platform;
+
+namespace {
+char gWindowTitle[64];
+char gClassName[64];
+WindowHandle gMainWindow = nullptr;
+int gMinimized = 0;
+
+intptr_t aboutProc(Dialog* dialog, unsigned message, WPARAM wParam, LPARAM) {
+    if (message == WM_INITDIALOG) return 1;
+    if (message == WM_COMMAND) {
+        unsigned id = loWord(wParam);
+        if (id == static_cast<unsigned>(IDOK) || id == static_cast<unsigned>(IDCANCEL)) {
+            endDialog(dialog, static_cast<int>(id));
+            return 1;
+        }
+    }
+    return 0;
+}
+
+LRESULT mainWindowProc(WindowHandle window, unsigned message, WPARAM wParam, LPARAM lParam) {
+    Engine& engine = theEngine();
+    switch (message) {
+    case WM_CHAR: engine.handleKey(0, static_cast<int>(wParam), lParam); return 0;
+    case WM_KEYDOWN: engine.handleKey(1, static_cast<int>(wParam), lParam); return 0;
+    case WM_KEYUP: engine.handleKey(2, static_cast<int>(wParam), lParam); return 0;
+    case WM_SIZE:
+        gMinimized = wParam == SIZE_MINIMIZED ? 1 : 0;
+        engine.resizeView(static_cast<int>(loWord(static_cast<uintptr_t>(lParam))),
+                          static_cast<int>(hiWord(static_cast<uintptr_t>(lParam))));
+        layoutPanels(&engine, 0);
+        return 0;
+    case WM_MOVE: layoutPanels(&engine, 0); return 0;
+    case WM_DESTROY: postQuitMessage(0); return 0;
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP: return 0;
+    case WM_COMMAND:
+        switch (loWord(wParam)) {
+        case IDM_ABOUT: dialogBox(IDD_ABOUTBOX, window, aboutProc, nullptr); return 0;
+        case IDM_EXIT: destroyWindow(window); return 0;
+        default: break;
+        }
+        return defWindowProc(window, message, wParam, lParam);
+    default: return defWindowProc(window, message, wParam, lParam);
+    }
+}
+
+class PlatformLoopHost : public LoopHost {
+public:
+    bool minimized() override { return gMinimized != 0; }
+    void waitForEvent() override { platform::waitForEvent(); }
+    void beginPass() override { platform::beginPass(); }
+    bool peekMessage(Msg* msg) override { return platform::peekMessage(msg); }
+    void dispatchMessage(const Msg& msg) override { platform::dispatchMessage(msg); }
+    void idle() override {
+        theEngine().process();
+        theEngine().render();
+    }
+    void endPass() override { platform::endPass(); }
+};
+} // namespace
+
+int runTovrel(int argc, char** argv) {
+    (void)argc;
+    (void)argv;
+    copyText(gWindowTitle, sizeof gWindowTitle, "Tovrel");
+    copyText(gClassName, sizeof gClassName, "Tovrel");
+    registerDialogTemplates();
+    if (initVideo() != 0) return 1;
+    gMainWindow = createMainWindow(gClassName, gWindowTitle, 800, 600, mainWindowProc, &mainMenu());
+    if (!gMainWindow) {
+        shutdownVideo();
+        return 1;
+    }
+    theEngine().startUp(nullptr, gMainWindow);
+    PlatformLoopHost host;
+    int code = runMessageLoop(host);
+    theEngine().shutDown();
+    shutdownVideo();
+    return code;
 }

@@ -1,0 +1,18 @@
+#pragma once
+#include "platform/Dialog.h"
+#include "platform/Menu.h"
+
+// Menu command ids
+constexpr int IDM_LOAD_PERFORMANCE = 32772;
+constexpr int IDM_IMPORT_TVF = 32773;
+constexpr int IDM_CLOSE = 32774;
+constexpr int IDM_SHOW_RECORDER = 32775;
+constexpr int IDM_EXIT = 105;
+constexpr int IDM_ABOUT = 104;
+
+constexpr int IDD_ABOUTBOX = 103;
+constexpr int IDR_MAINMENU = 109;
+
+const platform::MenuTemplate& mainMenu();
+// Registers every dialog template of the program (once).
+void registerDialogTemplates();

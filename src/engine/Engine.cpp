@@ -1,0 +1,135 @@
+#include "engine/Engine.h"
+
+#include <cstring>
+
+#include "engine/Clock.h"
+#include "engine/Resources.h"
+#include "engine/TextHelpers.h"
+#include "image/TgaReader.h"
+#include "platform/Paths.h"
+#include "platform/Window.h"
+
+Engine::Engine() = default;
+Engine::~Engine() { releaseLogo(); }
+
+Engine& theEngine() {
+    static Engine engine;
+    return engine;
+}
+
+int Engine::startUp(void* inst, platform::WindowHandle window) {
+    // Logo resource
+    logoResource = findResource(kLogoResource, "TGA", &logoResourceSize);
+
+    // Base layer
+    instance = inst;
+    mainWindow = window;
+    if (mainWindow) renderer = &rendererObject;
+    if (renderer) renderer->attach(mainWindow);
+    copyText(startDirectory, sizeof startDirectory, platform::currentDirectory().c_str());
+    registerProviders();
+
+    // Application layer
+    viewPanel.engine = this;
+    viewPanel.init(instance, mainWindow, 0);
+    if (mainWindow) viewPanel.show();
+    layoutPanels(this, 0);
+    clockStart();
+    timing.now = clockSeconds();
+    timing.frameDelta = 0.0;
+    timing.previous = timing.now;
+    copyText(startDirectory, sizeof startDirectory, platform::currentDirectory().c_str());
+    if (renderer && viewPanel.window) renderer->attach(viewPanel.window);
+    timing.fpsWindowStart = timing.now;
+    timing.fpsFrames = 0;
+    timing.frameCount = 0;
+    createLogoTexture();
+    if (renderer) renderer->setClearColour(0, 0, 0);
+    return 0;
+}
+
+int Engine::registerProviders() { return 0; }
+
+int Engine::process() {
+    // Base step
+    timing.step(clockSeconds());
+    return 0;
+}
+
+int Engine::render() {
+    if (!renderer) return -1;
+    renderer->beginFrame();
+    if (!sceneLoaded) {
+        renderer->setClearColour(0.5f, 0.5f, 0.5f);
+        renderer->clearColour[3] = 1.0f;
+        int W = renderer->viewport[2], H = renderer->viewport[3];
+        if (logoImage && logoTexture && W > 0 && H > 0) {
+            float w = static_cast<float>(logoImage->width), h = static_cast<float>(logoImage->height);
+            renderer->drawScreenImage(logoTexture, (W - w) / W / 2.0f, (H - h) / H / 2.0f, w / W, h / H);
+        }
+    }
+    renderer->endFrame();
+    return 0;
+}
+
+int Engine::shutDown() {
+    // Application layer
+    releaseLogo();
+    // Base layer
+    if (renderer) renderer->release();
+    return 0;
+}
+
+int Engine::resizeView(int width, int height) {
+    if (renderer) renderer->resize(width, height);
+    return 0;
+}
+
+int Engine::handleKey(int kind, int code, intptr_t keyData) {
+    (void)keyData;
+    if (kind == 1 || kind == 2) {
+        if (code < 0 || code > 255) return 0;
+        if (kind == 1) {
+            // Auto-repeat: a key that is already down is not pressed again.
+            if (keyDown[code]) return 0;
+            keyDown[code] = 1;
+        } else {
+            if (!keyDown[code]) return 0;
+            keyDown[code] = 0;
+        }
+    } else {
+        if (code == 20 && renderer) renderer->textureFilter = (renderer->textureFilter + 1) % 3; // Ctrl+T
+        if (code == 4) diagnosticMode = !diagnosticMode;                                          // Ctrl+D
+        if (diagnosticMode) {
+            if (code == 20) { // Ctrl+T in diagnostic mode also switches the statistics lines
+                statisticsLines = !statisticsLines;
+                return 0;
+            }
+        }
+    }
+    return 0;
+}
+
+int Engine::handleViewMouse(int kind, unsigned flags, int x, int y, int extra) {
+    (void)kind, (void)flags, (void)x, (void)y, (void)extra;
+    return 0;
+}
+
+int Engine::loadTvf(const char* fileName) {
+    (void)fileName;
+    return -1;
+}
+
+void Engine::createLogoTexture() {
+    releaseLogo();
+    if (!logoResource) return;
+    logoImage = readTgaFromMemory(logoResource, logoResourceSize);
+    if (logoImage && renderer) renderer->createTexture(&logoTexture, logoImage);
+}
+
+void Engine::releaseLogo() {
+    if (logoTexture && renderer && renderer->isAttached()) renderer->deleteTexture(logoTexture);
+    logoTexture = 0;
+    delete logoImage;
+    logoImage = nullptr;
+}

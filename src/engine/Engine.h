@@ -1,0 +1,76 @@
+#pragma once
+// The one object that owns the running program: every subsystem that needs a
+// share of each frame is a member, and the Engine decides in which order they
+// start, work, draw and stop.
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/FrameTiming.h"
+#include "engine/Manager.h"
+#include "panels/ViewPanel.h"
+#include "platform/Win.h"
+#include "render/Renderer.h"
+
+class Image;
+
+class Engine : public Manager {
+public:
+    Engine();
+    ~Engine() override;
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // Members in construction order.
+    Renderer rendererObject;
+    Renderer* renderer = nullptr; // null while no renderer exists
+    char startDirectory[251] = "";
+    char scriptDirectory[256] = "";
+    FrameTiming timing;
+
+    // Application flags
+    int diagnosticMode = 0;
+    int statisticsLines = 1;
+    int performing = 0;
+    int displayMode = 0;
+    int sceneLoaded = 0;
+    int hasOnProcess = 0;
+    int hasOnPerform = 0;
+
+    ViewPanel viewPanel;
+
+    Image* logoImage = nullptr;
+    unsigned logoTexture = 0;
+    int keyDown[256] = {};
+
+    void* instance = nullptr;
+    platform::WindowHandle mainWindow = nullptr;
+
+    // Manager slots: the Engine is itself the outermost manager.
+    int init(Engine*) override { return 0; }
+    int process() override;
+    int draw() override { return render(); }
+    int shutDown() override;
+
+    int startUp(void* inst, platform::WindowHandle window);
+    int render();
+    int resizeView(int width, int height);
+
+    // Adds the function providers to the script manager in their fixed order.
+    int registerProviders();
+
+    // Keyboard from the main window: kind 0 character, 1 key down, 2 key up.
+    int handleKey(int kind, int code, intptr_t keyData);
+    // Mouse over the 3D view: kind 0 move, 1 button down, 2 button up.
+    int handleViewMouse(int kind, unsigned flags, int x, int y, int extra);
+    // Loads a TVF scene as the menu's import does.
+    int loadTvf(const char* fileName);
+
+private:
+    void createLogoTexture();
+    void releaseLogo();
+    const uint8_t* logoResource = nullptr;
+    size_t logoResourceSize = 0;
+};
+
+// The program's one Engine.
+Engine& theEngine();

@@ -1,0 +1,243 @@
+#include "platform/Dialog.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+#include "platform/WindowInternal.h"
+
+namespace platform {
+
+namespace {
+std::map<int, const DialogTemplate*>& templates() {
+    static std::map<int, const DialogTemplate*> t;
+    return t;
+}
+
+std::vector<Dialog*>& dialogs() {
+    static std::vector<Dialog*> d;
+    return d;
+}
+
+LRESULT dialogWndProc(WindowHandle window, unsigned message, WPARAM wParam, LPARAM lParam) {
+    Dialog* d = dialogFromWindow(window);
+    if (d && d->proc) return d->proc(d, message, wParam, lParam);
+    return defWindowProc(window, message, wParam, lParam);
+}
+
+void copyOut(const std::string& s, char* buffer, int size) {
+    if (!buffer || size <= 0) return;
+    size_t n = std::min(s.size(), static_cast<size_t>(size - 1));
+    std::memcpy(buffer, s.data(), n);
+    buffer[n] = '\0';
+}
+
+Dialog* buildDialog(const DialogTemplate* t, DialogProc proc, void* userData) {
+    auto* d = new Dialog();
+    d->templateId = t->id;
+    d->caption = t->caption ? t->caption : "";
+    d->width = t->width;
+    d->height = t->height;
+    d->proc = proc;
+    d->userData = userData;
+    for (const ControlTemplate& ct : t->controls) {
+        Control c;
+        c.tmpl = ct;
+        c.text = ct.text ? ct.text : "";
+        d->controls.push_back(c);
+    }
+    return d;
+}
+
+bool isListLike(const Control* c) {
+    return c && (c->tmpl.type == ControlType::ListBox || c->tmpl.type == ControlType::ComboBox);
+}
+} // namespace
+
+void registerDialogTemplate(const DialogTemplate* tmpl) {
+    if (tmpl) templates()[tmpl->id] = tmpl;
+}
+
+const DialogTemplate* findDialogTemplate(int id) {
+    auto it = templates().find(id);
+    return it == templates().end() ? nullptr : it->second;
+}
+
+Control* Dialog::control(int id) {
+    for (Control& c : controls)
+        if (c.tmpl.id == id) return &c;
+    return nullptr;
+}
+
+const Control* Dialog::control(int id) const {
+    for (const Control& c : controls)
+        if (c.tmpl.id == id) return &c;
+    return nullptr;
+}
+
+Dialog* dialogFromWindow(WindowHandle window) {
+    if (!window) return nullptr;
+    for (Dialog* d : dialogs())
+        if (d->window == window) return d;
+    return nullptr;
+}
+
+const std::vector<Dialog*>& liveDialogs() { return dialogs(); }
+
+Dialog* createDialog(int templateId, WindowHandle parent, DialogProc proc, void* userData) {
+    const DialogTemplate* t = findDialogTemplate(templateId);
+    if (!t) return nullptr;
+    Dialog* d = buildDialog(t, proc, userData);
+    dialogs().push_back(d);
+    // Without a parent the dialog's window stands alone (modal dialogs, tests).
+    WindowHandle owner = parent && isWindow(parent) ? parent : nullptr;
+    d->window = createChildWindow(owner, "#dialog", dialogWndProc, 0, 0, t->width, t->height, false);
+    showWindow(d->window, false);
+    if (d->proc) d->proc(d, WM_INITDIALOG, 0, 0);
+    return d;
+}
+
+void destroyDialog(Dialog* dialog) {
+    auto& ds = dialogs();
+    auto it = std::find(ds.begin(), ds.end(), dialog);
+    if (it == ds.end()) return;
+    ds.erase(it);
+    if (dialog->window) destroyWindow(dialog->window);
+    delete dialog;
+}
+
+void endDialog(Dialog* dialog, int result) {
+    if (!dialog) return;
+    dialog->ended = true;
+    dialog->result = result;
+}
+
+void setDlgItemText(Dialog* d, int id, const char* text) {
+    if (Control* c = d ? d->control(id) : nullptr) c->text = text ? text : "";
+}
+
+int getDlgItemText(const Dialog* d, int id, char* buffer, int size) {
+    const Control* c = d ? d->control(id) : nullptr;
+    copyOut(c ? c->text : std::string(), buffer, size);
+    return buffer && size > 0 ? static_cast<int>(std::strlen(buffer)) : 0;
+}
+
+void checkDlgButton(Dialog* d, int id, int check) {
+    if (Control* c = d ? d->control(id) : nullptr) c->check = check;
+}
+
+int isDlgButtonChecked(const Dialog* d, int id) {
+    const Control* c = d ? d->control(id) : nullptr;
+    return c ? c->check : 0;
+}
+
+void enableControl(Dialog* d, int id, bool enabled) {
+    if (Control* c = d ? d->control(id) : nullptr) c->enabled = enabled;
+}
+
+void showControl(Dialog* d, int id, bool shown) {
+    if (Control* c = d ? d->control(id) : nullptr) c->visible = shown;
+}
+
+int listAddString(Dialog* d, int id, const char* text) {
+    Control* c = d ? d->control(id) : nullptr;
+    if (!isListLike(c)) return -1;
+    c->items.push_back(text ? text : "");
+    return static_cast<int>(c->items.size()) - 1;
+}
+
+void listReset(Dialog* d, int id) {
+    Control* c = d ? d->control(id) : nullptr;
+    if (!isListLike(c)) return;
+    c->items.clear();
+    c->selection = -1;
+}
+
+int listCount(const Dialog* d, int id) {
+    const Control* c = d ? d->control(id) : nullptr;
+    return isListLike(c) ? static_cast<int>(c->items.size()) : 0;
+}
+
+int listGetCurSel(const Dialog* d, int id) {
+    const Control* c = d ? d->control(id) : nullptr;
+    return isListLike(c) ? c->selection : -1;
+}
+
+void listSetCurSel(Dialog* d, int id, int index) {
+    Control* c = d ? d->control(id) : nullptr;
+    if (!isListLike(c)) return;
+    c->selection = index >= 0 && index < static_cast<int>(c->items.size()) ? index : -1;
+}
+
+int listGetText(const Dialog* d, int id, int index, char* buffer, int size) {
+    const Control* c = d ? d->control(id) : nullptr;
+    if (!isListLike(c) || index < 0 || index >= static_cast<int>(c->items.size())) {
+        copyOut(std::string(), buffer, size);
+        return -1;
+    }
+    copyOut(c->items[static_cast<size_t>(index)], buffer, size);
+    return static_cast<int>(c->items[static_cast<size_t>(index)].size());
+}
+
+void setScrollRange(Dialog* d, int id, int minPos, int maxPos) {
+    Control* c = d ? d->control(id) : nullptr;
+    if (!c) return;
+    c->scrollMin = minPos;
+    c->scrollMax = maxPos;
+    c->scrollPos = std::clamp(c->scrollPos, std::min(minPos, maxPos), std::max(minPos, maxPos));
+}
+
+void setScrollPos(Dialog* d, int id, int pos) {
+    Control* c = d ? d->control(id) : nullptr;
+    if (!c) return;
+    c->scrollPos = std::clamp(pos, std::min(c->scrollMin, c->scrollMax), std::max(c->scrollMin, c->scrollMax));
+}
+
+int getScrollPos(const Dialog* d, int id) {
+    const Control* c = d ? d->control(id) : nullptr;
+    return c ? c->scrollPos : 0;
+}
+
+void pressControl(Dialog* d, int id) {
+    Control* c = d ? d->control(id) : nullptr;
+    if (!c || !c->enabled) return;
+    if (c->tmpl.type == ControlType::CheckBox) {
+        c->check = c->check ? 0 : 1;
+    } else if (c->tmpl.type == ControlType::Radio) {
+        // Radio buttons next to each other form one group.
+        size_t idx = static_cast<size_t>(c - d->controls.data());
+        size_t first = idx, last = idx;
+        while (first > 0 && d->controls[first - 1].tmpl.type == ControlType::Radio) --first;
+        while (last + 1 < d->controls.size() && d->controls[last + 1].tmpl.type == ControlType::Radio) ++last;
+        for (size_t i = first; i <= last; ++i) d->controls[i].check = 0;
+        c->check = 1;
+    }
+    postMessage(d->window, WM_COMMAND, makeWParam(static_cast<unsigned>(id), BN_CLICKED), 0);
+}
+
+void typeIntoControl(Dialog* d, int id, const char* text) {
+    Control* c = d ? d->control(id) : nullptr;
+    if (!c || !c->enabled) return;
+    c->text = text ? text : "";
+    postMessage(d->window, WM_COMMAND, makeWParam(static_cast<unsigned>(id), EN_CHANGE), 0);
+}
+
+void selectListItem(Dialog* d, int id, int index) {
+    Control* c = d ? d->control(id) : nullptr;
+    if (!isListLike(c) || !c->enabled) return;
+    listSetCurSel(d, id, index);
+    unsigned code = c->tmpl.type == ControlType::ComboBox ? CBN_SELCHANGE : LBN_SELCHANGE;
+    postMessage(d->window, WM_COMMAND, makeWParam(static_cast<unsigned>(id), code), 0);
+}
+
+void dragSlider(Dialog* d, int id, int pos) {
+    Control* c = d ? d->control(id) : nullptr;
+    if (!c || !c->enabled) return;
+    setScrollPos(d, id, pos);
+    // The scroll message names its control by id in lParam.
+    unsigned p = static_cast<unsigned>(c->scrollPos);
+    postMessage(d->window, WM_HSCROLL, makeWParam(SB_THUMBTRACK, p), id);
+    postMessage(d->window, WM_HSCROLL, makeWParam(SB_THUMBPOSITION, p), id);
+}
+
+} // namespace platform

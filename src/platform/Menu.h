@@ -1,0 +1,22 @@
+#pragma once
+// Menus as data: the main window shows its menu as a menu bar whose items post
+// WM_COMMAND with their id to the main window.
+#include <vector>
+
+namespace platform {
+
+struct MenuItem {
+    const char* text = nullptr; // "&" marks the mnemonic; null is a separator
+    int id = 0;
+    std::vector<MenuItem> submenu; // non-empty for a popup
+};
+
+struct MenuTemplate {
+    int id = 0;
+    std::vector<MenuItem> popups;
+};
+
+// Drops the "&" mnemonic markers ("&&" stays as one "&").
+void stripMnemonic(const char* text, char* out, int size);
+
+} // namespace platform

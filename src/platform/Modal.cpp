@@ -1,0 +1,147 @@
+#include "platform/Modal.h"
+
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+
+#include "platform/UiView.h"
+#include "platform/WindowInternal.h"
+
+namespace platform {
+
+namespace {
+ModalResponder& responder() {
+    static ModalResponder r;
+    return r;
+}
+
+bool haveUi() {
+    PlatformState& s = state();
+    return s.main && s.uiReady && s.sdlWindow;
+}
+
+// The nested loop of a modal call: pumps events (input reaches only the modal
+// windows), draws frames and dispatches the messages of dialogs until done()
+// says the answer is in. Messages for other windows wait until it returns.
+void runModalLoop(ModalDraw& draw, const std::function<bool()>& done) {
+    PlatformState& s = state();
+    s.modalDepth++;
+    s.modalStack.push_back(&draw);
+    std::deque<Msg> deferred;
+    while (!done()) {
+        pumpEvents();
+        uiBuildFrame();
+        Msg m;
+        while (peekMessage(&m)) {
+            if (m.message != WM_QUIT && dialogFromWindow(m.window))
+                dispatchMessage(m);
+            else
+                deferred.push_back(m);
+        }
+        compositeSurfaces();
+        uiRenderDrawData();
+        SDL_GL_SwapWindow(s.sdlWindow);
+        // A close request while a modal window is up answers it like Cancel
+        // and is then handled by the main window after the modal call.
+        for (const Msg& d : deferred)
+            if (d.message == WM_CLOSE && d.window == s.main) uiCancelTopModal();
+    }
+    s.modalStack.pop_back();
+    s.modalDepth--;
+    for (auto it = deferred.rbegin(); it != deferred.rend(); ++it) s.queue.push_front(*it);
+}
+
+void dispatchDialogMessages(Dialog* d) {
+    std::deque<Msg> others;
+    Msg m;
+    while (peekMessage(&m)) {
+        if (m.window == d->window && m.message != WM_QUIT)
+            dispatchMessage(m);
+        else
+            others.push_back(m);
+    }
+    for (const Msg& o : others) state().queue.push_back(o);
+}
+} // namespace
+
+void setModalResponder(ModalResponder r) { responder() = std::move(r); }
+bool hasModalResponder() { return static_cast<bool>(responder()); }
+
+int messageBox(WindowHandle, const char* text, const char* caption, unsigned type) {
+    ModalRequest req;
+    req.kind = ModalKind::MessageBox;
+    req.caption = caption ? caption : "";
+    req.text = text ? text : "";
+    req.type = type;
+    if (responder()) return responder()(req);
+    if (!haveUi()) {
+        std::fprintf(stderr, "%s: %s\n", req.caption.c_str(), req.text.c_str());
+        return IDOK;
+    }
+    int answer = 0;
+    ModalDraw draw = [&]() { return uiDrawMessageBox(req, &answer); };
+    runModalLoop(draw, [&]() { return answer != 0; });
+    return answer;
+}
+
+int dialogBox(int templateId, WindowHandle, DialogProc proc, void* userData) {
+    if (!findDialogTemplate(templateId)) return -1;
+    Dialog* d = createDialog(templateId, nullptr, proc, userData);
+    if (!d) return -1;
+    d->modal = true;
+    int result = IDCANCEL;
+    if (responder()) {
+        ModalRequest req;
+        req.kind = ModalKind::Dialog;
+        req.caption = d->caption;
+        req.dialogId = templateId;
+        req.dialog = d;
+        int answer = responder()(req);
+        dispatchDialogMessages(d);
+        result = d->ended ? d->result : answer;
+    } else if (haveUi()) {
+        ModalDraw draw = [&]() {
+            uiDrawModalDialog(d);
+            return !d->ended;
+        };
+        runModalLoop(draw, [&]() { return d->ended; });
+        result = d->result;
+    } else {
+        std::fprintf(stderr, "%s: dialog needs a person; cancelled\n", d->caption.c_str());
+    }
+    destroyDialog(d);
+    return result;
+}
+
+int getOpenFileName(OpenFileName* ofn) {
+    if (!ofn || !ofn->file || ofn->maxFile <= 0) return 0;
+    std::string chosen;
+    int answer = IDCANCEL;
+    ModalRequest req;
+    req.kind = ModalKind::OpenFile;
+    req.caption = ofn->title ? ofn->title : "Open";
+    req.file = &chosen;
+    if (responder()) {
+        answer = responder()(req);
+    } else if (haveUi()) {
+        FileDialogState fs;
+        uiStartFileDialog(&fs, *ofn);
+        ModalDraw draw = [&]() { return uiDrawFileDialog(&fs, req.caption.c_str(), &answer); };
+        runModalLoop(draw, [&]() { return answer != 0; });
+        chosen = fs.result;
+    }
+    if (answer != IDOK || chosen.empty()) return 0;
+    std::error_code ec;
+    std::filesystem::path p(chosen);
+    if ((ofn->flags & OFN_FILEMUSTEXIST) && !std::filesystem::is_regular_file(p, ec)) return 0;
+    if ((ofn->flags & OFN_PATHMUSTEXIST) && p.has_parent_path() && !std::filesystem::is_directory(p.parent_path(), ec))
+        return 0;
+    // The name must fit the caller's buffer whole; a cut path would name another file.
+    if (chosen.size() + 1 > static_cast<size_t>(ofn->maxFile)) return 0;
+    std::memcpy(ofn->file, chosen.c_str(), chosen.size() + 1);
+    if (!(ofn->flags & OFN_NOCHANGEDIR) && p.has_parent_path()) std::filesystem::current_path(p.parent_path(), ec);
+    return 1;
+}
+
+} // namespace platform

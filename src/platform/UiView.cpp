@@ -1,0 +1,464 @@
+// Dear ImGui drawing of the menu bar, the dialogs and the modal windows.
+// Controls never act here: they change their own state as the control would
+// and post the notification, which the loop dispatches after the frame.
+#include "platform/UiView.h"
+
+#include <imgui.h>
+#include <imgui_impl_opengl2.h>
+#include <imgui_impl_sdl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/WindowInternal.h"
+
+namespace platform {
+
+namespace {
+bool gTopModal = false;
+bool gCancelTop = false;
+
+void label(const char* text, char* out, int size) { stripMnemonic(text, out, size); }
+
+bool isShown(WindowHandle w) {
+    if (!w) return false;
+    Rect r;
+    getWindowRect(w, &r);
+    for (WindowHandle p = w; p; p = p->parent)
+        if (!p->visible) return false;
+    return true;
+}
+
+void drawMenuItems(const std::vector<MenuItem>& items, WindowRec* target) {
+    char text[128];
+    for (const MenuItem& it : items) {
+        if (!it.text) {
+            ImGui::Separator();
+            continue;
+        }
+        label(it.text, text, sizeof text);
+        ImGui::PushID(&it);
+        if (!it.submenu.empty()) {
+            if (ImGui::BeginMenu(text)) {
+                drawMenuItems(it.submenu, target);
+                ImGui::EndMenu();
+            }
+        } else if (ImGui::MenuItem(text)) {
+            postMessage(target, WM_COMMAND, makeWParam(static_cast<unsigned>(it.id), 0), 0);
+        }
+        ImGui::PopID();
+    }
+}
+
+void drawMenuBar(bool enabled) {
+    PlatformState& s = state();
+    if (!s.main || !s.main->menu) return;
+    if (!enabled) ImGui::BeginDisabled();
+    if (ImGui::BeginMainMenuBar()) {
+        char text[128];
+        for (const MenuItem& popup : s.main->menu->popups) {
+            label(popup.text, text, sizeof text);
+            ImGui::PushID(&popup);
+            if (ImGui::BeginMenu(text)) {
+                drawMenuItems(popup.submenu, s.main);
+                ImGui::EndMenu();
+            }
+            ImGui::PopID();
+        }
+        ImGui::EndMainMenuBar();
+    }
+    if (!enabled) ImGui::EndDisabled();
+}
+
+void post(Dialog* d, unsigned message, WPARAM w, LPARAM l) { postMessage(d->window, message, w, l); }
+
+void drawControl(Dialog* d, Control& c, ImVec2 origin) {
+    if (!c.visible) return;
+    const ControlTemplate& t = c.tmpl;
+    ImGui::SetCursorPos(ImVec2(origin.x + t.x, origin.y + t.y));
+    ImGui::PushID(&c);
+    if (!c.enabled) ImGui::BeginDisabled();
+    char text[512];
+    label(c.text.c_str(), text, sizeof text);
+    ImVec2 size(static_cast<float>(t.width), static_cast<float>(t.height));
+    unsigned id = static_cast<unsigned>(t.id);
+    switch (t.type) {
+    case ControlType::Static:
+        ImGui::PushTextWrapPos(origin.x + t.x + t.width);
+        ImGui::TextUnformatted(text);
+        ImGui::PopTextWrapPos();
+        break;
+    case ControlType::GroupBox: {
+        ImVec2 p = ImGui::GetCursorScreenPos();
+        ImGui::GetWindowDrawList()->AddRect(ImVec2(p.x, p.y + 6), ImVec2(p.x + t.width, p.y + t.height),
+                                            ImGui::GetColorU32(ImGuiCol_Border));
+        ImGui::TextUnformatted(text);
+        break;
+    }
+    case ControlType::Button:
+    case ControlType::DefButton:
+        if (ImGui::Button(text, size)) post(d, WM_COMMAND, makeWParam(id, BN_CLICKED), 0);
+        break;
+    case ControlType::CheckBox: {
+        bool v = c.check != 0;
+        if (ImGui::Checkbox(text, &v)) {
+            c.check = v ? 1 : 0;
+            post(d, WM_COMMAND, makeWParam(id, BN_CLICKED), 0);
+        }
+        break;
+    }
+    case ControlType::Radio:
+        if (ImGui::RadioButton(text, c.check != 0)) {
+            // Check through the model so the rest of the group clears.
+            pressControl(d, t.id);
+        }
+        break;
+    case ControlType::Edit: {
+        char buf[256];
+        std::snprintf(buf, sizeof buf, "%s", c.text.c_str());
+        ImGui::SetNextItemWidth(size.x);
+        if (ImGui::InputText("##edit", buf, sizeof buf)) {
+            c.text = buf;
+            post(d, WM_COMMAND, makeWParam(id, EN_CHANGE), 0);
+        }
+        break;
+    }
+    case ControlType::ListBox:
+        if (ImGui::BeginListBox("##list", size)) {
+            for (size_t i = 0; i < c.items.size(); ++i) {
+                ImGui::PushID(static_cast<int>(i));
+                bool selected = static_cast<int>(i) == c.selection;
+                if (ImGui::Selectable(c.items[i].c_str(), selected, ImGuiSelectableFlags_AllowDoubleClick)) {
+                    c.selection = static_cast<int>(i);
+                    bool dbl = ImGui::IsMouseDoubleClicked(0);
+                    post(d, WM_COMMAND, makeWParam(id, dbl ? LBN_DBLCLK : LBN_SELCHANGE), 0);
+                }
+                ImGui::PopID();
+            }
+            ImGui::EndListBox();
+        }
+        break;
+    case ControlType::ComboBox: {
+        const char* preview = c.selection >= 0 && c.selection < static_cast<int>(c.items.size())
+                                  ? c.items[static_cast<size_t>(c.selection)].c_str()
+                                  : "";
+        ImGui::SetNextItemWidth(size.x);
+        if (ImGui::BeginCombo("##combo", preview)) {
+            for (size_t i = 0; i < c.items.size(); ++i) {
+                ImGui::PushID(static_cast<int>(i));
+                if (ImGui::Selectable(c.items[i].c_str(), static_cast<int>(i) == c.selection)) {
+                    c.selection = static_cast<int>(i);
+                    post(d, WM_COMMAND, makeWParam(id, CBN_SELCHANGE), 0);
+                }
+                ImGui::PopID();
+            }
+            ImGui::EndCombo();
+        }
+        break;
+    }
+    case ControlType::Slider: {
+        int pos = c.scrollPos;
+        ImGui::SetNextItemWidth(size.x);
+        if (ImGui::SliderInt("##slider", &pos, std::min(c.scrollMin, c.scrollMax), std::max(c.scrollMin, c.scrollMax),
+                             "%d")) {
+            c.scrollPos = pos;
+            post(d, WM_HSCROLL, makeWParam(SB_THUMBTRACK, static_cast<unsigned>(pos)), t.id);
+        }
+        if (ImGui::IsItemDeactivatedAfterEdit())
+            post(d, WM_HSCROLL, makeWParam(SB_THUMBPOSITION, static_cast<unsigned>(c.scrollPos)), t.id);
+        break;
+    }
+    }
+    if (!c.enabled) ImGui::EndDisabled();
+    ImGui::PopID();
+}
+
+void drawDialogBody(Dialog* d) {
+    ImVec2 origin = ImGui::GetCursorPos();
+    for (Control& c : d->controls) drawControl(d, c, origin);
+}
+
+const ImGuiWindowFlags kFixed = ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoCollapse |
+                                ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollbar;
+
+void drawModelessDialog(Dialog* d) {
+    PlatformState& s = state();
+    Rect r;
+    getWindowRect(d->window, &r);
+    ImGui::SetNextWindowPos(ImVec2(static_cast<float>(r.left), static_cast<float>(r.top + s.menuHeight)));
+    ImGui::SetNextWindowSize(ImVec2(static_cast<float>(r.width()), static_cast<float>(r.height())));
+    char name[64];
+    std::snprintf(name, sizeof name, "##dialog%p", static_cast<void*>(d));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+    if (ImGui::Begin(name, nullptr, kFixed | ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoBringToFrontOnFocus))
+        drawDialogBody(d);
+    ImGui::End();
+    ImGui::PopStyleVar(2);
+}
+
+// Starts a centred modal window of the given content size; false when collapsed.
+bool beginModalWindow(const char* caption, const void* key, ImVec2 contentSize) {
+    ImGuiIO& io = ImGui::GetIO();
+    ImGuiStyle& style = ImGui::GetStyle();
+    ImVec2 size(contentSize.x + 2 * style.WindowPadding.x,
+                contentSize.y + 2 * style.WindowPadding.y + ImGui::GetFrameHeight());
+    ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x * 0.5f, io.DisplaySize.y * 0.5f), ImGuiCond_Always,
+                            ImVec2(0.5f, 0.5f));
+    ImGui::SetNextWindowSize(size);
+    if (gTopModal) ImGui::SetNextWindowFocus();
+    char name[300];
+    std::snprintf(name, sizeof name, "%s##modal%p", caption, key);
+    return ImGui::Begin(name, nullptr, kFixed);
+}
+
+bool takeCancel() {
+    if (gTopModal && gCancelTop) {
+        gCancelTop = false;
+        return true;
+    }
+    return false;
+}
+
+bool keyPressed(ImGuiKey key) { return gTopModal && ImGui::IsKeyPressed(ImGui::GetKeyIndex(key), false); }
+
+void scanDirectory(FileDialogState* fs) {
+    fs->entries.clear();
+    fs->needsScan = false;
+    std::error_code ec;
+    std::vector<std::string> dirs, files;
+    std::vector<std::string> patterns;
+    if (fs->filter >= 0 && fs->filter < static_cast<int>(fs->filters.size())) {
+        std::string list = fs->filters[static_cast<size_t>(fs->filter)].second;
+        size_t start = 0;
+        while (start <= list.size()) {
+            size_t end = list.find(';', start);
+            if (end == std::string::npos) end = list.size();
+            patterns.push_back(list.substr(start, end - start));
+            start = end + 1;
+        }
+    }
+    auto matches = [&](const std::string& name) {
+        if (patterns.empty()) return true;
+        for (const std::string& p : patterns) {
+            if (p == "*.*" || p == "*") return true;
+            if (p.size() > 1 && p[0] == '*') {
+                std::string ext = p.substr(1);
+                if (name.size() >= ext.size()) {
+                    std::string tail = name.substr(name.size() - ext.size());
+                    bool same = std::equal(tail.begin(), tail.end(), ext.begin(), ext.end(), [](char a, char b) {
+                        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+                    });
+                    if (same) return true;
+                }
+            }
+        }
+        return false;
+    };
+    for (auto it = std::filesystem::directory_iterator(fs->directory, ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (it->is_directory(ec))
+            dirs.push_back(name + "/");
+        else if (matches(name))
+            files.push_back(name);
+    }
+    std::sort(dirs.begin(), dirs.end());
+    std::sort(files.begin(), files.end());
+    fs->entries.push_back("../");
+    fs->entries.insert(fs->entries.end(), dirs.begin(), dirs.end());
+    fs->entries.insert(fs->entries.end(), files.begin(), files.end());
+}
+} // namespace
+
+bool uiInit() {
+    PlatformState& s = state();
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr; // no imgui.ini next to the user's files
+    io.LogFilename = nullptr;
+    ImGui::StyleColorsLight();
+    ImGuiStyle& style = ImGui::GetStyle();
+    style.WindowRounding = 2.0f;
+    style.FrameRounding = 2.0f;
+    if (!ImGui_ImplSDL2_InitForOpenGL(s.sdlWindow, s.glContext)) return false;
+    if (!ImGui_ImplOpenGL2_Init()) {
+        ImGui_ImplSDL2_Shutdown();
+        return false;
+    }
+    return true;
+}
+
+void uiShutdown() {
+    PlatformState& s = state();
+    if (!s.uiReady) return;
+    ImGui_ImplOpenGL2_Shutdown();
+    ImGui_ImplSDL2_Shutdown();
+    ImGui::DestroyContext();
+    s.uiReady = false;
+}
+
+int uiMenuBarHeight() {
+    // The font is 13 pixels; the bar adds the frame padding above and below.
+    return static_cast<int>(ImGui::GetFontSize() + ImGui::GetStyle().FramePadding.y * 2.0f);
+}
+
+void uiProcessEvent(const SDL_Event& e) {
+    if (state().uiReady) ImGui_ImplSDL2_ProcessEvent(&e);
+}
+
+bool uiWantsMouse() { return state().uiReady && ImGui::GetIO().WantCaptureMouse; }
+bool uiWantsKeyboard() { return state().uiReady && ImGui::GetIO().WantTextInput; }
+
+void uiBuildFrame() {
+    PlatformState& s = state();
+    if (!s.uiReady) return;
+    ImGui_ImplOpenGL2_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::NewFrame();
+    bool modal = !s.modalStack.empty();
+    drawMenuBar(!modal);
+    if (modal) ImGui::BeginDisabled();
+    for (Dialog* d : liveDialogs())
+        if (!d->modal && d->window && isShown(d->window)) drawModelessDialog(d);
+    if (modal) ImGui::EndDisabled();
+    if (modal) {
+        // Everything under the modal windows is shaded and takes no input.
+        ImGuiIO& io = ImGui::GetIO();
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(io.DisplaySize);
+        ImGui::SetNextWindowBgAlpha(0.25f);
+        ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(0, 0, 0, 255));
+        ImGui::Begin("##modalShade", nullptr,
+                     ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                         ImGuiWindowFlags_NoFocusOnAppearing);
+        ImGui::End();
+        ImGui::PopStyleColor();
+        for (size_t i = 0; i < s.modalStack.size(); ++i) {
+            gTopModal = i + 1 == s.modalStack.size();
+            if (!gTopModal) ImGui::BeginDisabled();
+            (*s.modalStack[i])();
+            if (!gTopModal) ImGui::EndDisabled();
+        }
+        gTopModal = false;
+    }
+    ImGui::Render();
+}
+
+void uiRenderDrawData() {
+    if (state().uiReady) ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
+}
+
+void uiCancelTopModal() { gCancelTop = true; }
+
+bool uiDrawMessageBox(const ModalRequest& req, int* answer) {
+    bool okCancel = (req.type & 0xF) == MB_OKCANCEL;
+    float width = std::clamp(ImGui::CalcTextSize(req.text.c_str()).x + 20.0f, 260.0f, 520.0f);
+    float textHeight = ImGui::CalcTextSize(req.text.c_str(), nullptr, false, width).y;
+    if (beginModalWindow(req.caption.c_str(), &req, ImVec2(width, textHeight + 50.0f))) {
+        ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width);
+        ImGui::TextUnformatted(req.text.c_str());
+        ImGui::PopTextWrapPos();
+        ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 12.0f);
+        float buttons = okCancel ? 170.0f : 80.0f;
+        ImGui::SetCursorPosX(ImGui::GetCursorPosX() + (width - buttons) * 0.5f);
+        if (ImGui::Button("OK", ImVec2(80, 0)) || keyPressed(ImGuiKey_Enter)) *answer = IDOK;
+        if (okCancel) {
+            ImGui::SameLine(0, 10);
+            if (ImGui::Button("Cancel", ImVec2(80, 0)) || keyPressed(ImGuiKey_Escape)) *answer = IDCANCEL;
+        } else if (keyPressed(ImGuiKey_Escape)) {
+            *answer = IDOK;
+        }
+    }
+    ImGui::End();
+    if (takeCancel() && *answer == 0) *answer = okCancel ? IDCANCEL : IDOK;
+    return *answer == 0;
+}
+
+void uiDrawModalDialog(Dialog* d) {
+    if (beginModalWindow(d->caption.c_str(), d, ImVec2(static_cast<float>(d->width), static_cast<float>(d->height))))
+        drawDialogBody(d);
+    ImGui::End();
+    if (keyPressed(ImGuiKey_Escape) || takeCancel())
+        postMessage(d->window, WM_COMMAND, makeWParam(IDCANCEL, BN_CLICKED), 0);
+}
+
+void uiStartFileDialog(FileDialogState* fs, const OpenFileName& ofn) {
+    std::error_code ec;
+    fs->filters = ofn.filters;
+    std::filesystem::path start;
+    std::string given = ofn.file ? ofn.file : "";
+    if (!given.empty() && std::filesystem::is_directory(given, ec)) {
+        start = given;
+    } else {
+        if (!given.empty()) {
+            std::filesystem::path p(given);
+            std::snprintf(fs->name, sizeof fs->name, "%s", p.filename().string().c_str());
+            if (p.has_parent_path() && std::filesystem::is_directory(p.parent_path(), ec)) start = p.parent_path();
+        }
+        if (start.empty() && ofn.initialDir && std::filesystem::is_directory(ofn.initialDir, ec)) start = ofn.initialDir;
+    }
+    if (start.empty()) start = std::filesystem::current_path(ec);
+    fs->directory = std::filesystem::absolute(start, ec).lexically_normal().string();
+}
+
+bool uiDrawFileDialog(FileDialogState* fs, const char* title, int* answer) {
+    if (fs->needsScan) scanDirectory(fs);
+    if (beginModalWindow(title, fs, ImVec2(520, 360))) {
+        ImGui::TextUnformatted(fs->directory.c_str());
+        if (ImGui::BeginListBox("##files", ImVec2(520, 250))) {
+            for (size_t i = 0; i < fs->entries.size(); ++i) {
+                const std::string& e = fs->entries[i];
+                ImGui::PushID(static_cast<int>(i));
+                if (ImGui::Selectable(e.c_str(), e == fs->name, ImGuiSelectableFlags_AllowDoubleClick)) {
+                    bool dbl = ImGui::IsMouseDoubleClicked(0);
+                    if (!e.empty() && e.back() == '/') {
+                        if (dbl) {
+                            std::filesystem::path p = std::filesystem::path(fs->directory) / e.substr(0, e.size() - 1);
+                            fs->directory = p.lexically_normal().string();
+                            if (fs->directory.size() > 1 && fs->directory.back() == '/') fs->directory.pop_back();
+                            fs->needsScan = true;
+                        }
+                    } else {
+                        std::snprintf(fs->name, sizeof fs->name, "%s", e.c_str());
+                        if (dbl) *answer = IDOK;
+                    }
+                }
+                ImGui::PopID();
+            }
+            ImGui::EndListBox();
+        }
+        ImGui::SetNextItemWidth(330);
+        ImGui::InputText("##name", fs->name, sizeof fs->name);
+        if (!fs->filters.empty()) {
+            ImGui::SameLine();
+            ImGui::SetNextItemWidth(182);
+            const char* preview = fs->filters[static_cast<size_t>(fs->filter)].first.c_str();
+            if (ImGui::BeginCombo("##filter", preview)) {
+                for (size_t i = 0; i < fs->filters.size(); ++i) {
+                    if (ImGui::Selectable(fs->filters[i].first.c_str(), static_cast<int>(i) == fs->filter)) {
+                        fs->filter = static_cast<int>(i);
+                        fs->needsScan = true;
+                    }
+                }
+                ImGui::EndCombo();
+            }
+        }
+        ImGui::SetCursorPosX(ImGui::GetCursorPosX() + 520 - 170);
+        if ((ImGui::Button("Open", ImVec2(80, 0)) || keyPressed(ImGuiKey_Enter)) && fs->name[0]) *answer = IDOK;
+        ImGui::SameLine(0, 10);
+        if (ImGui::Button("Cancel", ImVec2(80, 0)) || keyPressed(ImGuiKey_Escape)) *answer = IDCANCEL;
+    }
+    ImGui::End();
+    if (takeCancel() && *answer == 0) *answer = IDCANCEL;
+    if (*answer == IDOK) {
+        std::filesystem::path p(fs->name);
+        fs->result = (p.is_absolute() ? p : std::filesystem::path(fs->directory) / p).string();
+    }
+    return *answer == 0;
+}
+
+} // namespace platform

@@ -1,0 +1,29 @@
+#pragma once
+// The immediate-mode view of the platform's modal windows (Dear ImGui side).
+#include <string>
+#include <vector>
+
+#include "platform/Dialog.h"
+#include "platform/Modal.h"
+
+namespace platform {
+
+struct FileDialogState {
+    std::string directory;
+    char name[260] = {};
+    std::vector<std::pair<std::string, std::string>> filters;
+    int filter = 0;
+    std::vector<std::string> entries; // folders end with "/"
+    bool needsScan = true;
+    std::string result;
+};
+
+// Each returns true while the window stays open.
+bool uiDrawMessageBox(const ModalRequest& req, int* answer);
+void uiDrawModalDialog(Dialog* d);
+void uiStartFileDialog(FileDialogState* fs, const OpenFileName& ofn);
+bool uiDrawFileDialog(FileDialogState* fs, const char* title, int* answer);
+// Answers the topmost modal window as if Cancel (or its close box) was pressed.
+void uiCancelTopModal();
+
+} // namespace platform

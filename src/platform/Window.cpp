@@ -1,0 +1,592 @@
+#include "platform/Window.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/WindowInternal.h"
+
+namespace platform {
+
+PlatformState& state() {
+    static PlatformState s;
+    return s;
+}
+
+namespace {
+
+// Framebuffer-object entry points are not part of GL 1.1; they are looked up
+// once the context exists.
+PFNGLGENFRAMEBUFFERSPROC pGenFramebuffers = nullptr;
+PFNGLDELETEFRAMEBUFFERSPROC pDeleteFramebuffers = nullptr;
+PFNGLBINDFRAMEBUFFERPROC pBindFramebuffer = nullptr;
+PFNGLFRAMEBUFFERTEXTURE2DPROC pFramebufferTexture2D = nullptr;
+PFNGLGENRENDERBUFFERSPROC pGenRenderbuffers = nullptr;
+PFNGLDELETERENDERBUFFERSPROC pDeleteRenderbuffers = nullptr;
+PFNGLBINDRENDERBUFFERPROC pBindRenderbuffer = nullptr;
+PFNGLRENDERBUFFERSTORAGEPROC pRenderbufferStorage = nullptr;
+PFNGLFRAMEBUFFERRENDERBUFFERPROC pFramebufferRenderbuffer = nullptr;
+PFNGLCHECKFRAMEBUFFERSTATUSPROC pCheckFramebufferStatus = nullptr;
+
+template <typename T> void load(T& fn, const char* name) { fn = reinterpret_cast<T>(SDL_GL_GetProcAddress(name)); }
+
+bool loadFramebufferFunctions() {
+    load(pGenFramebuffers, "glGenFramebuffers");
+    load(pDeleteFramebuffers, "glDeleteFramebuffers");
+    load(pBindFramebuffer, "glBindFramebuffer");
+    load(pFramebufferTexture2D, "glFramebufferTexture2D");
+    load(pGenRenderbuffers, "glGenRenderbuffers");
+    load(pDeleteRenderbuffers, "glDeleteRenderbuffers");
+    load(pBindRenderbuffer, "glBindRenderbuffer");
+    load(pRenderbufferStorage, "glRenderbufferStorage");
+    load(pFramebufferRenderbuffer, "glFramebufferRenderbuffer");
+    load(pCheckFramebufferStatus, "glCheckFramebufferStatus");
+    return pGenFramebuffers && pDeleteFramebuffers && pBindFramebuffer && pFramebufferTexture2D &&
+           pGenRenderbuffers && pDeleteRenderbuffers && pBindRenderbuffer && pRenderbufferStorage &&
+           pFramebufferRenderbuffer && pCheckFramebufferStatus;
+}
+
+bool alive(WindowRec* w) {
+    auto& ws = state().windows;
+    return w && std::find(ws.begin(), ws.end(), w) != ws.end();
+}
+
+// Makes sure the surface exists at the window's current size.
+bool ensureSurface(WindowRec* w) {
+    if (!w->glSurface || !state().glContext || !pGenFramebuffers) return false;
+    int width = std::max(1, w->rect.width());
+    int height = std::max(1, w->rect.height());
+    if (w->fbo && w->surfaceWidth == width && w->surfaceHeight == height) return true;
+    releaseSurface(w);
+    GLint prevTex = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &prevTex);
+    glGenTextures(1, &w->colourTex);
+    glBindTexture(GL_TEXTURE_2D, w->colourTex);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(prevTex));
+    pGenRenderbuffers(1, &w->depthRb);
+    pBindRenderbuffer(GL_RENDERBUFFER, w->depthRb);
+    pRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+    pGenFramebuffers(1, &w->fbo);
+    pBindFramebuffer(GL_FRAMEBUFFER, w->fbo);
+    pFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, w->colourTex, 0);
+    pFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, w->depthRb);
+    bool ok = pCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (!ok) {
+        std::fprintf(stderr, "Tovrel: the view's framebuffer is incomplete\n");
+        pBindFramebuffer(GL_FRAMEBUFFER, 0);
+        releaseSurface(w);
+        return false;
+    }
+    w->surfaceWidth = width;
+    w->surfaceHeight = height;
+    w->presented = false;
+    return true;
+}
+
+WindowRec* childAt(WindowRec* parent, int x, int y, int* localX, int* localY) {
+    // Later children are drawn on top, so they are hit first.
+    for (auto it = parent->children.rbegin(); it != parent->children.rend(); ++it) {
+        WindowRec* c = *it;
+        if (!c->visible) continue;
+        if (x >= c->rect.left && x < c->rect.right && y >= c->rect.top && y < c->rect.bottom)
+            return childAt(c, x - c->rect.left, y - c->rect.top, localX, localY);
+    }
+    *localX = x;
+    *localY = y;
+    return parent;
+}
+
+void mainOrigin(WindowRec* w, int* x, int* y) {
+    *x = 0;
+    *y = 0;
+    for (WindowRec* p = w; p && p != state().main; p = p->parent) {
+        *x += p->rect.left;
+        *y += p->rect.top;
+    }
+}
+
+WPARAM mouseKeyFlags() {
+    Uint32 buttons = SDL_GetMouseState(nullptr, nullptr);
+    SDL_Keymod mod = SDL_GetModState();
+    WPARAM f = 0;
+    if (buttons & SDL_BUTTON_LMASK) f |= MK_LBUTTON;
+    if (buttons & SDL_BUTTON_RMASK) f |= MK_RBUTTON;
+    if (buttons & SDL_BUTTON_MMASK) f |= MK_MBUTTON;
+    if (mod & KMOD_SHIFT) f |= MK_SHIFT;
+    if (mod & KMOD_CTRL) f |= MK_CONTROL;
+    return f;
+}
+
+void postMouse(unsigned message, int windowX, int windowY, WPARAM extra) {
+    PlatformState& s = state();
+    int x = windowX, y = windowY - s.menuHeight;
+    WindowRec* target = nullptr;
+    int lx = 0, ly = 0;
+    if (s.mouseCapture && alive(s.mouseCapture)) {
+        target = s.mouseCapture;
+        int ox, oy;
+        mainOrigin(target, &ox, &oy);
+        lx = x - ox;
+        ly = y - oy;
+    } else {
+        target = childAt(s.main, x, y, &lx, &ly);
+    }
+    WPARAM flags = mouseKeyFlags() | extra;
+    s.queue.push_back(Msg{target, message, flags, makeLParam(static_cast<unsigned>(lx), static_cast<unsigned>(ly))});
+    bool down = message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN;
+    bool up = message == WM_LBUTTONUP || message == WM_RBUTTONUP || message == WM_MBUTTONUP;
+    if (down) s.mouseCapture = target;
+    if (up && (SDL_GetMouseState(nullptr, nullptr) & (SDL_BUTTON_LMASK | SDL_BUTTON_RMASK | SDL_BUTTON_MMASK)) == 0)
+        s.mouseCapture = nullptr;
+}
+
+void postClientSize(WPARAM kind) {
+    PlatformState& s = state();
+    int w = 0, h = 0;
+    if (kind != SIZE_MINIMIZED) mainClientSize(&w, &h);
+    s.main->rect = Rect{0, 0, w, h};
+    s.queue.push_back(Msg{s.main, WM_SIZE, kind, makeLParam(static_cast<unsigned>(w), static_cast<unsigned>(h))});
+}
+
+} // namespace
+
+void mainClientSize(int* width, int* height) {
+    PlatformState& s = state();
+    int w = 0, h = 0;
+    if (s.sdlWindow) SDL_GL_GetDrawableSize(s.sdlWindow, &w, &h);
+    h -= s.menuHeight;
+    *width = std::max(0, w);
+    *height = std::max(0, h);
+}
+
+int initVideo() {
+    PlatformState& s = state();
+    if (s.videoReady) return 0;
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "0");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
+        std::fprintf(stderr, "Tovrel: cannot open a display: %s\n", SDL_GetError());
+        return -1;
+    }
+    // SDL falls back to its invisible offscreen driver when there is no
+    // display. A desktop window nobody can see would run forever, so that
+    // driver is only accepted when it was asked for (tests, batch runs).
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* wanted = SDL_getenv("SDL_VIDEODRIVER");
+    bool invisible = driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
+    if (invisible && !(wanted && SDL_strcasecmp(wanted, driver) == 0)) {
+        std::fprintf(stderr, "Tovrel: no display found (set DISPLAY, or run under xvfb-run)\n");
+        SDL_Quit();
+        return -1;
+    }
+    s.videoReady = true;
+    return 0;
+}
+
+void shutdownVideo() {
+    PlatformState& s = state();
+    uiShutdown();
+    if (s.glContext) SDL_GL_DeleteContext(s.glContext);
+    if (s.sdlWindow) SDL_DestroyWindow(s.sdlWindow);
+    s.glContext = nullptr;
+    s.sdlWindow = nullptr;
+    if (s.videoReady) SDL_Quit();
+    s.videoReady = false;
+}
+
+WindowHandle createMainWindow(const char* className, const char* title, int width, int height, WndProc proc,
+                              const MenuTemplate* menu) {
+    PlatformState& s = state();
+    if (!s.videoReady && initVideo() != 0) return nullptr;
+    if (s.main) return nullptr;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    s.sdlWindow = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
+                                   SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
+    if (!s.sdlWindow) {
+        std::fprintf(stderr, "Tovrel: cannot create the main window: %s\n", SDL_GetError());
+        return nullptr;
+    }
+    s.glContext = SDL_GL_CreateContext(s.sdlWindow);
+    if (!s.glContext || SDL_GL_MakeCurrent(s.sdlWindow, s.glContext) != 0) {
+        std::fprintf(stderr, "Tovrel: cannot create an OpenGL context: %s\n", SDL_GetError());
+        if (s.glContext) SDL_GL_DeleteContext(s.glContext);
+        SDL_DestroyWindow(s.sdlWindow);
+        s.glContext = nullptr;
+        s.sdlWindow = nullptr;
+        return nullptr;
+    }
+    // No vertical sync: the loop produces frames as fast as the machine allows.
+    SDL_GL_SetSwapInterval(0);
+    if (!loadFramebufferFunctions())
+        std::fprintf(stderr, "Tovrel: this OpenGL has no framebuffer objects; the 3D view stays empty\n");
+
+    auto* w = new WindowRec();
+    w->className = className ? className : "";
+    w->title = title ? title : "";
+    w->proc = proc;
+    w->menu = menu;
+    s.main = w;
+    s.windows.push_back(w);
+    s.uiReady = uiInit();
+    s.menuHeight = menu && s.uiReady ? uiMenuBarHeight() : 0;
+    int cw = 0, ch = 0;
+    mainClientSize(&cw, &ch);
+    w->rect = Rect{0, 0, cw, ch};
+    SDL_StartTextInput();
+    sendMessage(w, WM_CREATE, 0, 0);
+    return w;
+}
+
+WindowHandle createChildWindow(WindowHandle parent, const char* className, WndProc proc, int x, int y, int width,
+                               int height, bool glSurface) {
+    PlatformState& s = state();
+    // Without a parent the window stands alone: it takes messages but is never
+    // shown (dialogs made before or without a main window, tests).
+    if (parent && !alive(parent)) return nullptr;
+    auto* w = new WindowRec();
+    w->className = className ? className : "";
+    w->proc = proc;
+    w->parent = parent;
+    w->rect = Rect{x, y, x + width, y + height};
+    w->glSurface = glSurface;
+    if (parent) parent->children.push_back(w);
+    s.windows.push_back(w);
+    sendMessage(w, WM_CREATE, 0, 0);
+    return w;
+}
+
+void releaseSurface(WindowRec* w) {
+    if (!state().glContext || !pDeleteFramebuffers) return;
+    if (w->fbo) pDeleteFramebuffers(1, &w->fbo);
+    if (w->depthRb) pDeleteRenderbuffers(1, &w->depthRb);
+    if (w->colourTex) glDeleteTextures(1, &w->colourTex);
+    w->fbo = w->depthRb = w->colourTex = 0;
+    w->surfaceWidth = w->surfaceHeight = 0;
+}
+
+void destroyWindow(WindowHandle window) {
+    PlatformState& s = state();
+    if (!alive(window)) return;
+    while (!window->children.empty()) destroyWindow(window->children.back());
+    sendMessage(window, WM_DESTROY, 0, 0);
+    if (window->parent) {
+        auto& siblings = window->parent->children;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), window), siblings.end());
+    }
+    releaseSurface(window);
+    s.windows.erase(std::remove(s.windows.begin(), s.windows.end(), window), s.windows.end());
+    // Messages still queued for it go nowhere.
+    for (auto& m : s.queue)
+        if (m.window == window) m.window = nullptr;
+    if (s.mouseCapture == window) s.mouseCapture = nullptr;
+    if (window == s.main) s.main = nullptr;
+    delete window;
+}
+
+bool isWindow(WindowHandle window) { return alive(window); }
+WindowHandle mainWindow() { return state().main; }
+
+void moveWindow(WindowHandle window, int x, int y, int width, int height) {
+    if (!alive(window) || window == state().main) return;
+    Rect old = window->rect;
+    window->rect = Rect{x, y, x + std::max(0, width), y + std::max(0, height)};
+    if (old.width() != window->rect.width() || old.height() != window->rect.height())
+        sendMessage(window, WM_SIZE, SIZE_RESTORED,
+                    makeLParam(static_cast<unsigned>(window->rect.width()), static_cast<unsigned>(window->rect.height())));
+    if (old.left != x || old.top != y) sendMessage(window, WM_MOVE, 0, makeLParam(static_cast<unsigned>(x), static_cast<unsigned>(y)));
+}
+
+void showWindow(WindowHandle window, bool shown) {
+    if (alive(window)) window->visible = shown;
+}
+bool isWindowVisible(WindowHandle window) { return alive(window) && window->visible; }
+
+void getClientRect(WindowHandle window, Rect* rect) {
+    if (!rect) return;
+    *rect = Rect{};
+    if (!alive(window)) return;
+    rect->right = window->rect.width();
+    rect->bottom = window->rect.height();
+}
+
+void getWindowRect(WindowHandle window, Rect* rect) {
+    if (!rect) return;
+    *rect = Rect{};
+    if (!alive(window)) return;
+    int x, y;
+    mainOrigin(window, &x, &y);
+    *rect = Rect{x, y, x + window->rect.width(), y + window->rect.height()};
+}
+
+void setWindowUserData(WindowHandle window, void* data) {
+    if (alive(window)) window->userData = data;
+}
+void* getWindowUserData(WindowHandle window) { return alive(window) ? window->userData : nullptr; }
+
+void setWindowTitle(WindowHandle window, const char* title) {
+    if (!alive(window)) return;
+    window->title = title ? title : "";
+    if (window == state().main && state().sdlWindow) SDL_SetWindowTitle(state().sdlWindow, window->title.c_str());
+}
+
+void minimizeWindow(WindowHandle window) {
+    if (window == state().main && state().sdlWindow) SDL_MinimizeWindow(state().sdlWindow);
+}
+void restoreWindow(WindowHandle window) {
+    if (window == state().main && state().sdlWindow) SDL_RestoreWindow(state().sdlWindow);
+}
+
+void postMessage(WindowHandle window, unsigned message, WPARAM wParam, LPARAM lParam) {
+    state().queue.push_back(Msg{window, message, wParam, lParam});
+}
+
+void postQuitMessage(int exitCode) {
+    state().queue.push_back(Msg{nullptr, WM_QUIT, static_cast<WPARAM>(exitCode), 0});
+}
+
+bool peekMessage(Msg* msg) {
+    auto& q = state().queue;
+    while (!q.empty()) {
+        Msg m = q.front();
+        q.pop_front();
+        // A message for a window that was destroyed after it was posted is dropped.
+        if (m.message != WM_QUIT && !alive(m.window)) continue;
+        if (msg) *msg = m;
+        return true;
+    }
+    return false;
+}
+
+int dispatchPendingMessages() {
+    int n = 0;
+    Msg m;
+    std::deque<Msg> quits;
+    while (peekMessage(&m)) {
+        if (m.message == WM_QUIT) {
+            quits.push_back(m);
+            continue;
+        }
+        dispatchMessage(m);
+        ++n;
+    }
+    for (const Msg& q : quits) state().queue.push_back(q);
+    return n;
+}
+
+LRESULT dispatchMessage(const Msg& msg) {
+    if (msg.message == WM_QUIT) return 0;
+    return sendMessage(msg.window, msg.message, msg.wParam, msg.lParam);
+}
+
+LRESULT sendMessage(WindowHandle window, unsigned message, WPARAM wParam, LPARAM lParam) {
+    if (!alive(window)) return 0;
+    if (window->proc) return window->proc(window, message, wParam, lParam);
+    return defWindowProc(window, message, wParam, lParam);
+}
+
+LRESULT defWindowProc(WindowHandle window, unsigned message, WPARAM, LPARAM) {
+    if (message == WM_CLOSE) destroyWindow(window);
+    return 0;
+}
+
+void waitForEvent() {
+    if (state().videoReady) SDL_WaitEvent(nullptr);
+}
+
+void pumpEvents() {
+    PlatformState& s = state();
+    if (!s.videoReady || !s.main) return;
+    bool modal = s.modalDepth > 0;
+    SDL_Event e;
+    std::vector<Msg> keyMsgs;
+    while (SDL_PollEvent(&e)) {
+        uiProcessEvent(e);
+        switch (e.type) {
+        case SDL_QUIT: s.queue.push_back(Msg{s.main, WM_CLOSE, 0, 0}); break;
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+            case SDL_WINDOWEVENT_SIZE_CHANGED: postClientSize(SIZE_RESTORED); break;
+            case SDL_WINDOWEVENT_MINIMIZED: postClientSize(SIZE_MINIMIZED); break;
+            case SDL_WINDOWEVENT_MAXIMIZED: postClientSize(SIZE_MAXIMIZED); break;
+            case SDL_WINDOWEVENT_RESTORED: postClientSize(SIZE_RESTORED); break;
+            case SDL_WINDOWEVENT_MOVED:
+                s.queue.push_back(Msg{s.main, WM_MOVE, 0, makeLParam(static_cast<unsigned>(e.window.data1),
+                                                                     static_cast<unsigned>(e.window.data2))});
+                break;
+            case SDL_WINDOWEVENT_FOCUS_LOST: s.keys.reset(); break;
+            default: break;
+            }
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+        case SDL_TEXTINPUT:
+            if (modal || uiWantsKeyboard()) break;
+            keyMsgs.clear();
+            s.keys.translate(e, s.main, keyMsgs);
+            for (const Msg& m : keyMsgs) s.queue.push_back(m);
+            break;
+        case SDL_MOUSEMOTION:
+            if (modal || (uiWantsMouse() && !s.mouseCapture)) break;
+            postMouse(WM_MOUSEMOVE, e.motion.x, e.motion.y, 0);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            if (modal || (uiWantsMouse() && !s.mouseCapture)) break;
+            bool down = e.type == SDL_MOUSEBUTTONDOWN;
+            unsigned msg = 0;
+            if (e.button.button == SDL_BUTTON_LEFT) msg = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+            if (e.button.button == SDL_BUTTON_RIGHT) msg = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+            if (e.button.button == SDL_BUTTON_MIDDLE) msg = down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+            if (msg) postMouse(msg, e.button.x, e.button.y, 0);
+            break;
+        }
+        case SDL_MOUSEWHEEL: {
+            if (modal || uiWantsMouse()) break;
+            int mx = 0, my = 0;
+            SDL_GetMouseState(&mx, &my);
+            postMouse(WM_MOUSEWHEEL, mx, my, static_cast<WPARAM>(static_cast<uint16_t>(e.wheel.y * 120)) << 16);
+            break;
+        }
+        default: break;
+        }
+    }
+}
+
+void beginPass() {
+    PlatformState& s = state();
+    pumpEvents();
+    if (s.uiReady && s.main) {
+        uiBuildFrame();
+        s.uiFrameOpen = true;
+    }
+}
+
+void endPass() {
+    PlatformState& s = state();
+    if (!s.sdlWindow) return;
+    compositeSurfaces();
+    if (s.uiFrameOpen) {
+        uiRenderDrawData();
+        s.uiFrameOpen = false;
+    }
+    SDL_GL_SwapWindow(s.sdlWindow);
+}
+
+void compositeSurfaces() {
+    PlatformState& s = state();
+    if (!s.glContext) return;
+    int dw = 0, dh = 0;
+    SDL_GL_GetDrawableSize(s.sdlWindow, &dw, &dh);
+    if (pBindFramebuffer) pBindFramebuffer(GL_FRAMEBUFFER, 0);
+    // The program's own GL state (lights, culling, client arrays) must come
+    // through untouched: save everything we change.
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0, dw, dh, 0, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glViewport(0, 0, dw, dh);
+    glDisable(GL_SCISSOR_TEST);
+    // The desktop's window background.
+    glClearColor(0.94f, 0.94f, 0.94f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glDisable(GL_ALPHA_TEST);
+    glEnable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glColor4f(1, 1, 1, 1);
+    for (WindowRec* w : s.windows) {
+        if (w == s.main || !w->glSurface || !w->colourTex || !w->presented) continue;
+        bool shown = true;
+        for (WindowRec* p = w; p && p != s.main; p = p->parent) shown = shown && p->visible;
+        if (!shown) continue;
+        int x, y;
+        mainOrigin(w, &x, &y);
+        y += s.menuHeight;
+        float x1 = static_cast<float>(x), y1 = static_cast<float>(y);
+        float x2 = x1 + w->surfaceWidth, y2 = y1 + w->surfaceHeight;
+        glBindTexture(GL_TEXTURE_2D, w->colourTex);
+        glBegin(GL_QUADS);
+        glTexCoord2f(0, 1);
+        glVertex2f(x1, y1);
+        glTexCoord2f(1, 1);
+        glVertex2f(x2, y1);
+        glTexCoord2f(1, 0);
+        glVertex2f(x2, y2);
+        glTexCoord2f(0, 0);
+        glVertex2f(x1, y2);
+        glEnd();
+    }
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glPopClientAttrib();
+    glPopAttrib();
+}
+
+int attachSurface(WindowHandle window) {
+    PlatformState& s = state();
+    if (!alive(window) || !s.glContext) return -1;
+    if (SDL_GL_MakeCurrent(s.sdlWindow, s.glContext) != 0) return -1;
+    return bindSurface(window);
+}
+
+int bindSurface(WindowHandle window) {
+    PlatformState& s = state();
+    if (!alive(window) || !s.glContext) return -1;
+    if (window == s.main || !window->glSurface) {
+        // The main window itself draws into the default framebuffer (shown
+        // under the UI until the view exists).
+        if (pBindFramebuffer) pBindFramebuffer(GL_FRAMEBUFFER, 0);
+        return 0;
+    }
+    if (!ensureSurface(window)) return -1;
+    pBindFramebuffer(GL_FRAMEBUFFER, window->fbo);
+    return 0;
+}
+
+int presentSurface(WindowHandle window) {
+    PlatformState& s = state();
+    if (!alive(window) || !s.glContext) return -1;
+    glFlush();
+    if (window->glSurface && window->fbo) window->presented = true;
+    return 0;
+}
+
+int readSurfacePixels(WindowHandle window, std::vector<uint8_t>* rgb, int* width, int* height) {
+    PlatformState& s = state();
+    if (!alive(window) || !s.glContext || !rgb || !window->fbo) return -1;
+    GLint prevFbo = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &prevFbo);
+    pBindFramebuffer(GL_FRAMEBUFFER, window->fbo);
+    int w = window->surfaceWidth, h = window->surfaceHeight;
+    rgb->assign(static_cast<size_t>(w) * h * 3, 0);
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, rgb->data());
+    glPopClientAttrib();
+    pBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(prevFbo));
+    if (width) *width = w;
+    if (height) *height = h;
+    return 0;
+}
+
+} // namespace platform

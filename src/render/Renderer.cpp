@@ -1,0 +1,261 @@
+#include "render/Renderer.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include "engine/TextHelpers.h"
+#include "image/Image.h"
+#include "platform/Window.h"
+
+namespace {
+bool isPowerOfTwo(int v) {
+    for (int p = 2; p <= 2048; p *= 2)
+        if (v == p) return true;
+    return false;
+}
+
+void filterParameters(int mode, GLint* mag, GLint* min) {
+    switch (mode) {
+    case 0:
+        *mag = GL_NEAREST;
+        *min = GL_NEAREST;
+        break;
+    case 2:
+        *mag = GL_LINEAR;
+        *min = GL_LINEAR_MIPMAP_LINEAR;
+        break;
+    default:
+        *mag = GL_LINEAR;
+        *min = GL_LINEAR;
+        break;
+    }
+}
+
+// Every 2D primitive draws in view units under its own orthographic projection
+// and leaves depth testing on, texturing, alpha test and blending off.
+void begin2d() {
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0.0, 1.0, 0.0, 1.0, 0.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glDisable(GL_DEPTH_TEST);
+}
+
+void end2d() {
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_BLEND);
+    glAlphaFunc(GL_ALWAYS, 0.0f);
+    glEnable(GL_DEPTH_TEST);
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+}
+} // namespace
+
+const char* glErrorName(unsigned code) {
+    switch (code) {
+    case 0: return "GL_NO_ERROR";
+    case 1280: return "GL_INVALID_ENUM";
+    case 1281: return "GL_INVALID_VALUE";
+    case 1282: return "GL_INVALID_OPERATION";
+    case 1283: return "GL_STACK_OVERFLOW";
+    case 1284: return "GL_STACK_UNDERFLOW";
+    case 1285: return "GL_OUT_OF_MEMORY";
+    default: return "UNKNOWN ERRCODE";
+    }
+}
+
+int Renderer::attach(platform::WindowHandle window) {
+    gl.window = window;
+    gl.attached = 0;
+    if (platform::attachSurface(window) != 0) return -1;
+    gl.attached = 1;
+    platform::Rect rc;
+    platform::getClientRect(window, &rc);
+    gl.width = rc.width();
+    gl.height = rc.height();
+
+    glShadeModel(GL_SMOOTH);
+    const GLfloat white[] = {1, 1, 1, 1};
+    glMaterialfv(GL_FRONT, GL_SPECULAR, white);
+    glMaterialf(GL_FRONT, GL_SHININESS, 50.0f);
+    const GLfloat origin[] = {0, 0, 0, 0};
+    glLightfv(GL_LIGHT0, GL_POSITION, origin);
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, white);
+    glLightfv(GL_LIGHT0, GL_SPECULAR, white);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    const GLfloat high[] = {0, 10000, 10000, 1};
+    const GLfloat diffuse[] = {0.5f, 0.5f, 0.5f, 1};
+    const GLfloat specular[] = {0.3f, 0.3f, 0.3f, 1};
+    glLightfv(GL_LIGHT0, GL_POSITION, high);
+    glLightfv(GL_LIGHT0, GL_AMBIENT, white);
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+    glLightfv(GL_LIGHT0, GL_SPECULAR, specular);
+    glEnable(GL_LIGHT0);
+    glEnable(GL_LIGHTING);
+    const GLfloat black[] = {0, 0, 0, 1};
+    glMaterialfv(GL_FRONT, GL_SPECULAR, black);
+    glMaterialf(GL_FRONT, GL_SHININESS, 0.0f);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glEnable(GL_TEXTURE_2D);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glClearColor(0.5f, 0.5f, 0.5f, 1.0f);
+    glEnable(GL_DEPTH_TEST);
+    glClearDepth(1.0);
+    glDepthFunc(GL_LEQUAL);
+    return 0;
+}
+
+int Renderer::beginFrame() {
+    if (gl.attached) platform::bindSurface(gl.window);
+    glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    GLint mag, min;
+    filterParameters(textureFilter, &mag, &min);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min);
+    return 0;
+}
+
+int Renderer::endFrame() {
+    if (gl.attached) platform::presentSurface(gl.window);
+    return 0;
+}
+
+int Renderer::resize(int width, int height) {
+    if (gl.attached) {
+        platform::bindSurface(gl.window);
+        glViewport(0, 0, width, height);
+    }
+    gl.width = width;
+    gl.height = height;
+    viewport[0] = 0;
+    viewport[1] = 0;
+    viewport[2] = width;
+    viewport[3] = height;
+    return 0;
+}
+
+int Renderer::setViewport(const int rect[4]) {
+    for (int i = 0; i < 4; ++i) viewport[i] = rect[i];
+    glViewport(rect[0], rect[1], rect[2], rect[3]);
+    return 0;
+}
+
+int Renderer::getViewport(int rect[4]) const {
+    for (int i = 0; i < 4; ++i) rect[i] = viewport[i];
+    return 0;
+}
+
+void Renderer::setClearColour(float r, float g, float b) {
+    float c[3] = {r, g, b};
+    for (int i = 0; i < 3; ++i) {
+        if (c[i] < 0.0f) c[i] = 0.0f;
+        if (c[i] > 1.0f) c[i] /= 255.0f;
+        clearColour[i] = c[i];
+    }
+}
+
+int Renderer::checkGlError(char* textOut) {
+    GLenum code = glGetError();
+    copyText(lastError, sizeof lastError, glErrorName(code));
+    if (textOut) copyText(textOut, sizeof lastError, lastError);
+    return static_cast<int>(code);
+}
+
+int Renderer::release() {
+    glDisable(GL_LIGHTING);
+    glDisable(GL_LIGHT0);
+    glDisable(GL_DEPTH_TEST);
+    gl.attached = 0;
+    gl.window = nullptr;
+    return 0;
+}
+
+int Renderer::createTexture(unsigned* name, const Image* image) {
+    if (!image || !name) return -1;
+    GLuint tex = 0;
+    glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    *name = tex;
+    GLint mag, min;
+    filterParameters(textureFilter, &mag, &min);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    GLenum format;
+    GLint components;
+    if (image->channels == 4) {
+        format = GL_RGBA;
+        components = 4;
+    } else if (image->channels == 3) {
+        format = GL_RGB;
+        components = 3;
+    } else {
+        return 0; // a texture name without an image
+    }
+    if (!image->pixels) return 0;
+    glTexImage2D(GL_TEXTURE_2D, 0, components, image->width, image->height, 0, format, GL_UNSIGNED_BYTE,
+                 image->pixels);
+    checkGlError(nullptr);
+    if (!isPowerOfTwo(image->width) || !isPowerOfTwo(image->height)) {
+        gluBuild2DMipmaps(GL_TEXTURE_2D, components, image->width, image->height, format, GL_UNSIGNED_BYTE,
+                          image->pixels);
+    }
+    return 0;
+}
+
+void Renderer::deleteTexture(unsigned name) {
+    GLuint n = name;
+    glDeleteTextures(1, &n);
+}
+
+int Renderer::drawLayerQuad(unsigned texture, int withAlpha, float x, float y, float z, float w, float h) {
+    begin2d();
+    glDisable(GL_LIGHTING);
+    glColor4f(1, 1, 1, 1);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glEnable(GL_TEXTURE_2D);
+    glDisable(GL_COLOR_MATERIAL);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    if (withAlpha) {
+        glEnable(GL_ALPHA_TEST);
+        glAlphaFunc(GL_GREATER, 0.0f);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    } else {
+        glDisable(GL_ALPHA_TEST);
+        glDisable(GL_BLEND);
+    }
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0);
+    glVertex3f(x, y, z);
+    glTexCoord2f(1, 0);
+    glVertex3f(x + w, y, z);
+    glTexCoord2f(1, 1);
+    glVertex3f(x + w, y + h, z);
+    glTexCoord2f(0, 1);
+    glVertex3f(x, y + h, z);
+    glEnd();
+    checkGlError(nullptr);
+    end2d();
+    return 0;
+}
+
+int Renderer::drawScreenImage(unsigned texture, float x, float y, float w, float h) {
+    return drawLayerQuad(texture, 0, x, y, 0.0f, w, h);
+}
