@@ -27,6 +27,7 @@ int Engine::startUp(void* inst, platform::WindowHandle window) {
     if (mainWindow) renderer = &rendererObject;
     if (renderer) renderer->attach(mainWindow);
     copyText(startDirectory, sizeof startDirectory, platform::currentDirectory().c_str());
+    scriptManager.init(this);
     registerProviders();
 
     // Application layer
@@ -48,11 +49,17 @@ int Engine::startUp(void* inst, platform::WindowHandle window) {
     return 0;
 }
 
-int Engine::registerProviders() { return 0; }
+int Engine::registerProviders() {
+    // The application layer's "loadtvf" comes last, after every subsystem's provider.
+    loadTvfProvider.engine = this;
+    scriptManager.addProvider(&loadTvfProvider);
+    return 0;
+}
 
 int Engine::process() {
     // Base step
     timing.step(clockSeconds());
+    scriptManager.process();
     return 0;
 }
 
@@ -76,6 +83,7 @@ int Engine::shutDown() {
     // Application layer
     releaseLogo();
     // Base layer
+    scriptManager.shutDown();
     if (renderer) renderer->release();
     return 0;
 }

@@ -6,10 +6,12 @@
 #include <cstdint>
 
 #include "engine/FrameTiming.h"
+#include "engine/LoadTvfProvider.h"
 #include "engine/Manager.h"
 #include "panels/ViewPanel.h"
 #include "platform/Win.h"
 #include "render/Renderer.h"
+#include "scripting/ScriptManager.h"
 
 class Image;
 
@@ -21,6 +23,7 @@ public:
     Engine& operator=(const Engine&) = delete;
 
     // Members in construction order.
+    ScriptManager scriptManager;
     Renderer rendererObject;
     Renderer* renderer = nullptr; // null while no renderer exists
     char startDirectory[251] = "";
@@ -35,6 +38,8 @@ public:
     int sceneLoaded = 0;
     int hasOnProcess = 0;
     int hasOnPerform = 0;
+
+    LoadTvfProvider loadTvfProvider;
 
     ViewPanel viewPanel;
 

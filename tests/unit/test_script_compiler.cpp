@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "ScriptTestSupport.h"
+#include "support/ScriptTestSupport.h"
 #include "scripting/EventBinder.h"
 #include "scripting/Script.h"
 #include "scripting/ScriptManager.h"

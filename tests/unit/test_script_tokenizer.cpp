@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ScriptTestSupport.h"
+#include "support/ScriptTestSupport.h"
 #include "scripting/ScriptValue.h"
 #include "scripting/Tokenizer.h"
 #include "scripting/WordList.h"
