@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 
 #include "engine/Engine.h"
 #include "scripting/Script.h"
@@ -31,7 +32,8 @@ int check(int argc, char** argv) {
     }
     if (!path) return usage();
 
-    std::FILE* probe = std::fopen(path, "rb");
+    std::error_code ec;
+    std::FILE* probe = std::filesystem::is_directory(path, ec) ? nullptr : std::fopen(path, "rb");
     if (!probe) {
         std::fprintf(stderr, "tovrel-check: cannot open %s\n", path);
         return 2;

@@ -12,6 +12,16 @@
 
 namespace scripttest {
 
+std::string caseName(const char* description, size_t index) {
+    std::string out;
+    for (const char* p = description ? description : ""; *p; ++p) {
+        const char c = *p;
+        const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        out += alnum ? c : '_';
+    }
+    return out + "_" + std::to_string(index);
+}
+
 std::FILE* textFile(const std::string& text) {
     std::FILE* f = std::tmpfile();
     if (!f) return nullptr;

@@ -15,6 +15,9 @@ class ScriptThread;
 
 namespace scripttest {
 
+// A test-name form of a case description: letters and digits, the rest as "_".
+std::string caseName(const char* description, size_t index);
+
 // A temporary file holding text, positioned at its start. The caller closes it.
 std::FILE* textFile(const std::string& text);
 

@@ -170,7 +170,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "ENDSELECT"}},
         CodeCase{"keywords ignore case",
                  "SUB a\nIF (1)\nENDIF\nEndSub\n",
-                 {"SUB a", "PUSHVAL INT 1", "POPACC", "IF 4", "ENDIF", "RETURN", "ENDSUB"}}));
+                 {"SUB a", "PUSHVAL INT 1", "POPACC", "IF 4", "ENDIF", "RETURN", "ENDSUB"}}),
+    [](const auto& info) { return scripttest::caseName(info.param.name, info.index); });
 
 TEST_F(CompilerTest, SequenceSelectVariablesStartAtZeroAndResetOnPerformance) {
     compile("select seq\noption\nendselect\n");
@@ -245,7 +246,8 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{"endselect without select", "endselect\n",
                     "ENDSELECT with no SELECT. Line 1:endselect\n\nNumCompileErrors= 1\nTopStack = -1\n"},
         MessageCase{"endif closing a select", "select random\nendif\n",
-                    "ENDIF with no IF. Line 2:endif\n\nNumCompileErrors= 1\nTopStack = -1\n"}));
+                    "ENDIF with no IF. Line 2:endif\n\nNumCompileErrors= 1\nTopStack = -1\n"}),
+    [](const auto& info) { return scripttest::caseName(info.param.name, info.index); });
 
 TEST_F(CompilerTest, ContinuingErrorsKeepTheCode) {
     Script* s = compile("poseToFrame(\"a\", 1);\nh(2);\nx = 1;\n");

@@ -65,7 +65,8 @@ INSTANTIATE_TEST_SUITE_P(
         TokenCase{"token of 255 characters", kLong255 + "\n", {"IDENT " + kLong255}},
         TokenCase{"token of 256 characters ends reading", "x " + kLong255 + "a\ny\n", {"IDENT x"}},
         TokenCase{"a run of 256 blanks ends reading", "x" + std::string(256, ' ') + "y\n", {"IDENT x"}},
-        TokenCase{"a run of 255 blanks does not", "x" + std::string(255, ' ') + "y\n", {"IDENT x", "IDENT y"}}));
+        TokenCase{"a run of 255 blanks does not", "x" + std::string(255, ' ') + "y\n", {"IDENT x", "IDENT y"}}),
+    [](const auto& info) { return scripttest::caseName(info.param.name, info.index); });
 
 TEST(Tokenizer, NumbersCarryTextAndValues) {
     std::FILE* f = scripttest::textFile("42 2.75 99999999999\n");
@@ -200,7 +201,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"doubled symbols", "((", {"(", "("}},
                       SplitCase{"file name and float", "walk.tga 1.5 KEY_A", {"walk.tga", "1.5", "KEY_A"}},
                       SplitCase{"high bytes separate", "a\xff" "b\tc\n", {"a", "b", "c"}},
-                      SplitCase{"only blanks", "   \n", {}}));
+                      SplitCase{"only blanks", "   \n", {}}),
+    [](const auto& info) { return scripttest::caseName(info.param.name, info.index); });
 
 TEST(WordList, RefusesEmptyAndOverlongLines) {
     WordList w;

@@ -84,7 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ValueCase{"string constant", "'hello there'", SV_STRING, 0.0f, 0, "hello there"},
                       ValueCase{"left operand keeps its text", "'abc' + 1", SV_FLOAT, 1.0f, 1, "abc"},
                       ValueCase{"predefined variable", "NODE + BRANCH", SV_FLOAT, 1.0f, 1, ""},
-                      ValueCase{"call result", "f(4) + 1", SV_FLOAT, 43.0f, 43, ""}));
+                      ValueCase{"call result", "f(4) + 1", SV_FLOAT, 43.0f, 43, ""}),
+    [](const auto& info) { return scripttest::caseName(info.param.name, info.index); });
 
 TEST_F(MachineTest, ConditionsTestTheIntegerPart) {
     provider.result.setInt(42);
@@ -187,7 +188,8 @@ TEST_P(ValueSelectCases, Chooses) {
 INSTANTIATE_TEST_SUITE_P(Values, ValueSelectCases,
                          ::testing::Values(ValueSelectCase{0, false, 0}, ValueSelectCase{2, false, 2},
                                            ValueSelectCase{5, false, -1}, ValueSelectCase{5, true, 9},
-                                           ValueSelectCase{-1, true, 9}, ValueSelectCase{1, true, 1}));
+                                           ValueSelectCase{-1, true, 9}, ValueSelectCase{1, true, 1}),
+    [](const auto& info) { return "value" + std::to_string(info.index); });
 
 TEST_F(MachineTest, RandomSelectComparesTheDrawWithCumulativeProbabilities) {
     Script* s = compile("sub Pick\nselect random\noption 1\nr = 0;\noption 3\nr = 1;\nendselect\nendsub\n");
@@ -295,7 +297,8 @@ INSTANTIATE_TEST_SUITE_P(Messages, CodeErrorCases,
                                            CodeErrorCase{"BOGUS 1 2", "Unknown CMD: (BOGUS 1 2)"},
                                            CodeErrorCase{"SUB Reached", "Unknown CMD: (SUB Reached)"},
                                            CodeErrorCase{"PUSHVAL IDENT ghost",
-                                                         "Unknown identifier (ghost) in script (hand) line 4"}));
+                                                         "Unknown identifier (ghost) in script (hand) line 4"}),
+    [](const auto& info) { return scripttest::caseName(info.param.instruction, info.index); });
 
 TEST_F(MachineTest, SelectWithTooFewWordsFailsTheStep) {
     Script hand(&manager, "hand");
