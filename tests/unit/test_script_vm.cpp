@@ -426,3 +426,83 @@ TEST_F(MachineTest, LongVariableNamesMeanTheirFirst79Characters) {
 }
 
 } // namespace
+
+namespace {
+
+struct HandCodeCase {
+    const char* name;
+    std::vector<std::string> code; // runs from index 0; ends with the result in r
+    int kind;
+    int intValue;
+};
+
+class HandCodeCases : public MachineTest, public ::testing::WithParamInterface<HandCodeCase> {};
+
+TEST_P(HandCodeCases, LeavesInR) {
+    const HandCodeCase& c = GetParam();
+    Script hand(&manager, "hand");
+    for (const std::string& ins : c.code) {
+        int index = hand.append(1, ins.c_str());
+        if (ins.rfind("SUB ", 0) == 0) hand.addSub(ins.c_str() + 4, index + 1);
+    }
+    manager.startThread(&hand, 0);
+    EXPECT_TRUE(modal.texts.empty()) << c.name << ": " << (modal.texts.empty() ? "" : modal.texts[0]);
+    const ScriptValue& r = var("r");
+    EXPECT_EQ(r.kind, c.kind) << c.name;
+    EXPECT_EQ(r.intValue, c.intValue) << c.name;
+    EXPECT_EQ(liveThreads(), 0) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Instructions, HandCodeCases,
+    ::testing::Values(
+        HandCodeCase{"unknown operator drops the top",
+                     {"PUSHVAL INT 1", "PUSHVAL INT 2", "STACKOP2 %", "POPACC", "ACCTO r"}, SV_INT, 1},
+        HandCodeCase{"POP without a count pops one",
+                     {"PUSHVAL INT 1", "PUSHVAL INT 2", "POP", "POPACC", "ACCTO r"}, SV_INT, 1},
+        HandCodeCase{"POP stops at the empty stack",
+                     {"PUSHVAL INT 1", "POP 5", "POPACC", "ACCTO r"}, SV_NULL, 0},
+        HandCodeCase{"POP of a negative count does nothing",
+                     {"PUSHVAL INT 8", "POP -3", "POPACC", "ACCTO r"}, SV_INT, 8},
+        HandCodeCase{"unknown push kind gives NULL", {"PUSHVAL WEIRD x", "POPACC", "ACCTO r"}, SV_NULL, 0},
+        HandCodeCase{"push kind without text gives NULL",
+                     {"PUSHVAL INT 3", "POPACC", "PUSHVAL INT", "POPACC", "ACCTO r"}, SV_NULL, 0},
+        HandCodeCase{"binary operator needs two values",
+                     {"PUSHVAL INT 4", "STACKOP2 +", "POPACC", "ACCTO r"}, SV_INT, 4},
+        HandCodeCase{"unary minus on an empty stack", {"STACKOP1 -", "PUSHVAL INT 2", "POPACC", "ACCTO r"}, SV_INT, 2},
+        HandCodeCase{"GOENDIF jumps",
+                     {"GOENDIF 3", "PUSHVAL INT 1", "POPACC", "PUSHVAL INT 9", "POPACC", "ACCTO r"}, SV_INT, 9},
+        HandCodeCase{"operation words ignore case", {"pushval int 6", "popacc", "accto r"}, SV_INT, 6},
+        HandCodeCase{"empty instruction is skipped", {"", "PUSHVAL INT 2", "POPACC", "ACCTO r"}, SV_INT, 2},
+        HandCodeCase{"RETURN drops values left above the frame",
+                     {"CALLSUB S", "ACCTO r", "RETURN", "SUB S", "PUSHVAL INT 5", "POPACC", "PUSHVAL INT 7",
+                      "RETURN"},
+                     SV_INT, 5},
+        HandCodeCase{"OPTION reached in sequence jumps to the end",
+                     {"PUSHVAL INT 1", "POPACC", "OPTION OPT 4 5 0", "PUSHVAL INT 2", "ENDSELECT", "ACCTO r"},
+                     SV_INT, 1}),
+    [](const auto& info) { return scripttest::caseName(info.param.name, info.index); });
+
+TEST_F(MachineTest, SequenceSelectWithUnknownVariableFailsTheStep) {
+    Script hand(&manager, "hand");
+    hand.append(6, "SELECT 1 2 3 SEQ ghost");
+    hand.append(6, "OPTION OPT 3 3 0");
+    hand.append(6, "ENDSELECT");
+    int slot = manager.startThread(&hand, 0);
+    EXPECT_EQ(modal.texts, (std::vector<std::string>{"Unknown identifier (ghost) in script (hand) line 6"}));
+    ASSERT_NE(manager.threadAt(slot), nullptr);
+    EXPECT_EQ(manager.threadAt(slot)->pc, 1);
+    manager.process();
+    EXPECT_EQ(manager.threadAt(slot), nullptr);
+}
+
+TEST_F(MachineTest, MessagesAreCutTo250Characters) {
+    Script hand(&manager, "hand");
+    hand.append(1, ("BOGUS " + std::string(240, 'z')).c_str());
+    manager.startThread(&hand, 0);
+    ASSERT_EQ(modal.texts.size(), 1u);
+    EXPECT_EQ(modal.texts[0].size(), 250u);
+    EXPECT_EQ(modal.texts[0].rfind("Unknown CMD: (BOGUS zzz", 0), 0u);
+}
+
+} // namespace
