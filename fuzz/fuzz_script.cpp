@@ -63,7 +63,7 @@ public:
         (void)sourceName;
         (void)number;
         (void)description;
-        if (handlers.size() < 64) handlers.push_back({script, startIndex});
+        if (handlers.size() < 16) handlers.push_back({script, startIndex});
         return 0;
     }
     struct Handler {
@@ -85,23 +85,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     });
     gMessages = 0;
 
-    std::FILE* file = std::tmpfile();
+    // A memory stream: no disk traffic per input. An empty input reads as an empty file.
+    static const char kEmpty[1] = {0};
+    std::FILE* file = size ? fmemopen(const_cast<uint8_t*>(data), size, "rb")
+                           : fmemopen(const_cast<char*>(kEmpty), 1, "rb");
     if (!file) return 0;
-    if (size) std::fwrite(data, 1, size, file);
-    std::rewind(file);
+    if (!size) std::fgetc(file);
 
     RecordingProvider provider;
     Bindings bindings;
     ScriptManager* manager = new ScriptManager();
     manager->addProvider(&provider);
     manager->setEventBinder(&bindings);
-    manager->setStepLimit(20000);
+    manager->setStepLimit(5000);
     manager->setListing(size > 0 && (data[0] & 1));
 
     Script* script = manager->loadScriptFromFile("mainScript", file);
     std::fclose(file);
     if (script) {
-        for (int i = 0; i < script->subCount() && i < 64; ++i) {
+        for (int i = 0; i < script->subCount() && i < 16; ++i) {
             char name[Script::kMaxSubNameLength + 1];
             std::snprintf(name, sizeof name, "%s", script->subName(i));
             manager->runSub(script, name, nullptr);

@@ -19,7 +19,10 @@ bool isKeyword(const ScriptValue& t, const char* word) { return compareNoCase(t.
 
 int ScriptManager::readToken(ScriptValue& token) {
     int r = tokenizer_.nextToken(token, 0);
-    if (r == 0) lastTokenLine_ = token.line;
+    if (r == 0) {
+        lastTokenLine_ = token.line;
+        lastTokenColumn_ = token.column;
+    }
     return r;
 }
 
@@ -78,6 +81,8 @@ int ScriptManager::compile(Script* script, std::FILE* file) {
     resetVariables();
     selectCounter_ = 0;
     lastTokenLine_ = 0;
+    lastTokenColumn_ = 0;
+    expressionDepth_ = 0;
 
     int lastListed = 0;
     ScriptValue token;
@@ -381,6 +386,21 @@ int ScriptManager::compileEndselect(Script* script, int keywordLine) {
 }
 
 int ScriptManager::compileExpression(Script* script, ScriptValue& terminator) {
+    // Every operator and parenthesis nests one level deeper; a bound keeps a
+    // hostile file from exhausting the program's stack.
+    if (expressionDepth_ >= kMaxExpressionDepth) {
+        error("[10.3]Expression too deep, line %d col %d (%s)", tokenizer_.lineNumber(), lastTokenColumn_,
+              tokenizer_.currentLine());
+        skipRestOfLine();
+        return -1;
+    }
+    ++expressionDepth_;
+    int r = compileExpressionBody(script, terminator);
+    --expressionDepth_;
+    return r;
+}
+
+int ScriptManager::compileExpressionBody(Script* script, ScriptValue& terminator) {
     int operand = 0;
     int pushed = 0;
     int pending = 0;

@@ -34,6 +34,9 @@ public:
     static constexpr int kMaxProviders = 100;
     static constexpr int kControlStackSize = 256;
     static constexpr int kMaxMessageLength = 250;
+    // Nesting of expressions and calls the compiler follows before it gives up
+    // on a statement; each operator nests the rest of its expression.
+    static constexpr int kMaxExpressionDepth = 2000;
     // Steps one run may take before it is stopped as an endless loop. Code
     // without loops never comes near it; it stops unpatched jumps that lead
     // back to the start of the code and runaway recursion.
@@ -121,6 +124,7 @@ private:
     // compiler
     int compileStatement(Script* script, ScriptValue& token);
     int compileExpression(Script* script, ScriptValue& terminator);
+    int compileExpressionBody(Script* script, ScriptValue& terminator);
     int compileCall(Script* script, const ScriptValue& nameToken, int pushResult);
     int compileEndif(Script* script);
     int compileSelect(Script* script);
@@ -171,4 +175,6 @@ private:
     int listing_ = 0;
     int selectCounter_ = 0;
     int lastTokenLine_ = 0;
+    int lastTokenColumn_ = 0;
+    int expressionDepth_ = 0;
 };

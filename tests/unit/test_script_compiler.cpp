@@ -323,3 +323,39 @@ TEST_F(CompilerTest, LogKeepsAtMost1024Messages) {
 }
 
 } // namespace
+
+namespace {
+
+struct DeepCase {
+    const char* name;
+    std::string unit; // repeated to build the expression
+};
+
+class DeepExpressionCases : public CompilerTest, public ::testing::WithParamInterface<DeepCase> {};
+
+TEST_P(DeepExpressionCases, AbortWithoutExhaustingTheStack) {
+    const DeepCase& c = GetParam();
+    std::string src = "x = ";
+    for (int i = 0; i < 100000; ++i) src += c.unit;
+    src += "1;\ny = 2;\n";
+    Script* s = compile(src);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(manager.errorCount(), 1) << c.name;
+    EXPECT_EQ(std::string(manager.logLine(0)).rfind("[10.3]Expression too deep, line ", 0), 0u) << manager.logLine(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Nesting, DeepExpressionCases,
+                         ::testing::Values(DeepCase{"parentheses", "("}, DeepCase{"operators", "1+"},
+                                           DeepCase{"signs", "-"}, DeepCase{"calls", "f("}),
+                         [](const auto& info) { return scripttest::caseName(info.param.name, info.index); });
+
+TEST_F(CompilerTest, DeepButBoundedExpressionsCompile) {
+    std::string src = "x = ";
+    for (int i = 0; i < 500; ++i) src += "1 + ";
+    src += "1;\n";
+    Script* s = compile(src);
+    EXPECT_EQ(manager.errorCount(), 0);
+    EXPECT_EQ(s->codeSize(), 1001 + 2);
+}
+
+} // namespace
