@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/AboutBox.h"
 #include "app/AppResources.h"
 #include "app/MessageLoop.h"
 #include "engine/Engine.h"
@@ -18,18 +19,6 @@ char gWindowTitle[64];
 char gClassName[64];
 WindowHandle gMainWindow = nullptr;
 int gMinimized = 0;
-
-intptr_t aboutProc(Dialog* dialog, unsigned message, WPARAM wParam, LPARAM) {
-    if (message == WM_INITDIALOG) return 1;
-    if (message == WM_COMMAND) {
-        unsigned id = loWord(wParam);
-        if (id == static_cast<unsigned>(IDOK) || id == static_cast<unsigned>(IDCANCEL)) {
-            endDialog(dialog, static_cast<int>(id));
-            return 1;
-        }
-    }
-    return 0;
-}
 
 LRESULT mainWindowProc(WindowHandle window, unsigned message, WPARAM wParam, LPARAM lParam) {
     Engine& engine = theEngine();
@@ -50,7 +39,7 @@ LRESULT mainWindowProc(WindowHandle window, unsigned message, WPARAM wParam, LPA
     case WM_LBUTTONUP: return 0;
     case WM_COMMAND:
         switch (loWord(wParam)) {
-        case IDM_ABOUT: dialogBox(IDD_ABOUTBOX, window, aboutProc, nullptr); return 0;
+        case IDM_ABOUT: dialogBox(IDD_ABOUTBOX, window, aboutBoxProc, nullptr); return 0;
         case IDM_EXIT: destroyWindow(window); return 0;
         default: break;
         }

@@ -1,0 +1,251 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include <GL/gl.h>
+
+#include <SDL.h>
+
+#include "app/AppResources.h"
+#include "engine/Engine.h"
+#include "engine/Resources.h"
+#include "image/TgaReader.h"
+#include "platform/Window.h"
+
+using namespace platform;
+
+namespace {
+LRESULT plainProc(WindowHandle w, unsigned m, WPARAM wp, LPARAM lp) { return defWindowProc(w, m, wp, lp); }
+
+// One main window for the whole suite: the program only ever has one.
+class EngineView : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        ASSERT_EQ(initVideo(), 0);
+        window = createMainWindow("Tovrel", "Tovrel", 800, 600, plainProc, &mainMenu());
+        ASSERT_NE(window, nullptr);
+        engine = new Engine();
+        ASSERT_EQ(engine->startUp(nullptr, window), 0);
+    }
+    static void TearDownTestSuite() {
+        if (engine) engine->shutDown();
+        delete engine;
+        engine = nullptr;
+        shutdownVideo();
+    }
+
+    static std::vector<uint8_t> frame(int* w, int* h) {
+        std::vector<uint8_t> rgb;
+        EXPECT_EQ(readSurfacePixels(engine->viewPanel.window, &rgb, w, h), 0);
+        return rgb;
+    }
+
+    static WindowHandle window;
+    static Engine* engine;
+};
+WindowHandle EngineView::window = nullptr;
+Engine* EngineView::engine = nullptr;
+} // namespace
+
+TEST_F(EngineView, ViewFillsTheClientAreaBelowTheMenu) {
+    Rect client, view;
+    getClientRect(window, &client);
+    getClientRect(engine->viewPanel.window, &view);
+    EXPECT_EQ(client.width(), 800);
+    EXPECT_LT(client.height(), 600); // the menu bar takes its share
+    EXPECT_EQ(view.width(), client.width());
+    EXPECT_EQ(view.height(), client.height());
+    int vp[4];
+    engine->renderer->getViewport(vp);
+    EXPECT_EQ(vp[2], client.width());
+    EXPECT_EQ(vp[3], client.height());
+}
+
+TEST_F(EngineView, WithoutASceneTheLogoIsCentredOnMidGrey) {
+    // Start-up leaves the clear colour black; the logo frame switches it to
+    // mid-grey after clearing, so the grey shows from the second frame on.
+    for (int i = 0; i < 2; ++i) {
+        engine->process();
+        ASSERT_EQ(engine->render(), 0);
+    }
+    int W = 0, H = 0;
+    std::vector<uint8_t> rgb = frame(&W, &H);
+    ASSERT_GT(W, 256);
+    ASSERT_GT(H, 128);
+    auto px = [&](int x, int y) { return &rgb[(static_cast<size_t>(y) * W + x) * 3]; };
+    // Corners are the mid-grey clear colour.
+    for (auto [x, y] : {std::pair{0, 0}, {W - 1, 0}, {0, H - 1}, {W - 1, H - 1}}) {
+        EXPECT_NEAR(px(x, y)[0], 128, 1);
+        EXPECT_NEAR(px(x, y)[1], 128, 1);
+        EXPECT_NEAR(px(x, y)[2], 128, 1);
+    }
+    // The logo sits at its pixel size in the middle: compare it with the resource.
+    size_t size = 0;
+    const uint8_t* tga = findResource(kLogoResource, "TGA", &size);
+    std::unique_ptr<Image> logo(readTgaFromMemory(tga, size));
+    ASSERT_TRUE(logo);
+    int x0 = (W - logo->width) / 2, y0 = (H - logo->height) / 2;
+    long diff = 0, count = 0;
+    for (int y = 2; y < logo->height - 2; ++y) {
+        for (int x = 2; x < logo->width - 2; ++x) {
+            const uint8_t* a = px(x0 + x, y0 + y);
+            const uint8_t* b = &logo->pixels[(static_cast<size_t>(y) * logo->width + x) * 3];
+            for (int c = 0; c < 3; ++c) diff += std::abs(a[c] - b[c]);
+            ++count;
+        }
+    }
+    // Linear filtering at a half-pixel offset blurs edges a little; a misplaced,
+    // flipped or missing logo differs by far more.
+    EXPECT_LT(static_cast<double>(diff) / count, 12.0);
+    // Just outside the logo it is grey again.
+    EXPECT_NEAR(px(x0 - 3, H / 2)[0], 128, 1);
+    EXPECT_NEAR(px(x0 + logo->width + 3, H / 2)[0], 128, 1);
+}
+
+TEST_F(EngineView, GlErrorsAreReportedByName) {
+    Renderer* r = engine->renderer;
+    char text[256];
+    EXPECT_EQ(r->checkGlError(nullptr), 0);
+    EXPECT_STREQ(r->lastError, "GL_NO_ERROR");
+    glEnable(0xFFFF); // an invalid enum
+    EXPECT_EQ(r->checkGlError(text), 1280);
+    EXPECT_STREQ(text, "GL_INVALID_ENUM");
+}
+
+TEST_F(EngineView, TexturesUploadThreeAndFourChannels) {
+    Renderer* r = engine->renderer;
+    Image rgba;
+    ASSERT_EQ(rgba.allocate(4, 2, 4), 0);
+    rgba.writePixel(3, 1, 10, 20, 30, 40);
+    unsigned tex = 0;
+    ASSERT_EQ(r->createTexture(&tex, &rgba), 0);
+    EXPECT_NE(tex, 0u);
+    std::vector<uint8_t> back(4 * 2 * 4);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, back.data());
+    EXPECT_EQ(back[(1 * 4 + 3) * 4 + 0], 10);
+    EXPECT_EQ(back[(1 * 4 + 3) * 4 + 3], 40);
+    r->deleteTexture(tex);
+
+    // Sizes that are not powers of two go through mipmap building.
+    Image odd;
+    ASSERT_EQ(odd.allocate(3, 5, 3), 0);
+    ASSERT_EQ(r->createTexture(&tex, &odd), 0);
+    GLint w = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+    EXPECT_EQ(w, 4);
+    r->deleteTexture(tex);
+
+    // One channel: a texture name without an image.
+    Image grey;
+    ASSERT_EQ(grey.allocate(2, 2, 1), 0);
+    tex = 0;
+    EXPECT_EQ(r->createTexture(&tex, &grey), 0);
+    EXPECT_NE(tex, 0u);
+    r->deleteTexture(tex);
+    r->checkGlError(nullptr);
+}
+
+namespace {
+std::vector<Msg> gChildMessages;
+LRESULT recordingChild(WindowHandle w, unsigned m, WPARAM wp, LPARAM lp) {
+    if (m != WM_CREATE && m != WM_DESTROY && m != WM_SIZE && m != WM_MOVE) gChildMessages.push_back(Msg{w, m, wp, lp});
+    return 0;
+}
+
+void pushMouse(Uint32 type, int x, int y) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+        e.motion.x = x;
+        e.motion.y = y;
+    } else {
+        e.button.x = x;
+        e.button.y = y;
+        e.button.button = SDL_BUTTON_LEFT;
+    }
+    SDL_PushEvent(&e);
+}
+} // namespace
+
+TEST_F(EngineView, MouseMessagesGoToTheWindowUnderThePointerInItsOwnCoordinates) {
+    WindowHandle child = createChildWindow(window, "probe", recordingChild, 100, 200, 50, 40, false);
+    ASSERT_NE(child, nullptr);
+    Rect inMain;
+    getWindowRect(child, &inMain);
+    // Screen coordinates of the main window include the menu bar above the client area.
+    Rect client;
+    getClientRect(window, &client);
+    int menu = 600 - client.height();
+    gChildMessages.clear();
+    pushMouse(SDL_MOUSEBUTTONDOWN, 110, menu + 205);
+    pushMouse(SDL_MOUSEMOTION, 300, menu + 300); // outside, but the button is held: still ours
+    pushMouse(SDL_MOUSEBUTTONUP, 300, menu + 300);
+    pushMouse(SDL_MOUSEMOTION, 120, menu + 210);
+    beginPass();
+    dispatchPendingMessages();
+    endPass();
+    ASSERT_EQ(gChildMessages.size(), 4u);
+    EXPECT_EQ(gChildMessages[0].message, WM_LBUTTONDOWN);
+    EXPECT_EQ(xFromLParam(gChildMessages[0].lParam), 10);
+    EXPECT_EQ(yFromLParam(gChildMessages[0].lParam), 5);
+    EXPECT_EQ(gChildMessages[1].message, WM_MOUSEMOVE);
+    EXPECT_EQ(xFromLParam(gChildMessages[1].lParam), 200); // outside the window: coordinates run on
+    EXPECT_EQ(gChildMessages[2].message, WM_LBUTTONUP);
+    EXPECT_EQ(gChildMessages[3].message, WM_MOUSEMOVE);
+    EXPECT_EQ(xFromLParam(gChildMessages[3].lParam), 20);
+    EXPECT_EQ(yFromLParam(gChildMessages[3].lParam), 10);
+    destroyWindow(child);
+    // Messages for a window that is gone are dropped, never delivered to freed memory.
+    postMessage(child, WM_USER, 0, 0);
+    EXPECT_EQ(dispatchPendingMessages(), 0);
+}
+
+TEST_F(EngineView, PrintLineRowZeroSitsOnTheTopLine) {
+    Renderer* r = engine->renderer;
+    float saved[4];
+    for (int i = 0; i < 4; ++i) saved[i] = r->clearColour[i];
+    r->setClearColour(0, 0, 0);
+    r->beginFrame();
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    r->printLine(2, 0, "%s", "H");
+    r->printAt(100, 50, "%d", 7);
+    r->endFrame();
+    int W = 0, H = 0;
+    std::vector<uint8_t> rgb = frame(&W, &H);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_TEXTURE_2D);
+    for (int i = 0; i < 3; ++i) r->clearColour[i] = saved[i];
+    auto litBox = [&](int x0, int y0, int x1, int y1, int box[4]) {
+        box[0] = box[1] = 1 << 30;
+        box[2] = box[3] = -1;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                if (rgb[(static_cast<size_t>(y) * W + x) * 3] > 200) {
+                    box[0] = std::min(box[0], x);
+                    box[1] = std::min(box[1], y);
+                    box[2] = std::max(box[2], x);
+                    box[3] = std::max(box[3], y);
+                }
+    };
+    int box[4];
+    // The "H" of row 0, column 2: its baseline is at height - 12, glyph rows 0 and 1 hang below it.
+    litBox(0, H - 40, 60, H, box);
+    ASSERT_GE(box[2], 0) << "nothing drawn";
+    EXPECT_GE(box[0], 16);
+    EXPECT_LT(box[2], 24);
+    EXPECT_GE(box[1], H - 12);
+    EXPECT_LT(box[3], H - 12 + 11);
+    // printAt puts the origin at (100, 50) from the lower-left corner.
+    litBox(90, 30, 130, 80, box);
+    ASSERT_GE(box[2], 0) << "nothing drawn";
+    EXPECT_GE(box[0], 100);
+    EXPECT_LT(box[2], 108);
+    EXPECT_GE(box[1], 50);
+}

@@ -1,0 +1,214 @@
+#include "support/Process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+std::vector<char*> buildEnv(const std::vector<std::string>& extra, std::vector<std::string>& storage) {
+    storage.clear();
+    for (char** e = environ; *e; ++e) {
+        std::string entry = *e;
+        bool replaced = false;
+        for (const std::string& x : extra) {
+            size_t eq = x.find('=');
+            if (eq != std::string::npos && entry.compare(0, eq + 1, x, 0, eq + 1) == 0) replaced = true;
+        }
+        if (!replaced) storage.push_back(entry);
+    }
+    for (const std::string& x : extra) storage.push_back(x);
+    std::vector<char*> out;
+    for (std::string& s : storage) out.push_back(s.data());
+    out.push_back(nullptr);
+    return out;
+}
+
+std::vector<char*> buildArgv(const std::vector<std::string>& argv, std::vector<std::string>& storage) {
+    storage = argv;
+    std::vector<char*> out;
+    for (std::string& s : storage) out.push_back(s.data());
+    out.push_back(nullptr);
+    return out;
+}
+
+long long nowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+} // namespace
+
+ProcessResult runProcess(const std::vector<std::string>& argv, int timeoutMs, const std::vector<std::string>& env,
+                         const std::string& input) {
+    ProcessResult r;
+    int inPipe[2], outPipe[2], errPipe[2];
+    if (pipe(inPipe) || pipe(outPipe) || pipe(errPipe)) return r;
+    std::vector<std::string> envStore, argStore;
+    std::vector<char*> envp = buildEnv(env, envStore);
+    std::vector<char*> args = buildArgv(argv, argStore);
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(inPipe[0], 0);
+        dup2(outPipe[1], 1);
+        dup2(errPipe[1], 2);
+        close(inPipe[1]);
+        close(outPipe[0]);
+        close(errPipe[0]);
+        execve(args[0], args.data(), envp.data());
+        execvpe(args[0], args.data(), envp.data());
+        _exit(127);
+    }
+    close(inPipe[0]);
+    close(outPipe[1]);
+    close(errPipe[1]);
+    if (!input.empty()) {
+        ssize_t ignored = write(inPipe[1], input.data(), input.size());
+        (void)ignored;
+    }
+    close(inPipe[1]);
+    long long deadline = nowMs() + timeoutMs;
+    bool outOpen = true, errOpen = true;
+    char buf[4096];
+    while (outOpen || errOpen) {
+        long long left = deadline - nowMs();
+        if (left <= 0) {
+            r.timedOut = true;
+            kill(pid, SIGKILL);
+            break;
+        }
+        pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+        poll(fds, 2, static_cast<int>(left > 200 ? 200 : left));
+        if (outOpen && (fds[0].revents & (POLLIN | POLLHUP))) {
+            ssize_t n = read(outPipe[0], buf, sizeof buf);
+            if (n <= 0)
+                outOpen = false;
+            else
+                r.out.append(buf, static_cast<size_t>(n));
+        }
+        if (errOpen && (fds[1].revents & (POLLIN | POLLHUP))) {
+            ssize_t n = read(errPipe[0], buf, sizeof buf);
+            if (n <= 0)
+                errOpen = false;
+            else
+                r.err.append(buf, static_cast<size_t>(n));
+        }
+    }
+    close(outPipe[0]);
+    close(errPipe[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!r.timedOut && WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
+    return r;
+}
+
+BackgroundProcess::~BackgroundProcess() {
+    if (running()) {
+        signal(SIGKILL);
+        wait(2000);
+    }
+}
+
+bool BackgroundProcess::start(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+    std::vector<std::string> envStore, argStore;
+    std::vector<char*> envp = buildEnv(env, envStore);
+    std::vector<char*> args = buildArgv(argv, argStore);
+    pid = fork();
+    if (pid == 0) {
+        int devnull = open("/dev/null", O_RDWR);
+        if (devnull >= 0) {
+            dup2(devnull, 0);
+        }
+        execve(args[0], args.data(), envp.data());
+        execvpe(args[0], args.data(), envp.data());
+        _exit(127);
+    }
+    reaped_ = false;
+    return pid > 0;
+}
+
+int BackgroundProcess::wait(int timeoutMs) {
+    if (pid <= 0) return -1;
+    if (reaped_) return status_;
+    long long deadline = nowMs() + timeoutMs;
+    for (;;) {
+        int status = 0;
+        pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid) {
+            reaped_ = true;
+            status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            return status_;
+        }
+        if (nowMs() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            reaped_ = true;
+            status_ = -1;
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+void BackgroundProcess::signal(int sig) {
+    if (pid > 0 && !reaped_) kill(pid, sig);
+}
+
+bool BackgroundProcess::running() {
+    if (pid <= 0 || reaped_) return false;
+    int status = 0;
+    pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid) {
+        reaped_ = true;
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return false;
+    }
+    return true;
+}
+
+bool haveProgram(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    if (!path) return false;
+    std::string p = path;
+    size_t start = 0;
+    while (start <= p.size()) {
+        size_t end = p.find(':', start);
+        if (end == std::string::npos) end = p.size();
+        std::string candidate = p.substr(start, end - start) + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+XServer::~XServer() {
+    server_.signal(SIGTERM);
+    server_.wait(3000);
+}
+
+bool XServer::start(int width, int height) {
+    // Pick a display number nobody uses.
+    for (int n = 90; n < 140; ++n) {
+        std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+        if (access(lock.c_str(), F_OK) == 0) continue;
+        display = ":" + std::to_string(n);
+        std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+        if (!server_.start({"Xvfb", display, "-screen", "0", screen, "-nolisten", "tcp"})) return false;
+        for (int i = 0; i < 100; ++i) {
+            ProcessResult r = runProcess({"xdotool", "getdisplaygeometry"}, 2000, {"DISPLAY=" + display});
+            if (r.exitCode == 0) return true;
+            if (!server_.running()) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        server_.signal(SIGKILL);
+        server_.wait(1000);
+    }
+    return false;
+}

@@ -1,0 +1,47 @@
+#pragma once
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+// Running the program's binaries and helper tools from tests.
+struct ProcessResult {
+    int exitCode = -1; // -1 when it did not end normally or timed out
+    bool timedOut = false;
+    std::string out;
+    std::string err;
+};
+
+// Runs argv[0] with the arguments, extra environment entries ("NAME=value")
+// and standard input; kills it after timeoutMs.
+ProcessResult runProcess(const std::vector<std::string>& argv, int timeoutMs = 30000,
+                         const std::vector<std::string>& env = {}, const std::string& input = "");
+
+// A process left running while the test talks to it.
+class BackgroundProcess {
+public:
+    ~BackgroundProcess();
+    bool start(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
+    // Exit status, or -1 after timeoutMs (the process is then killed).
+    int wait(int timeoutMs);
+    void signal(int sig);
+    bool running();
+    pid_t pid = -1;
+
+private:
+    int status_ = -1;
+    bool reaped_ = false;
+};
+
+// True when the named program is on the PATH.
+bool haveProgram(const std::string& name);
+
+// A private X server for tests that drive the real window.
+class XServer {
+public:
+    ~XServer();
+    bool start(int width = 1024, int height = 768);
+    std::string display; // ":N"
+private:
+    BackgroundProcess server_;
+};
