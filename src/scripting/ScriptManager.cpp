@@ -298,58 +298,7 @@ int ScriptManager::startThread(Script* script, int index) {
     return slot;
 }
 
-int ScriptManager::run(int slot) {
-    ScriptThread* t = threadAt(slot);
-    if (!t || t->running) return -1;
-    t->running = 1;
-    int result = 0;
-    long steps = 0;
-    while (!t->abandoned && t->script && t->pc >= 0 && t->pc < t->script->codeSize()) {
-        const int before = t->pc;
-        const Script* beforeScript = t->script;
-        const int failed = step(t) == -1;
-        if (t->abandoned) break;
-        if (t->pc == before && t->script == beforeScript) {
-            runtimeError("Endless Loop in Line %d CodeAddress %d (%s)", t->script->lineOf(t->pc), t->pc,
-                         t->script->text(t->pc));
-            if (suppressErrors_) {
-                t->clearStack();
-                result = -1;
-                break;
-            }
-        }
-        if (failed) break;
-        if (++steps >= stepLimit_) {
-            // A run this long can only be a loop through an unpatched jump or a
-            // runaway recursion: report it and end the thread.
-            const Script* s = t->script;
-            runtimeError("Endless Loop in Line %d CodeAddress %d (%s)", s ? s->lineOf(t->pc) : 0, t->pc,
-                         s ? s->text(t->pc) : "");
-            t->clearStack();
-            t->pc = -1;
-            result = -1;
-            break;
-        }
-    }
-    t->running = 0;
-    // The slot may have been emptied and reused while the thread ran only if it
-    // was abandoned; abandoned threads are still in their slot.
-    if (t->abandoned || !t->script || t->pc < 0 || t->pc >= t->script->codeSize()) deleteThread(slot);
-    return result;
-}
-
-// ---------------------------------------------------------------- machine
-
-void ScriptManager::reportUnknownIdentifier(ScriptThread* t, const char* name, int at) {
-    if (t->script) {
-        runtimeError("Unknown identifier (%s) in script (%s) line %d", name, t->script->name(),
-                     t->script->lineOf(at));
-    } else {
-        runtimeError("Unknown identifier (%s) in thread", name);
-    }
-}
-
-int ScriptManager::step(ScriptThread* t) {
+inline int ScriptManager::step(ScriptThread* t) {
     const int at = t->pc;
     Script* const script = t->script;
     const DecodedInstruction& d = script->decoded(at);
@@ -502,6 +451,57 @@ int ScriptManager::step(ScriptThread* t) {
             return -1;
         }
         return 0;
+    }
+}
+
+int ScriptManager::run(int slot) {
+    ScriptThread* t = threadAt(slot);
+    if (!t || t->running) return -1;
+    t->running = 1;
+    int result = 0;
+    long steps = 0;
+    while (!t->abandoned && t->script && t->pc >= 0 && t->pc < t->script->codeSize()) {
+        const int before = t->pc;
+        const Script* beforeScript = t->script;
+        const int failed = step(t) == -1;
+        if (t->abandoned) break;
+        if (t->pc == before && t->script == beforeScript) {
+            runtimeError("Endless Loop in Line %d CodeAddress %d (%s)", t->script->lineOf(t->pc), t->pc,
+                         t->script->text(t->pc));
+            if (suppressErrors_) {
+                t->clearStack();
+                result = -1;
+                break;
+            }
+        }
+        if (failed) break;
+        if (++steps >= stepLimit_) {
+            // A run this long can only be a loop through an unpatched jump or a
+            // runaway recursion: report it and end the thread.
+            const Script* s = t->script;
+            runtimeError("Endless Loop in Line %d CodeAddress %d (%s)", s ? s->lineOf(t->pc) : 0, t->pc,
+                         s ? s->text(t->pc) : "");
+            t->clearStack();
+            t->pc = -1;
+            result = -1;
+            break;
+        }
+    }
+    t->running = 0;
+    // The slot may have been emptied and reused while the thread ran only if it
+    // was abandoned; abandoned threads are still in their slot.
+    if (t->abandoned || !t->script || t->pc < 0 || t->pc >= t->script->codeSize()) deleteThread(slot);
+    return result;
+}
+
+// ---------------------------------------------------------------- machine
+
+void ScriptManager::reportUnknownIdentifier(ScriptThread* t, const char* name, int at) {
+    if (t->script) {
+        runtimeError("Unknown identifier (%s) in script (%s) line %d", name, t->script->name(),
+                     t->script->lineOf(at));
+    } else {
+        runtimeError("Unknown identifier (%s) in thread", name);
     }
 }
 

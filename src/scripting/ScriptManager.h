@@ -138,7 +138,7 @@ private:
     // machine
     int newThread(Script* script, int index);
     void deleteThread(int slot);
-    int step(ScriptThread* t);
+    inline int step(ScriptThread* t) __attribute__((always_inline));
     int stepSelect(ScriptThread* t, const DecodedInstruction& d, int at);
     Script* findSubAnywhere(Script* preferred, const char* name, int* startOut);
     ScriptVariable* lookupVariable(const DecodedInstruction& d, const char* name);
