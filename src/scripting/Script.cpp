@@ -21,7 +21,8 @@ int Script::append(int sourceLine, const char* text) {
     } catch (const std::exception&) {
         return 0;
     }
-    return static_cast<int>(code_.size()) - 1;
+    codeSize_ = static_cast<int>(code_.size());
+    return codeSize_ - 1;
 }
 
 int Script::replace(int index, const char* text) {

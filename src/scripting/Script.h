@@ -29,7 +29,7 @@ public:
     const char* text(int index) const;
     // Source line of instruction index, or 0 outside the code.
     int lineOf(int index) const;
-    int codeSize() const { return static_cast<int>(code_.size()); }
+    int codeSize() const { return codeSize_; }
 
     // 0, or -1 when the table is full.
     int addSub(const char* name, int startIndex);
@@ -66,4 +66,5 @@ private:
     Sub subs_[kMaxSubs];
     int subCount_ = 0;
     std::vector<Instruction> code_;
+    int codeSize_ = 0; // code_.size(), read at every step
 };
