@@ -128,7 +128,7 @@ int Tokenizer::nextToken(ScriptValue& out, int restOfLine) {
         switch (state_) {
         case 0:
             switch (class_) {
-            case CC_BLANK: state_ = 10; break;
+            case CC_BLANK: state_ = 10; continue;
             case CC_DQUOTE: state_ = 4; break;
             case CC_SQUOTE: state_ = 6; break;
             case CC_DIGIT: state_ = 2; break;
@@ -175,9 +175,10 @@ int Tokenizer::nextToken(ScriptValue& out, int restOfLine) {
                 textLength_ = 0;
                 needChar_ = 0;
                 state_ = 0;
-                continue;
             }
-            break;
+            // Blanks are never part of a token: counting them against the token
+            // limit would end the script silently after a long blank stretch.
+            continue;
         case 12:
             if (c == '=') {
                 if (textLength_ < kMaxTokenLength) text_[textLength_++] = static_cast<char>(c);

@@ -64,8 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
         TokenCase{"high bytes are symbols", "a\xe9" "b\n", {"IDENT a", "SYMBOL \xe9", "IDENT b"}},
         TokenCase{"token of 255 characters", kLong255 + "\n", {"IDENT " + kLong255}},
         TokenCase{"token of 256 characters ends reading", "x " + kLong255 + "a\ny\n", {"IDENT x"}},
-        TokenCase{"a run of 256 blanks ends reading", "x" + std::string(256, ' ') + "y\n", {"IDENT x"}},
-        TokenCase{"a run of 255 blanks does not", "x" + std::string(255, ' ') + "y\n", {"IDENT x", "IDENT y"}}),
+        TokenCase{"long runs of blanks and empty lines", "x" + std::string(300, ' ') + std::string(300, '\n') + "\t y\n",
+                  {"IDENT x", "IDENT y"}}),
     [](const auto& info) { return scripttest::caseName(info.param.name, info.index); });
 
 TEST(Tokenizer, NumbersCarryTextAndValues) {
