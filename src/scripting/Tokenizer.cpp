@@ -161,7 +161,8 @@ int Tokenizer::nextToken(ScriptValue& out, int restOfLine) {
             const int quote = state_ == 4 ? '"' : '\'';
             state_ += 1;
             textLength_ = 0;
-            if (c == quote) return completeToken(out, SV_STRING);
+            // A string never spans lines, also when the quote is the line's last character.
+            if (c == quote || c == '\n') return completeToken(out, SV_STRING);
             break;
         }
         case 5:

@@ -50,6 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
         TokenCase{"single quote to line end", "'abc\nx\n", {"STRING abc", "IDENT x"}},
         TokenCase{"double quoted with blank", "\"a b\";\n", {"STRING a b", "SYMBOL ;"}},
         TokenCase{"empty strings", "\"\" ''\n", {"STRING ", "STRING "}},
+        TokenCase{"quote at the end of a line", "x = '\ny\n", {"IDENT x", "SYMBOL =", "STRING ", "IDENT y"}},
         TokenCase{"other quote inside", "'say \"hi\"'\n", {"STRING say \"hi\""}},
         TokenCase{"comment line skipped", "#x = 1;\na # b\n", {"IDENT a", "SYMBOL #", "IDENT b"}},
         TokenCase{"hash after blank is a symbol", " #a\n", {"SYMBOL #", "IDENT a"}},
