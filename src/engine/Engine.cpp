@@ -33,6 +33,7 @@ int Engine::startUp(void* inst, platform::WindowHandle window) {
     if (mainWindow) renderer = &rendererObject;
     if (renderer) renderer->attach(mainWindow);
     copyText(startDirectory, sizeof startDirectory, platform::currentDirectory().c_str());
+    scriptManager.init(this);
     textureLibrary.init(this);
     registerProviders();
 
@@ -55,12 +56,18 @@ int Engine::startUp(void* inst, platform::WindowHandle window) {
     return 0;
 }
 
-int Engine::registerProviders() { return 0; }
+int Engine::registerProviders() {
+    // The application layer's "loadtvf" comes last, after every subsystem's provider.
+    loadTvfProvider.engine = this;
+    scriptManager.addProvider(&loadTvfProvider);
+    return 0;
+}
 
 int Engine::process() {
     // Base step
     timing.step(clockSeconds());
     textureLibrary.process();
+    scriptManager.process();
 
     // Posing the scene
     if (!performing) {
@@ -92,6 +99,7 @@ int Engine::shutDown() {
     // Application layer
     releaseLogo();
     // Base layer
+    scriptManager.shutDown();
     sceneSet->clearScene();
     textureLibrary.shutDown();
     if (renderer) renderer->release();

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/FrameTiming.h"
+#include "engine/LoadTvfProvider.h"
 #include "engine/Manager.h"
 #include "media/TextureLibrary.h"
 #include "panels/ViewPanel.h"
@@ -13,6 +14,7 @@
 #include "render/Renderer.h"
 #include "scene/SceneSet.h"
 #include "tvf/TvfReader.h"
+#include "scripting/ScriptManager.h"
 
 class Image;
 
@@ -24,6 +26,7 @@ public:
     Engine& operator=(const Engine&) = delete;
 
     // Members in construction order.
+    ScriptManager scriptManager;
     Renderer rendererObject;
     Renderer* renderer = nullptr; // null while no renderer exists
     TextureLibrary textureLibrary;
@@ -41,6 +44,8 @@ public:
     int sceneLoaded = 0;
     int hasOnProcess = 0;
     int hasOnPerform = 0;
+
+    LoadTvfProvider loadTvfProvider;
 
     ViewPanel viewPanel;
     TvfReader tvfReader;

@@ -1,0 +1,5 @@
+sub OnLoad
+  x = 12.5.3;
+  y = "unterminated
+  z = 'a b';
+endsub

@@ -1,0 +1,2 @@
+onevent KBD 0 press KEY_A
+if (0)

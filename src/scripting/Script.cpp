@@ -1,0 +1,160 @@
+#include "scripting/Script.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/TextHelpers.h"
+#include "scripting/ScriptManager.h"
+#include "scripting/WordList.h"
+
+Script::Script(ScriptManager* owner, const char* name) : owner_(owner), subs_() {
+    copyText(name_, sizeof name_, name);
+}
+
+int Script::append(int sourceLine, const char* text) {
+    try {
+        Instruction ins;
+        ins.line = sourceLine;
+        ins.text = text ? text : "";
+        if (ins.text.size() > static_cast<size_t>(kMaxInstructionLength)) ins.text.resize(kMaxInstructionLength);
+        code_.push_back(std::move(ins));
+    } catch (const std::exception&) {
+        return 0;
+    }
+    codeSize_ = static_cast<int>(code_.size());
+    return codeSize_ - 1;
+}
+
+int Script::replace(int index, const char* text) {
+    if (index < 0 || index >= codeSize()) return 0;
+    Instruction& ins = code_[static_cast<size_t>(index)];
+    try {
+        ins.text = text ? text : "";
+    } catch (const std::exception&) {
+        ins.text.clear();
+    }
+    if (ins.text.size() > static_cast<size_t>(kMaxInstructionLength)) ins.text.resize(kMaxInstructionLength);
+    ins.decoded.reset();
+    return index;
+}
+
+const char* Script::text(int index) const {
+    if (index < 0 || index >= codeSize()) return "";
+    return code_[static_cast<size_t>(index)].text.c_str();
+}
+
+int Script::lineOf(int index) const {
+    if (index < 0 || index >= codeSize()) return 0;
+    return code_[static_cast<size_t>(index)].line;
+}
+
+int Script::addSub(const char* name, int startIndex) {
+    if (subCount_ >= kMaxSubs) return -1;
+    copyText(subs_[subCount_].name, sizeof subs_[subCount_].name, name);
+    subs_[subCount_].start = startIndex;
+    ++subCount_;
+    return 0;
+}
+
+int Script::findSub(const char* name) const {
+    for (int i = 0; i < subCount_; ++i) {
+        if (compareNoCase(subs_[i].name, name) == 0) return subs_[i].start;
+    }
+    return -1;
+}
+
+void Script::unload() {
+    if (owner_) owner_->unloadScript(this);
+}
+
+void Script::decode(const Instruction& ins) const {
+    auto d = std::make_unique<DecodedInstruction>();
+    decodeInstruction(ins.text.c_str(), *d);
+    ins.decoded = std::move(d);
+}
+
+void decodeInstruction(const char* text, DecodedInstruction& out) {
+    WordList words;
+    int n = words.split(text);
+    out = DecodedInstruction();
+    if (n <= 0) {
+        out.op = OPC_EMPTY;
+        return;
+    }
+    for (int i = 0; i < n; ++i) out.words.emplace_back(words.word(i));
+
+    struct Name {
+        const char* word;
+        int op;
+    };
+    static const Name names[] = {
+        {"RETURN", OPC_RETURN},     {"ONEVENT", OPC_MARKER},   {"ENDONEVENT", OPC_MARKER},
+        {"ENDSUB", OPC_MARKER},     {"ELSE", OPC_MARKER},      {"ENDIF", OPC_MARKER},
+        {"ENDSELECT", OPC_MARKER},  {"IF", OPC_IF},            {"ELSEIF", OPC_IF},
+        {"GOENDIF", OPC_GOENDIF},   {"SELECT", OPC_SELECT},    {"OPTION", OPC_OPTION},
+        {"CALLSUB", OPC_CALLSUB},   {"CALLFUNC", OPC_CALLFUNC}, {"POPACC", OPC_POPACC},
+        {"PUSHACC", OPC_PUSHACC},   {"POP", OPC_POP},          {"ACCTO", OPC_ACCTO},
+        {"PUSHVAL", OPC_PUSHVAL},   {"STACKOP1", OPC_STACKOP1}, {"STACKOP2", OPC_STACKOP2},
+    };
+    out.op = OPC_UNKNOWN;
+    for (const Name& name : names) {
+        if (words.isWord(0, name.word) == 0) {
+            out.op = name.op;
+            break;
+        }
+    }
+
+    const char* w1 = words.word(1);
+    switch (out.op) {
+    case OPC_IF:
+    case OPC_GOENDIF:
+        out.number = readDecimalInt(w1);
+        break;
+    case OPC_POP:
+        out.number = w1 ? readDecimalInt(w1) : 1;
+        break;
+    case OPC_OPTION:
+        out.number = readDecimalInt(words.word(3));
+        break;
+    case OPC_PUSHVAL: {
+        if (n < 2) {
+            out.pushKind = PUSH_MISSING;
+            break;
+        }
+        const char* value = words.word(2);
+        out.pushKind = PUSH_CONSTANT;
+        if (value && words.isWord(1, "INT") == 0) {
+            out.constant.setInt(readDecimalInt(value));
+        } else if (value && words.isWord(1, "FLOAT") == 0) {
+            out.constant.setFloat(static_cast<float>(std::atof(value)));
+        } else if (value && words.isWord(1, "STRING") == 0) {
+            out.constant.setText(value);
+        } else if (value && words.isWord(1, "IDENT") == 0) {
+            out.pushKind = PUSH_IDENT;
+        }
+        break;
+    }
+    case OPC_STACKOP1:
+        out.negate = (w1 && std::strcmp(w1, "-") == 0) ? 1 : 0;
+        break;
+    case OPC_STACKOP2: {
+        static const struct {
+            const char* word;
+            int op;
+        } ops[] = {{"+", BIN_ADD}, {"-", BIN_SUB}, {"*", BIN_MUL}, {"/", BIN_DIV}, {"==", BIN_EQ},
+                   {">", BIN_GT},  {">=", BIN_GE}, {"<", BIN_LT},  {"<=", BIN_LE}};
+        out.binary = BIN_NONE;
+        if (w1) {
+            for (const auto& o : ops) {
+                if (std::strcmp(w1, o.word) == 0) {
+                    out.binary = o.op;
+                    break;
+                }
+            }
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}

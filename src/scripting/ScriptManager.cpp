@@ -1,0 +1,567 @@
+// The ScriptManager's tables, providers, messages and the virtual machine that
+// runs compiled code. The compiler lives in ScriptCompiler.cpp.
+#include "scripting/ScriptManager.h"
+
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "engine/TextHelpers.h"
+#include "platform/Modal.h"
+#include "platform/Window.h"
+
+ScriptManager::ScriptManager() { resetVariables(); }
+
+ScriptManager::~ScriptManager() {
+    for (int i = 0; i < spareCount_; ++i) delete spareThreads_[i];
+    spareCount_ = 0;
+    for (int i = 0; i < kMaxThreads; ++i) {
+        delete threads_[i];
+        threads_[i] = nullptr;
+    }
+    for (int i = 0; i < kMaxScripts; ++i) {
+        delete scripts_[i];
+        scripts_[i] = nullptr;
+    }
+}
+
+int ScriptManager::init(Engine* engine) {
+    engine_ = engine;
+    return 0;
+}
+
+int ScriptManager::process() {
+    for (int slot = 0; slot < threadsUsed_; ++slot) {
+        if (threads_[slot]) run(slot);
+    }
+    return 0;
+}
+
+void ScriptManager::setRandomSource(std::function<int()> source) { random_ = std::move(source); }
+
+int ScriptManager::drawRandom() {
+    int n = random_ ? random_() : (std::rand() & 0x7fff);
+    if (n < 0) n = 0;
+    if (n > 32767) n = 32767;
+    return n;
+}
+
+// ---------------------------------------------------------------- loading
+
+Script* ScriptManager::loadScript(const char* name, const char* path) {
+    if (!engine_ || !path || !path[0] || scriptCount_ >= kMaxScripts) return nullptr;
+    // Binary mode: the tokenizer's line reader turns CR LF into LF itself.
+    std::FILE* file = std::fopen(path, "rb");
+    if (!file) return nullptr;
+    Script* script = loadScriptFromFile(name, file);
+    std::fclose(file);
+    return script;
+}
+
+Script* ScriptManager::loadScriptFromFile(const char* name, std::FILE* file) {
+    if (!file || scriptCount_ >= kMaxScripts) return nullptr;
+    Script* script = new (std::nothrow) Script(this, name);
+    if (!script) return nullptr;
+    scripts_[scriptCount_++] = script;
+    resetVariables();
+    clearLog();
+    compile(script, file);
+    return script;
+}
+
+void ScriptManager::unloadScript(Script* script) {
+    if (!script) return;
+    int slot = -1;
+    for (int i = 0; i < scriptCount_; ++i) {
+        if (scripts_[i] == script) {
+            slot = i;
+            break;
+        }
+    }
+    if (slot < 0) return;
+    // Threads that would go on in this script's code go with it.
+    for (int i = 0; i < threadsUsed_; ++i) {
+        ScriptThread* t = threads_[i];
+        if (!t) continue;
+        bool uses = t->script == script;
+        for (int k = 0; !uses && k <= t->top; ++k) {
+            if (t->stack[k].isFrame && t->stack[k].frameScript == script) uses = true;
+        }
+        if (!uses) continue;
+        if (t->running) {
+            t->abandoned = 1;
+        } else {
+            deleteThread(i);
+        }
+    }
+    scripts_[slot] = nullptr;
+    delete script;
+}
+
+// ---------------------------------------------------------------- variables
+
+namespace {
+// Variable names are kept to 79 characters; a longer name means its first 79.
+void variableKey(char (&key)[ScriptVariable::kMaxNameLength + 1], const char* name) {
+    copyText(key, sizeof key, name);
+}
+} // namespace
+
+void ScriptManager::resetVariables() {
+    variableCount_ = 0;
+    ++variableGeneration_;
+    ScriptVariable* node = createVariable("NODE", 1, 0);
+    if (node) node->value.setInt(1);
+    createVariable("BRANCH", 1, 0);
+}
+
+ScriptVariable* ScriptManager::findVariable(const char* name) {
+    char key[ScriptVariable::kMaxNameLength + 1];
+    variableKey(key, name);
+    for (int i = 0; i < variableCount_; ++i) {
+        if (compareNoCase(variables_[i].name, key) == 0) return &variables_[i];
+    }
+    return nullptr;
+}
+
+ScriptVariable* ScriptManager::createVariable(const char* name, int predefined, int resetOnPerform) {
+    ScriptVariable* v = findVariable(name);
+    if (v) return v;
+    if (variableCount_ >= kMaxVariables) return nullptr;
+    v = &variables_[variableCount_++];
+    variableKey(v->name, name);
+    v->value.clear();
+    v->value.setInt(0);
+    v->predefined = predefined;
+    v->resetOnPerform = resetOnPerform;
+    return v;
+}
+
+void ScriptManager::prepareForPerformance() {
+    for (int i = 0; i < variableCount_; ++i) {
+        if (variables_[i].predefined == 0 && variables_[i].resetOnPerform == 1) variables_[i].value.setInt(0);
+    }
+}
+
+ScriptVariable* ScriptManager::lookupVariable(const DecodedInstruction& d, const char* name) {
+    // Within one generation a slot keeps its variable, and the first match of
+    // a name never moves, so a remembered slot is the answer a search would give.
+    const int slot = d.variableSlot;
+    if (d.variableGeneration == variableGeneration_ && slot >= 0 && slot < variableCount_) return &variables_[slot];
+    ScriptVariable* v = findVariable(name);
+    if (v) {
+        d.variableSlot = static_cast<int>(v - variables_);
+        d.variableGeneration = variableGeneration_;
+    }
+    return v;
+}
+
+// ---------------------------------------------------------------- providers
+
+int ScriptManager::addProvider(FunctionProvider* provider) {
+    if (!provider || providerCount_ >= kMaxProviders) return -1;
+    providers_[providerCount_++] = provider;
+    return 0;
+}
+
+int ScriptManager::querySignature(const char* name, char* signatureOut) {
+    for (int i = 0; i < providerCount_; ++i) {
+        char text[FunctionProvider::kSignatureSize];
+        copyText(text, sizeof text, name);
+        if (providers_[i]->tryCommand(nullptr, text, 1, &log_) == 1) {
+            text[sizeof text - 1] = '\0';
+            if (signatureOut) copyText(signatureOut, FunctionProvider::kSignatureSize, text);
+            return 0;
+        }
+    }
+    return -1;
+}
+
+int ScriptManager::callBuiltin(ScriptThread* thread, const char* name) {
+    char signature[FunctionProvider::kSignatureSize];
+    if (querySignature(name, signature) == -1) {
+        runtimeError("Function %s not found", name);
+        return -1;
+    }
+    if (!thread || thread->stackCount() < static_cast<int>(std::strlen(signature))) {
+        runtimeError("Stack UnderFlow in call to %s", name);
+        return -1;
+    }
+    for (int i = 0; i < providerCount_; ++i) {
+        char text[FunctionProvider::kSignatureSize];
+        copyText(text, sizeof text, name);
+        if (providers_[i]->tryCommand(thread, text, 0, &log_) != 0) return 1;
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------- messages
+
+void ScriptManager::appendLog(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    log_.appendV(format, args);
+    va_end(args);
+}
+
+void ScriptManager::runtimeError(const char* format, ...) {
+    char text[kMaxMessageLength + 1];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    if (suppressErrors_) return;
+    int answer = platform::messageBox(platform::mainWindow(), text, "RunTimeError", platform::MB_OKCANCEL);
+    if (answer == platform::IDCANCEL) suppressErrors_ = 1;
+}
+
+// ---------------------------------------------------------------- threads
+
+int ScriptManager::newThread(Script* script, int index) {
+    int slot = -1;
+    for (int i = 0; i < threadsUsed_; ++i) {
+        if (!threads_[i]) {
+            slot = i;
+            break;
+        }
+    }
+    if (slot < 0) {
+        if (threadsUsed_ >= kMaxThreads) return -1;
+        slot = threadsUsed_;
+    }
+    ScriptThread* t = spareCount_ > 0 ? spareThreads_[--spareCount_] : new (std::nothrow) ScriptThread();
+    if (!t) return -1;
+    t->running = 0;
+    t->ownerObject = nullptr;
+    t->accumulator.clear();
+    t->top = -1;
+    t->abandoned = 0;
+    if (slot == threadsUsed_) ++threadsUsed_;
+    t->script = script;
+    t->pc = index;
+    threads_[slot] = t;
+    return slot;
+}
+
+void ScriptManager::deleteThread(int slot) {
+    ScriptThread* t = threads_[slot];
+    threads_[slot] = nullptr;
+    if (!t) return;
+    if (spareCount_ < static_cast<int>(sizeof spareThreads_ / sizeof spareThreads_[0])) {
+        spareThreads_[spareCount_++] = t;
+    } else {
+        delete t;
+    }
+}
+
+Script* ScriptManager::findSubAnywhere(Script* preferred, const char* name, int* startOut) {
+    if (preferred) {
+        int start = preferred->findSub(name);
+        if (start >= 0) {
+            *startOut = start;
+            return preferred;
+        }
+    }
+    for (int i = 0; i < scriptCount_; ++i) {
+        Script* s = scripts_[i];
+        if (!s || s == preferred) continue;
+        int start = s->findSub(name);
+        if (start >= 0) {
+            *startOut = start;
+            return s;
+        }
+    }
+    return nullptr;
+}
+
+int ScriptManager::runSub(Script* script, const char* name, SceneObject* ownerObject) {
+    int start = -1;
+    Script* s = findSubAnywhere(script, name, &start);
+    if (!s) {
+        runtimeError("Can't find SUB named (%s)", name ? name : "");
+        return -1;
+    }
+    suppressErrors_ = 0;
+    int slot = newThread(s, start);
+    if (slot < 0) return -1;
+    threads_[slot]->ownerObject = ownerObject;
+    run(slot);
+    return slot;
+}
+
+int ScriptManager::startThread(Script* script, int index) {
+    if (!script) return -1;
+    int slot = newThread(script, index);
+    if (slot < 0) return -1;
+    run(slot);
+    return slot;
+}
+
+inline int ScriptManager::step(ScriptThread* t) {
+    const int at = t->pc;
+    Script* const script = t->script;
+    const DecodedInstruction& d = script->decoded(at);
+    t->pc = at + 1;
+
+    switch (d.op) {
+    case OPC_EMPTY:
+    case OPC_MARKER:
+        return 0;
+
+    case OPC_RETURN:
+        while (t->top >= 0) {
+            ScriptThread::Entry& e = t->stack[t->top--];
+            if (e.isFrame) {
+                t->pc = e.returnIndex;
+                t->script = e.frameScript;
+                return 0;
+            }
+            // A value left above the frame (only ill-formed code leaves one) is dropped.
+        }
+        t->pc = -1;
+        t->script = nullptr;
+        return 0;
+
+    case OPC_IF:
+        if (t->accumulator.intValue == 0) t->pc = d.number;
+        return 0;
+
+    case OPC_GOENDIF:
+        t->pc = d.number;
+        return 0;
+
+    case OPC_SELECT:
+        return stepSelect(t, d, at);
+
+    case OPC_OPTION:
+        t->pc = d.number;
+        return 0;
+
+    case OPC_CALLSUB: {
+        int start = -1;
+        Script* target = findSubAnywhere(script, d.word(1) ? d.word(1) : "", &start);
+        if (!target) return 0;
+        if (t->pushFrame(script, t->pc) == -1) {
+            t->pc = -1;
+            return -1;
+        }
+        t->script = target;
+        t->pc = start;
+        return 0;
+    }
+
+    case OPC_CALLFUNC: {
+        // The name is copied: a built-in may unload this script while it runs.
+        char name[FunctionProvider::kSignatureSize];
+        copyText(name, sizeof name, d.word(1));
+        callBuiltin(t, name);
+        return 0;
+    }
+
+    case OPC_POPACC:
+        if (t->top >= 0) {
+            t->stack[t->top].value.copyTo(&t->accumulator);
+            --t->top;
+        }
+        return 0;
+
+    case OPC_PUSHACC:
+        t->pushValue(t->accumulator);
+        return 0;
+
+    case OPC_POP:
+        if (d.number > 0) {
+            t->top -= d.number;
+            if (t->top < -1) t->top = -1;
+        }
+        return 0;
+
+    case OPC_ACCTO: {
+        const char* name = d.word(1) ? d.word(1) : "";
+        ScriptVariable* v = lookupVariable(d, name);
+        if (!v) v = createVariable(name, 0, 0);
+        if (v) t->accumulator.copyTo(&v->value);
+        return 0;
+    }
+
+    case OPC_PUSHVAL:
+        if (d.wordCount() < 2) {
+            runtimeError("Code Error: PUSHVAL has no value");
+            if (suppressErrors_) {
+                t->clearStack();
+                return -1;
+            }
+            return 0;
+        }
+        if (d.pushKind == PUSH_IDENT) {
+            const char* name = d.word(2);
+            ScriptVariable* v = lookupVariable(d, name);
+            if (v) {
+                t->pushValue(v->value);
+            } else {
+                reportUnknownIdentifier(t, name, at);
+                ScriptValue zero;
+                zero.setInt(0);
+                t->pushValue(zero);
+            }
+        } else {
+            t->pushValue(d.constant);
+        }
+        return 0;
+
+    case OPC_STACKOP1:
+        if (t->top >= 0 && d.negate) {
+            ScriptValue& v = t->stack[t->top].value;
+            v.setFloat(-v.floatValue);
+        }
+        return 0;
+
+    case OPC_STACKOP2: {
+        if (t->top < 1) return 0;
+        ScriptValue& a = t->stack[t->top - 1].value;
+        const ScriptValue& b = t->stack[t->top].value;
+        switch (d.binary) {
+        case BIN_ADD: a.setFloat(a.floatValue + b.floatValue); break;
+        case BIN_SUB: a.setFloat(a.floatValue - b.floatValue); break;
+        case BIN_MUL: a.setFloat(a.floatValue * b.floatValue); break;
+        case BIN_DIV:
+            if (b.floatValue == 0.0f) {
+                runtimeError("Division by 0 in line %d:%s", script->lineOf(at), script->text(at));
+                t->clearStack();
+                return -1;
+            }
+            a.setFloat(a.floatValue / b.floatValue);
+            break;
+        case BIN_EQ: a.setInt(a.floatValue == b.floatValue ? 1 : 0); break;
+        case BIN_GT: a.setInt(a.floatValue > b.floatValue ? 1 : 0); break;
+        case BIN_GE: a.setInt(a.floatValue >= b.floatValue ? 1 : 0); break;
+        case BIN_LT: a.setInt(a.floatValue < b.floatValue ? 1 : 0); break;
+        case BIN_LE: a.setInt(a.floatValue <= b.floatValue ? 1 : 0); break;
+        default: break;
+        }
+        --t->top;
+        return 0;
+    }
+
+    default:
+        runtimeError("Unknown CMD: (%s)", script->text(at));
+        if (suppressErrors_) {
+            t->clearStack();
+            return -1;
+        }
+        return 0;
+    }
+}
+
+int ScriptManager::run(int slot) {
+    ScriptThread* t = threadAt(slot);
+    if (!t || t->running) return -1;
+    t->running = 1;
+    int result = 0;
+    long steps = 0;
+    while (!t->abandoned && t->script && t->pc >= 0 && t->pc < t->script->codeSize()) {
+        const int before = t->pc;
+        const Script* beforeScript = t->script;
+        const int failed = step(t) == -1;
+        if (t->abandoned) break;
+        if (t->pc == before && t->script == beforeScript) {
+            runtimeError("Endless Loop in Line %d CodeAddress %d (%s)", t->script->lineOf(t->pc), t->pc,
+                         t->script->text(t->pc));
+            if (suppressErrors_) {
+                t->clearStack();
+                result = -1;
+                break;
+            }
+        }
+        if (failed) break;
+        if (++steps >= stepLimit_) {
+            // A run this long can only be a loop through an unpatched jump or a
+            // runaway recursion: report it and end the thread.
+            const Script* s = t->script;
+            runtimeError("Endless Loop in Line %d CodeAddress %d (%s)", s ? s->lineOf(t->pc) : 0, t->pc,
+                         s ? s->text(t->pc) : "");
+            t->clearStack();
+            t->pc = -1;
+            result = -1;
+            break;
+        }
+    }
+    t->running = 0;
+    // The slot may have been emptied and reused while the thread ran only if it
+    // was abandoned; abandoned threads are still in their slot.
+    if (t->abandoned || !t->script || t->pc < 0 || t->pc >= t->script->codeSize()) deleteThread(slot);
+    return result;
+}
+
+// ---------------------------------------------------------------- machine
+
+void ScriptManager::reportUnknownIdentifier(ScriptThread* t, const char* name, int at) {
+    if (t->script) {
+        runtimeError("Unknown identifier (%s) in script (%s) line %d", name, t->script->name(),
+                     t->script->lineOf(at));
+    } else {
+        runtimeError("Unknown identifier (%s) in thread", name);
+    }
+}
+
+int ScriptManager::stepSelect(ScriptThread* t, const DecodedInstruction& d, int at) {
+    Script* const script = t->script;
+    if (d.wordCount() < 6) {
+        runtimeError("CODEGEN: Select params error (%s)", script->text(at));
+        return -1;
+    }
+    const long count = readDecimalInt(d.word(1));
+    const int body = readDecimalInt(d.word(2));
+    const int end = readDecimalInt(d.word(3));
+    const char* mode = d.word(4);
+
+    enum { RANDOM, SEQ, VALUE, OTHER } kind = OTHER;
+    if (compareNoCase(mode, "RANDOM") == 0) kind = RANDOM;
+    else if (compareNoCase(mode, "SEQ") == 0) kind = SEQ;
+    else if (compareNoCase(mode, "VALUE") == 0) kind = VALUE;
+
+    float u = 0.0f;
+    long long g = 0;
+    ScriptVariable* sequence = nullptr;
+    if (kind == RANDOM) {
+        u = static_cast<float>(drawRandom()) / 32767.0f;
+    } else if (kind == SEQ) {
+        sequence = findVariable(d.word(5));
+        if (!sequence) {
+            reportUnknownIdentifier(t, d.word(5), at);
+            return -1;
+        }
+        g = sequence->value.intValue;
+    } else if (kind == VALUE) {
+        g = t->accumulator.intValue;
+    }
+
+    int chosen = -1;
+    int b = body;
+    for (long k = 0; k < count; ++k) {
+        const int optionAt = b - 1;
+        if (optionAt < 0 || optionAt >= script->codeSize()) break;
+        const DecodedInstruction& option = script->decoded(optionAt);
+        const bool isDefault = option.word(1) && compareNoCase(option.word(1), "DEF") == 0;
+        bool take = isDefault;
+        if (!take) {
+            if (kind == RANDOM) {
+                take = static_cast<float>(std::atof(option.word(4) ? option.word(4) : "")) >= u;
+            } else if (kind == SEQ || kind == VALUE) {
+                take = k == g;
+            }
+        }
+        if (take) {
+            chosen = b;
+            break;
+        }
+        const int next = readDecimalInt(option.word(2));
+        // Options always lie in increasing order; a chain that does not move on is broken.
+        if (next <= b) break;
+        b = next;
+    }
+    t->pc = chosen >= 0 ? chosen : end;
+    if (sequence) sequence->value.setInt(g + 1 >= count ? 0 : static_cast<int>(g + 1));
+    return 0;
+}

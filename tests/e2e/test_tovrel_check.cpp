@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct RunResult {
+    int status;
+    std::string out;
+};
+
+class TovrelCheck : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("tovrel-check-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    std::string write(const std::string& name, const std::string& text) {
+        fs::path p = dir / name;
+        std::ofstream(p, std::ios::binary) << text;
+        return p.string();
+    }
+    RunResult run(const std::string& args) {
+        std::string cmd = std::string(TOVREL_BIN_DIR) + "/tovrel-check " + args + " 2>/dev/null";
+        RunResult r{-1, ""};
+        std::FILE* p = ::popen(cmd.c_str(), "r");
+        if (!p) return r;
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+        int status = ::pclose(p);
+        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return r;
+    }
+    fs::path dir;
+};
+
+const char* kWorkedExample = "sub OnLoad\nx = 1;\nendsub\nonevent KBD 0 press KEY_SPACE\nif (x == 1)\n"
+                             "x = x + 1;\nendif\nendonevent\n";
+
+const char* kWorkedListing = "# code\n"
+                             "0\tSUB OnLoad\n1\tPUSHVAL INT 1\n2\tPOPACC\n3\tACCTO x\n4\tRETURN\n5\tENDSUB\n"
+                             "6\tONEVENT\n7\tPUSHVAL IDENT x\n8\tPUSHVAL INT 1\n9\tSTACKOP2 '=='\n10\tPOPACC\n"
+                             "11\tIF 17\n12\tPUSHVAL IDENT x\n13\tPUSHVAL INT 1\n14\tSTACKOP2 +\n15\tPOPACC\n"
+                             "16\tACCTO x\n17\tENDIF\n18\tRETURN\n19\tENDONEVENT\n"
+                             "# subs\nOnLoad\t1\n# log\n";
+
+TEST_F(TovrelCheck, PrintsCodeSubsAndEmptyLogForACleanScript) {
+    RunResult r = run(write("clean.pde", kWorkedExample));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, kWorkedListing);
+}
+
+TEST_F(TovrelCheck, CrLfLinesCompileAsLf) {
+    std::string text = kWorkedExample;
+    std::string crlf;
+    for (char c : text) {
+        if (c == '\n') crlf += '\r';
+        crlf += c;
+    }
+    RunResult r = run(write("crlf.pde", crlf));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, kWorkedListing);
+}
+
+TEST_F(TovrelCheck, CompileErrorsExitWithOneAndPrintMessagesAsLogged) {
+    RunResult r = run(write("bad.pde", "sub Go\nloadtvf(\"x.tvf\");\nnope(1);\nendsub\n"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "# code\n0\tSUB Go\n1\tPUSHVAL STRING \"x.tvf\"\n2\tCALLFUNC loadtvf\n3\tPOP 1\n"
+                     "4\tPUSHVAL INT 1\n5\tCALLFUNC nope\n6\tPOP 1\n7\tRETURN\n8\tENDSUB\n"
+                     "# subs\nGo\t1\n# log\n"
+                     "[20.1] nope not a function in line 3:nope(1);\n\n"
+                     "NumCompileErrors= 1\nTopStack = -1\n");
+}
+
+TEST_F(TovrelCheck, ListingOnlyWithTheSwitch) {
+    std::string path = write("l.pde", "sub A\nendsub\n");
+    RunResult plain = run(path);
+    EXPECT_EQ(plain.status, 0);
+    EXPECT_EQ(plain.out, "# code\n0\tSUB A\n1\tRETURN\n2\tENDSUB\n# subs\nA\t1\n# log\n");
+    RunResult listed = run("--listing " + path);
+    EXPECT_EQ(listed.status, 0);
+    EXPECT_EQ(listed.out, "# code\n0\tSUB A\n1\tRETURN\n2\tENDSUB\n# subs\nA\t1\n# log\n"
+                          "COMP    0:SUB A\nLine 1 (sub A\n)\nCOMP    1:RETURN\nCOMP    2:ENDSUB\nLine 2 (endsub\n)\n");
+}
+
+TEST_F(TovrelCheck, AbortedCompileKeepsItsCodeAndOpenConstruct) {
+    RunResult r = run(write("abort.pde", "sub A\nif (1)\nx = * 2;\n"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("3\tIF 0\n4\tPUSHVAL INT 2\n# subs\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("[10.2]Expression Error in '*', line 3 col 9 (x = * 2;\n)\nNumCompileErrors= 1\n"
+                         "TopStack = 0\n"),
+              std::string::npos)
+        << r.out;
+}
+
+TEST_F(TovrelCheck, UnreadableFileExitsWithTwo) {
+    EXPECT_EQ(run((dir / "missing.pde").string()).status, 2);
+    EXPECT_EQ(run("").status, 2);
+    EXPECT_EQ(run(dir.string()).status, 2); // a folder is not a script
+}
+
+TEST_F(TovrelCheck, EmptyFileCompilesToNothing) {
+    RunResult r = run(write("empty.pde", ""));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "# code\n# subs\n# log\n");
+}
+
+} // namespace
