@@ -201,6 +201,8 @@ Image* ImageList::read(const char* fileName) {
 
 int ImageList::showFrame(int index, Image* image, int* changed) {
     if (changed) *changed = 0;
+    // With no frames there is nothing to show, however often it is asked.
+    if (count <= 0) return -1;
     if (index > lastFrame) index = lastFrame;
     if (index < firstFrame) index = firstFrame;
     if (index == currentFrame) return 0;
