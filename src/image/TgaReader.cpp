@@ -24,10 +24,14 @@ TgaHeader parseHeader(const uint8_t* h) {
     return t;
 }
 
-// Checks the header and allocates the image; null when the format is not one we read.
-Image* startImage(const TgaHeader& t) {
+// Checks the header and allocates the image; null when the format is not one
+// we read or when fewer than the pixels it claims are available (checked
+// before allocating, so a hostile header cannot make us reserve memory).
+Image* startImage(const TgaHeader& t, size_t available) {
     if (t.imageType != 2) return nullptr;
     if (t.depth != 24 && t.depth != 32) return nullptr;
+    size_t need = static_cast<size_t>(t.width) * static_cast<size_t>(t.height) * (t.depth / 8);
+    if (need > available) return nullptr;
     Image* img = new Image();
     if (img->allocate(t.width, t.height, t.depth == 32 ? 4 : 3) != 0) {
         delete img;
@@ -51,14 +55,11 @@ void swapRedBlue(Image* img) {
 Image* readTgaFromMemory(const uint8_t* bytes, size_t size) {
     if (!bytes || size < kHeaderSize) return nullptr;
     TgaHeader t = parseHeader(bytes);
-    Image* img = startImage(t);
-    if (!img) return nullptr;
     size_t offset = kHeaderSize + static_cast<size_t>(t.idLength);
+    if (offset > size) return nullptr;
+    Image* img = startImage(t, size - offset);
+    if (!img) return nullptr;
     size_t need = static_cast<size_t>(img->byteSize());
-    if (offset > size || size - offset < need) {
-        delete img;
-        return nullptr;
-    }
     for (size_t i = 0; i < need; ++i) img->pixels[i] = bytes[offset + i];
     swapRedBlue(img);
     return img;
@@ -70,9 +71,13 @@ Image* TgaReader::read(const char* fileName) {
     if (!f) return nullptr;
     uint8_t header[kHeaderSize];
     Image* img = nullptr;
-    if (std::fread(header, 1, kHeaderSize, f) == kHeaderSize) {
+    long fileSize = -1;
+    if (std::fseek(f, 0, SEEK_END) == 0) fileSize = std::ftell(f);
+    std::rewind(f);
+    if (fileSize >= 0 && std::fread(header, 1, kHeaderSize, f) == kHeaderSize) {
         TgaHeader t = parseHeader(header);
-        img = startImage(t);
+        long start = static_cast<long>(kHeaderSize) + t.idLength;
+        img = startImage(t, fileSize > start ? static_cast<size_t>(fileSize - start) : 0);
         if (img) {
             size_t need = static_cast<size_t>(img->byteSize());
             bool ok = std::fseek(f, static_cast<long>(kHeaderSize + t.idLength), SEEK_SET) == 0 &&

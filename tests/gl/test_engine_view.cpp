@@ -6,6 +6,8 @@
 
 #include <GL/gl.h>
 
+#include <SDL.h>
+
 #include "app/AppResources.h"
 #include "engine/Engine.h"
 #include "engine/Resources.h"
@@ -146,4 +148,59 @@ TEST_F(EngineView, TexturesUploadThreeAndFourChannels) {
     EXPECT_NE(tex, 0u);
     r->deleteTexture(tex);
     r->checkGlError(nullptr);
+}
+
+namespace {
+std::vector<Msg> gChildMessages;
+LRESULT recordingChild(WindowHandle w, unsigned m, WPARAM wp, LPARAM lp) {
+    if (m != WM_CREATE && m != WM_DESTROY && m != WM_SIZE && m != WM_MOVE) gChildMessages.push_back(Msg{w, m, wp, lp});
+    return 0;
+}
+
+void pushMouse(Uint32 type, int x, int y) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+        e.motion.x = x;
+        e.motion.y = y;
+    } else {
+        e.button.x = x;
+        e.button.y = y;
+        e.button.button = SDL_BUTTON_LEFT;
+    }
+    SDL_PushEvent(&e);
+}
+} // namespace
+
+TEST_F(EngineView, MouseMessagesGoToTheWindowUnderThePointerInItsOwnCoordinates) {
+    WindowHandle child = createChildWindow(window, "probe", recordingChild, 100, 200, 50, 40, false);
+    ASSERT_NE(child, nullptr);
+    Rect inMain;
+    getWindowRect(child, &inMain);
+    // Screen coordinates of the main window include the menu bar above the client area.
+    Rect client;
+    getClientRect(window, &client);
+    int menu = 600 - client.height();
+    gChildMessages.clear();
+    pushMouse(SDL_MOUSEBUTTONDOWN, 110, menu + 205);
+    pushMouse(SDL_MOUSEMOTION, 300, menu + 300); // outside, but the button is held: still ours
+    pushMouse(SDL_MOUSEBUTTONUP, 300, menu + 300);
+    pushMouse(SDL_MOUSEMOTION, 120, menu + 210);
+    beginPass();
+    dispatchPendingMessages();
+    endPass();
+    ASSERT_EQ(gChildMessages.size(), 4u);
+    EXPECT_EQ(gChildMessages[0].message, WM_LBUTTONDOWN);
+    EXPECT_EQ(xFromLParam(gChildMessages[0].lParam), 10);
+    EXPECT_EQ(yFromLParam(gChildMessages[0].lParam), 5);
+    EXPECT_EQ(gChildMessages[1].message, WM_MOUSEMOVE);
+    EXPECT_EQ(xFromLParam(gChildMessages[1].lParam), 200); // outside the window: coordinates run on
+    EXPECT_EQ(gChildMessages[2].message, WM_LBUTTONUP);
+    EXPECT_EQ(gChildMessages[3].message, WM_MOUSEMOVE);
+    EXPECT_EQ(xFromLParam(gChildMessages[3].lParam), 20);
+    EXPECT_EQ(yFromLParam(gChildMessages[3].lParam), 10);
+    destroyWindow(child);
+    // Messages for a window that is gone are dropped, never delivered to freed memory.
+    postMessage(child, WM_USER, 0, 0);
+    EXPECT_EQ(dispatchPendingMessages(), 0);
 }
