@@ -10,7 +10,7 @@ public:
     static constexpr int kMaxFrames = 1000;
     static constexpr int kMaxLine = 250;
     // Largest side "imagesize" accepts; larger sizes keep the default.
-    static constexpr int kMaxSide = 8192;
+    static constexpr int kMaxSide = 4096;
 
     struct Frame {
         char* name = nullptr; // owned
