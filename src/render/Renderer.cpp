@@ -188,8 +188,13 @@ int Renderer::createTexture(unsigned* name, const Image* image) {
     if (!image || !name) return -1;
     GLuint tex = 0;
     glGenTextures(1, &tex);
-    glBindTexture(GL_TEXTURE_2D, tex);
     *name = tex;
+    specifyTexture(tex, image);
+    return 0;
+}
+
+void Renderer::specifyTexture(unsigned tex, const Image* image) {
+    glBindTexture(GL_TEXTURE_2D, tex);
     GLint mag, min;
     filterParameters(textureFilter, &mag, &min);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
@@ -206,9 +211,9 @@ int Renderer::createTexture(unsigned* name, const Image* image) {
         format = GL_RGB;
         components = 3;
     } else {
-        return 0; // a texture name without an image
+        return; // a texture name without an image
     }
-    if (!image->pixels) return 0;
+    if (!image->pixels) return;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1); // Image rows have no padding
     glTexImage2D(GL_TEXTURE_2D, 0, components, image->width, image->height, 0, format, GL_UNSIGNED_BYTE,
                  image->pixels);
@@ -221,6 +226,15 @@ int Renderer::createTexture(unsigned* name, const Image* image) {
         gluBuild2DMipmaps(GL_TEXTURE_2D, components, image->width, image->height, format, GL_UNSIGNED_BYTE,
                           image->pixels);
     }
+}
+
+int Renderer::refreshTexture(unsigned name, const Image* image) {
+    if (!image || !image->pixels) return -1;
+    // In place when the texels map one to one; otherwise the same texture
+    // object is specified again, so its name stays valid for every holder.
+    if (image->channels == 3 && isPowerOfTwo(image->width) && isPowerOfTwo(image->height) && textureFilter != 2)
+        return updateTexture(name, image->width, image->height, image->pixels);
+    specifyTexture(name, image);
     return 0;
 }
 

@@ -53,6 +53,10 @@ public:
     // Replaces the top-left width x height texels of an existing texture with
     // 3-channel pixels (rows bottom first, no padding). -1 without pixels.
     int updateTexture(unsigned name, int width, int height, const uint8_t* pixels);
+    // Puts a changed image of a moving texture into its texture, keeping the
+    // texture's name: in place when the image is a 3-channel power-of-two
+    // picture, else by uploading it afresh. -1 without pixels.
+    int refreshTexture(unsigned name, const Image* image);
     void deleteTexture(unsigned name);
     // An opaque textured rectangle in view units (0..1, origin lower left).
     int drawScreenImage(unsigned texture, float x, float y, float w, float h);
@@ -65,6 +69,10 @@ public:
     int drawOverlayRect(const OverlayRect& rect);
 
     int isAttached() const { return gl.attached; }
+
+private:
+    // Filters, wrap, environment and pixels of a texture object (the work of createTexture).
+    void specifyTexture(unsigned tex, const Image* image);
 };
 
 // Name of a GL error code as the program reports it.

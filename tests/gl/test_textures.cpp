@@ -303,3 +303,33 @@ TEST_F(Textures, LayerPixelsAreZoomedToTheirShareOfTheViewport) {
     EXPECT_EQ(pixelAt(0.2f, 0.2f), (std::vector<uint8_t>{0, 0, 0}));
     EXPECT_EQ(renderer.drawLayerPixels(nullptr, vp, 0, 0, 1, 1), -1);
 }
+
+TEST_F(Textures, RefreshKeepsTheNameAndShowsTheNewPicture) {
+    struct Case {
+        int w, h, ch, filter;
+    } cases[] = {{8, 8, 3, 1}, {8, 8, 4, 1}, {6, 5, 3, 1}, {8, 8, 3, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + "x" + std::to_string(c.ch) + " filter " +
+                     std::to_string(c.filter));
+        renderer.textureFilter = c.filter;
+        auto first = solid(c.w, c.h, c.ch, 10, 10, 10);
+        unsigned tex = make(first.get());
+        auto second = solid(c.w, c.h, c.ch, 200, 100, 50);
+        ASSERT_EQ(renderer.refreshTexture(tex, second.get()), 0);
+        EXPECT_TRUE(glIsTexture(tex));
+        int w0 = levelParam(tex, 0, GL_TEXTURE_WIDTH);
+        int h0 = levelParam(tex, 0, GL_TEXTURE_HEIGHT);
+        std::vector<uint8_t> back = texels(tex, GL_RGB, w0, h0, 3);
+        EXPECT_EQ(back[0], 200);
+        EXPECT_EQ(back[1], 100);
+        EXPECT_EQ(back[back.size() - 1], 50);
+        if (c.filter == 2) {
+            // The smaller levels follow as well.
+            std::vector<uint8_t> level1(static_cast<size_t>(w0 / 2) * (h0 / 2) * 3);
+            glPixelStorei(GL_PACK_ALIGNMENT, 1);
+            glGetTexImage(GL_TEXTURE_2D, 1, GL_RGB, GL_UNSIGNED_BYTE, level1.data());
+            EXPECT_EQ(level1[0], 200);
+        }
+    }
+    EXPECT_EQ(renderer.refreshTexture(1, nullptr), -1);
+}
