@@ -12,7 +12,7 @@ packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
   gstreamer1.0-libav gstreamer1.0-plugins-base-apps
   libgtest-dev libgmock-dev libbenchmark-dev
-  nlohmann-json3-dev liblua5.4-dev
+  nlohmann-json3-dev liblua5.4-dev libfreetype-dev fonts-dejavu-core
   clang libclang-rt-14-dev
   xvfb xauth xdotool twm sox espeak-ng imagemagick
 )

@@ -3,11 +3,52 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
 #include "engine/TextHelpers.h"
 #include "image/Image.h"
 #include "platform/Window.h"
 
 namespace {
+// Glyphs for the codes 32 to 126: 13 rows each, bottom row first.
+const unsigned char kBitmapFont[95][13] = {
+#include "render/BitmapFontGlyphs.inc"
+};
+
+void buildBitmapFont(GlWindow* gl) {
+    // A later attach rebuilds the lists in the context now current.
+    if (gl->fontBase) glDeleteLists(gl->fontBase, 128);
+    gl->fontBase = glGenLists(128);
+    GLint alignment = 4;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    for (int code = 32; code <= 126; ++code) {
+        glNewList(gl->fontBase + static_cast<GLuint>(code), GL_COMPILE);
+        glBitmap(8, 13, 0.0f, 2.0f, 10.0f, 0.0f, kBitmapFont[code - 32]);
+        glEndList();
+    }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+}
+
+void drawBitmapText(const GlWindow& gl, int x, int y, const char* text) {
+    glColor3f(1.0f, 1.0f, 1.0f);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    gluOrtho2D(0.0, gl.width, 0.0, gl.height);
+    glMatrixMode(GL_MODELVIEW);
+    glRasterPos2f(static_cast<GLfloat>(x), static_cast<GLfloat>(y));
+    glPushAttrib(GL_LIST_BIT);
+    glListBase(gl.fontBase);
+    glCallLists(static_cast<GLsizei>(std::strlen(text)), GL_UNSIGNED_BYTE, text);
+    glPopAttrib();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+}
+
 bool isPowerOfTwo(int v) {
     for (int p = 2; p <= 2048; p *= 2)
         if (v == p) return true;
@@ -113,7 +154,30 @@ int Renderer::attach(platform::WindowHandle window) {
     glEnable(GL_DEPTH_TEST);
     glClearDepth(1.0);
     glDepthFunc(GL_LEQUAL);
+    buildBitmapFont(&gl);
     return 0;
+}
+
+int Renderer::printAt(int x, int y, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    printv(x, y, format, args);
+    va_end(args);
+    return 0;
+}
+
+int Renderer::printLine(int column, int row, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    printv(column * 8, gl.height - row * 12 - 12, format, args);
+    va_end(args);
+    return 0;
+}
+
+void Renderer::printv(int x, int y, const char* format, va_list args) {
+    char text[1024];
+    std::vsnprintf(text, sizeof text, format, args);
+    if (gl.attached) drawBitmapText(gl, x, y, text);
 }
 
 int Renderer::beginFrame() {

@@ -1,5 +1,6 @@
 #pragma once
 // The Engine's one OpenGL drawing object, bound to the 3D view's window.
+#include <cstdarg>
 #include <cstdint>
 
 #include "platform/Win.h"
@@ -46,6 +47,12 @@ public:
     // Components above 1 are taken as 0..255 and divided by 255; below 0 become 0.
     void setClearColour(float r, float g, float b);
     int checkGlError(char* textOut);
+    // Text in the built-in 8 x 13 bitmap font, formatted with printf rules.
+    // printAt places the first character's origin at pixel (x, y) from the
+    // lower-left corner; printLine at column * 8, height - row * 12 - 12, so
+    // row 0 is the top line. Texts longer than 1023 characters are cut.
+    int printAt(int x, int y, const char* format, ...) __attribute__((format(printf, 4, 5)));
+    int printLine(int column, int row, const char* format, ...) __attribute__((format(printf, 4, 5)));
     int release();
 
     // Textures
@@ -73,6 +80,7 @@ public:
 private:
     // Filters, wrap, environment and pixels of a texture object (the work of createTexture).
     void specifyTexture(unsigned tex, const Image* image);
+    void printv(int x, int y, const char* format, va_list args);
 };
 
 // Name of a GL error code as the program reports it.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -203,4 +204,48 @@ TEST_F(EngineView, MouseMessagesGoToTheWindowUnderThePointerInItsOwnCoordinates)
     // Messages for a window that is gone are dropped, never delivered to freed memory.
     postMessage(child, WM_USER, 0, 0);
     EXPECT_EQ(dispatchPendingMessages(), 0);
+}
+
+TEST_F(EngineView, PrintLineRowZeroSitsOnTheTopLine) {
+    Renderer* r = engine->renderer;
+    float saved[4];
+    for (int i = 0; i < 4; ++i) saved[i] = r->clearColour[i];
+    r->setClearColour(0, 0, 0);
+    r->beginFrame();
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    r->printLine(2, 0, "%s", "H");
+    r->printAt(100, 50, "%d", 7);
+    r->endFrame();
+    int W = 0, H = 0;
+    std::vector<uint8_t> rgb = frame(&W, &H);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_TEXTURE_2D);
+    for (int i = 0; i < 3; ++i) r->clearColour[i] = saved[i];
+    auto litBox = [&](int x0, int y0, int x1, int y1, int box[4]) {
+        box[0] = box[1] = 1 << 30;
+        box[2] = box[3] = -1;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                if (rgb[(static_cast<size_t>(y) * W + x) * 3] > 200) {
+                    box[0] = std::min(box[0], x);
+                    box[1] = std::min(box[1], y);
+                    box[2] = std::max(box[2], x);
+                    box[3] = std::max(box[3], y);
+                }
+    };
+    int box[4];
+    // The "H" of row 0, column 2: its baseline is at height - 12, glyph rows 0 and 1 hang below it.
+    litBox(0, H - 40, 60, H, box);
+    ASSERT_GE(box[2], 0) << "nothing drawn";
+    EXPECT_GE(box[0], 16);
+    EXPECT_LT(box[2], 24);
+    EXPECT_GE(box[1], H - 12);
+    EXPECT_LT(box[3], H - 12 + 11);
+    // printAt puts the origin at (100, 50) from the lower-left corner.
+    litBox(90, 30, 130, 80, box);
+    ASSERT_GE(box[2], 0) << "nothing drawn";
+    EXPECT_GE(box[0], 100);
+    EXPECT_LT(box[2], 108);
+    EXPECT_GE(box[1], 50);
 }

@@ -1,0 +1,48 @@
+#pragma once
+// A triangle mesh object: the display mesh and its copies, morph channels,
+// the skin and the material.
+#include "scene/Mesh.h"
+#include "scene/MorphChannel.h"
+#include "scene/SceneObject.h"
+#include "scene/Skin.h"
+
+class MaterialObj;
+
+constexpr int kMaxMorphChannels = 100;
+
+class GeomObj : public SceneObject {
+public:
+    GeomObj() { kind = kTypeGeom; }
+    ~GeomObj() override;
+
+    int bounds(Renderer* renderer, Vec3* min, Vec3* max) override;
+    KeyList* keyList(int channelCount, const int* channels, int valueType, int interpolation) override;
+    int keyListCount() const override { return 4; }
+    int typeCode() const override { return kTypeGeom; }
+
+    void setMaterial(MaterialObj* m) { material = m; }
+
+    // A new morph channel, or null when the mesh holds 100 already or memory
+    // runs out. The per-point arrays are sized when both counts are positive.
+    MorphChannel* addMorphChannel(const char* channelName, int pointCount, int movedCount);
+    int morphChannelCount() const { return morphCount; }
+    MorphChannel* morphChannel(int index) const;
+    MorphChannel* findMorphChannel(const char* channelName) const;
+    // target minus the display vertex, for every moved point of every channel.
+    void computeDeltas();
+    bool isSkinned() const { return skin.isSkinned(); }
+
+    Skin skin;
+    Mesh display;
+    Mesh rest;
+    Mesh preSkin;
+    Mesh spare;
+    MorphChannel* morphs[kMaxMorphChannels] = {};
+    int morphCount = 0;
+    MaterialObj* material = nullptr;
+    // Set when the display mesh, or the morph channels and skin, change, so
+    // the reader prepares normals, copies and deltas again only when needed.
+    int geometryChanged = 1;
+    int extrasChanged = 0;
+    int copiesMade = 0;
+};

@@ -1,0 +1,63 @@
+#pragma once
+// A triangle mesh as the scene file gives it, with per-face normal records and
+// the vertex-to-face adjacency used to smooth vertex normals.
+#include "math/Vec3.h"
+#include "scene/OwnedArray.h"
+
+struct Int3 {
+    int a, b, c;
+};
+
+struct MeshUv {
+    float u, v;
+};
+
+struct FaceRecord {
+    Vec3 faceNormal;
+    Vec3 vertexNormal[3];
+    int extra[2];
+};
+
+struct MeshCorner {
+    int face;
+    int corner;
+};
+
+class Mesh {
+public:
+    OwnedArray<Vec3> vertices;
+    OwnedArray<MeshUv> uvs;
+    OwnedArray<Int3> faces;
+    OwnedArray<Int3> textureFaces;
+    OwnedArray<FaceRecord> faceRecords;
+
+    int vertexCount() const { return vertices.count(); }
+    int uvCount() const { return uvs.count(); }
+    int faceCount() const { return faces.count(); }
+    int textureFaceCount() const { return textureFaces.count(); }
+    int faceRecordCount() const { return faceRecords.count(); }
+
+    // Copies every array of another mesh (not its adjacency). -1 when memory runs out.
+    int copyFrom(const Mesh& other);
+    // Drops every face that names a vertex outside the vertex table, or a
+    // texture coordinate outside the uv table, together with its texture face
+    // and face record, so nothing later reads outside the arrays. Returns the
+    // number of faces dropped.
+    int dropInvalidFaces();
+    // Face normals from the corner positions, then smooth vertex normals over
+    // shared vertices. Uses only faces that have both a face and a record.
+    void computeNormals();
+    // Forgets the adjacency; it is rebuilt by the next normal computation.
+    void invalidateAdjacency() { adjacencyValid_ = 0; }
+
+    // Vertex-to-(face, corner) table: the corners of vertex v are
+    // adjacency[adjacencyStart[v] .. adjacencyStart[v + 1]).
+    OwnedArray<int> adjacencyStart;
+    OwnedArray<MeshCorner> adjacency;
+
+private:
+    int buildAdjacency(int usableFaces);
+    int adjacencyValid_ = 0;
+    int adjacencyFaces_ = 0;
+    int adjacencyVertices_ = 0;
+};
