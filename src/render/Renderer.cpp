@@ -9,6 +9,7 @@
 
 #include "engine/TextHelpers.h"
 #include "image/Image.h"
+#include "scene/MaterialObj.h"
 #include "platform/Window.h"
 
 namespace {
@@ -300,6 +301,16 @@ int Renderer::refreshTexture(unsigned name, const Image* image) {
         return updateTexture(name, image->width, image->height, image->pixels);
     specifyTexture(name, image);
     return 0;
+}
+
+int Renderer::setMaterialTexture(MaterialObj* material, const char* fileName, const char* flags) {
+    if (!material) return -1;
+    return material->loadTexture(fileName, flags);
+}
+
+void Renderer::materialTextureHook(void* renderer, MaterialObj* material, const char* fileName,
+                                   const char* options) {
+    if (renderer) static_cast<Renderer*>(renderer)->setMaterialTexture(material, fileName, options);
 }
 
 int Renderer::updateTexture(unsigned name, int width, int height, const uint8_t* pixels) {

@@ -6,6 +6,7 @@
 #include "platform/Win.h"
 
 class Image;
+class MaterialObj;
 
 // A rectangle in view units filled with a texture or a translucent colour
 // (the status overlay's panel). Translucent when textured with hasAlpha, or
@@ -60,6 +61,13 @@ public:
     // Replaces the top-left width x height texels of an existing texture with
     // 3-channel pixels (rows bottom first, no padding). -1 without pixels.
     int updateTexture(unsigned name, int width, int height, const uint8_t* pixels);
+    // Gives a material its texture through the material's library (flags
+    // "U"/"u": a texture of its own). -1 without a material or library.
+    int setMaterialTexture(MaterialObj* material, const char* fileName, const char* flags);
+    // The same with the renderer as context, in the shape of the scene
+    // reader's texture hook.
+    static void materialTextureHook(void* renderer, MaterialObj* material, const char* fileName,
+                                    const char* options);
     // Puts a changed image of a moving texture into its texture, keeping the
     // texture's name: in place when the image is a 3-channel power-of-two
     // picture, else by uploading it afresh. -1 without pixels.
