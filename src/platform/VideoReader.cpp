@@ -219,17 +219,28 @@ const uint8_t* VideoReader::frame(int index) {
     if (!state_ || index < 0 || index >= state_->frames) return nullptr;
     VideoReaderState* s = state_;
     if (index == s->held) return s->dib.data();
+    const int previous = s->held;
     s->held = -1;
-    // Seeking to the frame's own start time with ACCURATE makes the decoder
-    // run up from the previous key frame and preroll exactly this frame.
-    GstClockTime t = gst_util_uint64_scale(static_cast<guint64>(index),
-                                           GST_SECOND * static_cast<guint64>(s->rateDen),
-                                           static_cast<guint64>(s->rateNum));
-    if (!gst_element_seek_simple(s->pipeline, GST_FORMAT_TIME,
-                                 static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
-                                 static_cast<gint64>(t)))
-        return nullptr;
-    if (!waitForState(s->pipeline)) return nullptr;
+    bool moved = false;
+    if (previous >= 0 && index == previous + 1) {
+        // The next frame of a playing texture: stepping one buffer on from
+        // the prerolled one needs no flush and no decoding from a key frame.
+        GstEvent* step = gst_event_new_step(GST_FORMAT_BUFFERS, 1, 1.0, TRUE, FALSE);
+        moved = gst_element_send_event(s->pipeline, step) && waitForState(s->pipeline);
+    }
+    if (!moved) {
+        // Seeking to the frame's own start time with ACCURATE makes the
+        // decoder run up from the previous key frame and preroll exactly
+        // this frame.
+        GstClockTime t = gst_util_uint64_scale(static_cast<guint64>(index),
+                                               GST_SECOND * static_cast<guint64>(s->rateDen),
+                                               static_cast<guint64>(s->rateNum));
+        if (!gst_element_seek_simple(s->pipeline, GST_FORMAT_TIME,
+                                     static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+                                     static_cast<gint64>(t)))
+            return nullptr;
+        if (!waitForState(s->pipeline)) return nullptr;
+    }
     GstSample* sample = gst_app_sink_try_pull_preroll(GST_APP_SINK(s->sink), kStateTimeout);
     bool ok = copySample(s, sample);
     if (sample) gst_sample_unref(sample);

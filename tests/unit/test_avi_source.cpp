@@ -70,8 +70,9 @@ TEST_F(AviSource, OpensEveryCodecAndReadsEveryFrameExactly) {
         EXPECT_EQ(src.currentFrame, 0);
         const size_t frameBytes = static_cast<size_t>(c.width) * c.height * 3;
         EXPECT_EQ(0, std::memcmp(img->pixels, refFrame(ref, c, 0), frameBytes));
-        // Out of order, across key frames and back: each must be exactly its own frame.
-        for (int n : {7, 2, 9, 3, 4, 0, 8, 1, 6, 5}) {
+        // In order (as a playing texture asks), then out of order, across key
+        // frames and back: each must be exactly its own frame.
+        for (int n : {1, 2, 3, 4, 5, 6, 7, 8, 9, 7, 2, 9, 3, 4, 0, 8, 1, 6, 5, 6, 7}) {
             SCOPED_TRACE(n);
             int changed = 0;
             ASSERT_EQ(src.showFrame(n, img, &changed), 0);
