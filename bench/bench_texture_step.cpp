@@ -26,7 +26,8 @@ platform::WindowHandle glView() {
         tried = true;
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         if (platform::initVideo() == 0) {
-            platform::WindowHandle main = platform::createMainWindow("Tovrel", "Tovrel", 256, 256, plainProc, nullptr);
+            platform::WindowHandle main =
+                platform::createMainWindow("Tovrel", "Tovrel", 256, 256, plainProc, nullptr);
             if (main) view = platform::createChildWindow(main, "BenchView", plainProc, 0, 0, 128, 128, true);
         }
     }

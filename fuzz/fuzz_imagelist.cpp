@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Image* img = list.read(listPath().c_str());
     if (img) {
         int changed = 0;
-        for (int i : {-1, 0, 1, list.count - 1, list.count, 5000}) list.showFrame(i, img, &changed);
+        for (int i : {-1, 0, 1, list.count - 1, list.count, 5000})
+            list.showFrame(i, img, &changed);
         for (float t : {-1.0f, 0.0f, 0.5f, list.totalTime, list.totalTime + 1.0f})
             for (int dir : {1, -1}) {
                 int frame = list.frameAtTime(t, dir);

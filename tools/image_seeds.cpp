@@ -14,7 +14,8 @@ extern "C" {
 namespace {
 std::vector<unsigned char> encode(int w, int h, int comps, bool progressive, int restart) {
     std::vector<unsigned char> pixels(static_cast<size_t>(w) * h * comps);
-    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<unsigned char>(i * 37 + i / 5);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<unsigned char>(i * 37 + i / 5);
     jpeg_compress_struct c;
     jpeg_error_mgr err;
     c.err = jpeg_std_error(&err);
@@ -68,15 +69,19 @@ int main(int argc, char** argv) {
     ok &= write(jpeg + "/progressive_16x16.jpg", encode(16, 16, 3, true, 0));
     ok &= write(jpeg + "/restart_24x16.jpg", encode(24, 16, 3, false, 1));
     ok &= write(jpeg + "/odd_5x3.jpg", encode(5, 3, 3, false, 0));
-    ok &= write(jpeg + "/truncated.jpg",
-                std::vector<unsigned char>(colour.begin(), colour.begin() + static_cast<long>(colour.size() / 2)));
+    ok &= write(
+        jpeg + "/truncated.jpg",
+        std::vector<unsigned char>(colour.begin(), colour.begin() + static_cast<long>(colour.size() / 2)));
 
-    ok &= writeText(pli + "/basic.pli",
-                    "startList\nimagesize 4 4\nframesPerSec 25\nimgfile a.tga\nimgfile \"b.jpg\" 0.5\nendList\n");
-    ok &= writeText(pli + "/transparent.pli", "# frames with alpha\r\nhasTransparency\r\nimgfile 'x/y z.tga' 2\r\n");
-    ok &= writeText(pli + "/keys.pli",
-                    "IMAGESIZE 1 1\nframesPerSec\nframesPerSec 0\nimgfile\nimagesize 2 2 2\n  # x\nimgfile \"open\n"
-                    "imgfile c.png 1.5.3\nendList\nimgfile d.tga\n");
+    ok &= writeText(
+        pli + "/basic.pli",
+        "startList\nimagesize 4 4\nframesPerSec 25\nimgfile a.tga\nimgfile \"b.jpg\" 0.5\nendList\n");
+    ok &= writeText(pli + "/transparent.pli",
+                    "# frames with alpha\r\nhasTransparency\r\nimgfile 'x/y z.tga' 2\r\n");
+    ok &= writeText(
+        pli + "/keys.pli",
+        "IMAGESIZE 1 1\nframesPerSec\nframesPerSec 0\nimgfile\nimagesize 2 2 2\n  # x\nimgfile \"open\n"
+        "imgfile c.png 1.5.3\nendList\nimgfile d.tga\n");
     ok &= writeText(pli + "/empty.pli", "");
     if (!ok) {
         std::fprintf(stderr, "could not write the seeds\n");

@@ -5,7 +5,7 @@
 #include "platform/VideoReader.h"
 
 class AviFrameSource {
-public:
+  public:
     AviFrameSource() = default;
     ~AviFrameSource() { close(); }
     AviFrameSource(const AviFrameSource&) = delete;
@@ -27,7 +27,7 @@ public:
     int currentFrame = 0;
     Image image;
 
-private:
+  private:
     platform::VideoReader reader_;
 };
 

@@ -42,13 +42,15 @@ int splitWords(const char* line, char* storage, size_t storageSize, const char* 
             ++p;
         } else if (cls == 2) {
             const unsigned char* start = ++p;
-            while (*p && classOf(*p) != 2) ++p;
+            while (*p && classOf(*p) != 2)
+                ++p;
             if (!*p) break; // not closed: dropped
             add(start, static_cast<size_t>(p - start));
             ++p;
         } else if (cls == 3) {
             const unsigned char* start = p;
-            while (classOf(*p) == 3) ++p;
+            while (classOf(*p) == 3)
+                ++p;
             add(start, static_cast<size_t>(p - start));
         } else {
             add(p, 1);

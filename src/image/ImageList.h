@@ -6,7 +6,7 @@
 #include "image/TgaReader.h"
 
 class ImageList : public ImageReader {
-public:
+  public:
     static constexpr int kMaxFrames = 1000;
     static constexpr int kMaxLine = 250;
     // Largest side "imagesize" accepts; larger sizes keep the default.
@@ -45,7 +45,7 @@ public:
     int count = 0;
     Frame frames[kMaxFrames];
 
-private:
+  private:
     void freeFrames();
     void parseLine(const char* line, float* defaultDuration, bool* stop);
     TgaReader tgaReader_;

@@ -8,7 +8,7 @@
 #include "image/TgaReader.h"
 
 class ImageLoader : public ImageReader {
-public:
+  public:
     // A new Image for still pictures and image lists (the caller's to delete);
     // for an AVI file the AVI source's own image, which stays the source's and
     // lives until the source is closed or the loader goes.

@@ -111,7 +111,9 @@ Image* decodeWith(void (*setSource)(jpeg_decompress_struct*, void*), void* sourc
     return img;
 }
 
-void fileSource(jpeg_decompress_struct* cinfo, void* arg) { jpeg_stdio_src(cinfo, static_cast<std::FILE*>(arg)); }
+void fileSource(jpeg_decompress_struct* cinfo, void* arg) {
+    jpeg_stdio_src(cinfo, static_cast<std::FILE*>(arg));
+}
 
 void memorySource(jpeg_decompress_struct* cinfo, void* arg) {
     MemorySource* ms = static_cast<MemorySource*>(arg);

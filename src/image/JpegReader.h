@@ -9,7 +9,7 @@
 // its warnings are not printed. Colour files give 3 channels, greyscale 1; the
 // first decoded scanline becomes the last row so the bottom row comes first.
 class JpegReader : public ImageReader {
-public:
+  public:
     Image* read(const char* fileName) override;
 };
 

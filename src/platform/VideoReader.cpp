@@ -70,7 +70,8 @@ void onPadAdded(GstElement* /*decodebin*/, GstPad* pad, gpointer data) {
 void drainBus(GstElement* pipeline) {
     GstBus* bus = gst_element_get_bus(pipeline);
     if (!bus) return;
-    while (GstMessage* msg = gst_bus_pop(bus)) gst_message_unref(msg);
+    while (GstMessage* msg = gst_bus_pop(bus))
+        gst_message_unref(msg);
     gst_object_unref(bus);
 }
 
@@ -95,11 +96,13 @@ bool copySample(VideoReaderState* s, GstSample* sample) {
     const size_t stride = static_cast<size_t>(GST_VIDEO_INFO_PLANE_STRIDE(&info, 0));
     const size_t offset = static_cast<size_t>(GST_VIDEO_INFO_PLANE_OFFSET(&info, 0));
     const size_t rowBytes = static_cast<size_t>(s->width) * 3;
-    bool ok = stride >= rowBytes && offset + stride * static_cast<size_t>(s->height - 1) + rowBytes <= map.size;
+    bool ok =
+        stride >= rowBytes && offset + stride * static_cast<size_t>(s->height - 1) + rowBytes <= map.size;
     if (ok) {
         for (int y = 0; y < s->height; ++y) {
             const uint8_t* src = map.data + offset + stride * static_cast<size_t>(y);
-            uint8_t* dst = s->dib.data() + static_cast<size_t>(s->height - 1 - y) * static_cast<size_t>(s->pitch);
+            uint8_t* dst =
+                s->dib.data() + static_cast<size_t>(s->height - 1 - y) * static_cast<size_t>(s->pitch);
             std::memcpy(dst, src, rowBytes);
         }
     }
@@ -110,15 +113,31 @@ bool copySample(VideoReaderState* s, GstSample* sample) {
 
 VideoReader::VideoReader() = default;
 
-VideoReader::~VideoReader() { close(); }
+VideoReader::~VideoReader() {
+    close();
+}
 
-bool VideoReader::isOpen() const { return state_ != nullptr; }
-int VideoReader::width() const { return state_ ? state_->width : 0; }
-int VideoReader::height() const { return state_ ? state_->height : 0; }
-int VideoReader::frameCount() const { return state_ ? state_->frames : 0; }
-int VideoReader::rateNumerator() const { return state_ ? state_->rateNum : 0; }
-int VideoReader::rateDenominator() const { return state_ ? state_->rateDen : 1; }
-int VideoReader::rowPitch() const { return state_ ? state_->pitch : 0; }
+bool VideoReader::isOpen() const {
+    return state_ != nullptr;
+}
+int VideoReader::width() const {
+    return state_ ? state_->width : 0;
+}
+int VideoReader::height() const {
+    return state_ ? state_->height : 0;
+}
+int VideoReader::frameCount() const {
+    return state_ ? state_->frames : 0;
+}
+int VideoReader::rateNumerator() const {
+    return state_ ? state_->rateNum : 0;
+}
+int VideoReader::rateDenominator() const {
+    return state_ ? state_->rateDen : 1;
+}
+int VideoReader::rowPitch() const {
+    return state_ ? state_->pitch : 0;
+}
 
 void VideoReader::close() {
     if (!state_) return;
@@ -195,9 +214,9 @@ int VideoReader::open(const char* path) {
         gint64 duration = 0;
         count = 0;
         if (gst_element_query_duration(s->pipeline, GST_FORMAT_TIME, &duration) && duration > 0) {
-            count = static_cast<gint64>(gst_util_uint64_scale_round(static_cast<guint64>(duration),
-                                                                    static_cast<guint64>(s->rateNum),
-                                                                    GST_SECOND * static_cast<guint64>(s->rateDen)));
+            count = static_cast<gint64>(
+                gst_util_uint64_scale_round(static_cast<guint64>(duration), static_cast<guint64>(s->rateNum),
+                                            GST_SECOND * static_cast<guint64>(s->rateDen)));
         }
     }
     if (count <= 0) count = 1;
@@ -232,9 +251,9 @@ const uint8_t* VideoReader::frame(int index) {
         // Seeking to the frame's own start time with ACCURATE makes the
         // decoder run up from the previous key frame and preroll exactly
         // this frame.
-        GstClockTime t = gst_util_uint64_scale(static_cast<guint64>(index),
-                                               GST_SECOND * static_cast<guint64>(s->rateDen),
-                                               static_cast<guint64>(s->rateNum));
+        GstClockTime t =
+            gst_util_uint64_scale(static_cast<guint64>(index), GST_SECOND * static_cast<guint64>(s->rateDen),
+                                  static_cast<guint64>(s->rateNum));
         if (!gst_element_seek_simple(s->pipeline, GST_FORMAT_TIME,
                                      static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
                                      static_cast<gint64>(t)))

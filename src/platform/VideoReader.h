@@ -9,7 +9,7 @@ namespace platform {
 struct VideoReaderState;
 
 class VideoReader {
-public:
+  public:
     VideoReader();
     ~VideoReader();
     VideoReader(const VideoReader&) = delete;
@@ -36,11 +36,13 @@ public:
     const uint8_t* frame(int index);
     int rowPitch() const;
 
-private:
+  private:
     VideoReaderState* state_ = nullptr;
 };
 
 // Bytes in one row of a packed 24-bit bitmap of the given width.
-inline int dibRowPitch(int width) { return (width * 3 + 3) / 4 * 4; }
+inline int dibRowPitch(int width) {
+    return (width * 3 + 3) / 4 * 4;
+}
 
 } // namespace platform

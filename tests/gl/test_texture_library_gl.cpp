@@ -16,7 +16,7 @@
 namespace {
 // A library whose Engine has a renderer on the shared GL test view.
 class LibraryGl : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         platform::WindowHandle view = glTestView();
         ASSERT_NE(view, nullptr);

@@ -14,7 +14,7 @@
 
 namespace {
 class Textures : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         window = glTestView();
         ASSERT_NE(window, nullptr);
@@ -22,17 +22,20 @@ protected:
         renderer.resize(renderer.gl.width, renderer.gl.height);
     }
     void TearDown() override {
-        for (unsigned t : made) renderer.deleteTexture(t);
+        for (unsigned t : made)
+            renderer.deleteTexture(t);
     }
 
     // An image whose bytes differ from pixel to pixel.
     static std::unique_ptr<Image> pattern(int w, int h, int ch) {
         auto img = std::make_unique<Image>();
         EXPECT_EQ(img->allocate(w, h, ch), 0);
-        for (long i = 0; i < img->byteSize(); ++i) img->pixels[i] = static_cast<uint8_t>(i * 13 + i / 7);
+        for (long i = 0; i < img->byteSize(); ++i)
+            img->pixels[i] = static_cast<uint8_t>(i * 13 + i / 7);
         return img;
     }
-    static std::unique_ptr<Image> solid(int w, int h, int ch, uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255) {
+    static std::unique_ptr<Image> solid(int w, int h, int ch, uint8_t r, uint8_t g, uint8_t b,
+                                        uint8_t a = 255) {
         auto img = std::make_unique<Image>();
         EXPECT_EQ(img->allocate(w, h, ch), 0);
         for (int y = 0; y < h; ++y)
@@ -128,7 +131,8 @@ TEST_F(Textures, WrapFilterAndEnvironment) {
     struct Case {
         int mode;
         GLint mag, min;
-    } cases[] = {{0, GL_NEAREST, GL_NEAREST}, {1, GL_LINEAR, GL_LINEAR}, {2, GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR}};
+    } cases[] = {
+        {0, GL_NEAREST, GL_NEAREST}, {1, GL_LINEAR, GL_LINEAR}, {2, GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         renderer.textureFilter = c.mode;
@@ -258,7 +262,8 @@ TEST_F(Textures, OverlayRectUntexturedIsTranslucent) {
     ASSERT_EQ(renderer.drawOverlayRect(rect), 0);
     expect2dStateRestored();
     std::vector<uint8_t> p = pixelAt(0.5f, 0.5f);
-    for (int i = 0; i < 3; ++i) EXPECT_NEAR(p[i], 64, 1); // half of half-grey over black
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(p[i], 64, 1); // half of half-grey over black
     // Over white: 0.5 * 0.5 + 0.5 * 1.
     clear(1, 1, 1);
     ASSERT_EQ(renderer.drawOverlayRect(rect), 0);
@@ -309,8 +314,8 @@ TEST_F(Textures, RefreshKeepsTheNameAndShowsTheNewPicture) {
         int w, h, ch, filter;
     } cases[] = {{8, 8, 3, 1}, {8, 8, 4, 1}, {6, 5, 3, 1}, {8, 8, 3, 2}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + "x" + std::to_string(c.ch) + " filter " +
-                     std::to_string(c.filter));
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + "x" + std::to_string(c.ch) +
+                     " filter " + std::to_string(c.filter));
         renderer.textureFilter = c.filter;
         auto first = solid(c.w, c.h, c.ch, 10, 10, 10);
         unsigned tex = make(first.get());

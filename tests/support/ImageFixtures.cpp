@@ -30,7 +30,8 @@ std::vector<uint8_t> encodeJpeg(int width, int height, int components, const std
     jpeg_set_quality(&c, quality, TRUE);
     jpeg_start_compress(&c, TRUE);
     while (c.next_scanline < c.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(rgb.data() + static_cast<size_t>(c.next_scanline) * width * components);
+        JSAMPROW row =
+            const_cast<JSAMPROW>(rgb.data() + static_cast<size_t>(c.next_scanline) * width * components);
         jpeg_write_scanlines(&c, &row, 1);
     }
     jpeg_finish_compress(&c);
@@ -68,13 +69,18 @@ std::string writeSolidTga(const std::string& path, int width, int height, uint8_
 
 bool makeTestAvi(const std::string& path, AviCodec codec, int width, int height, int frames, int fps,
                  int speed) {
-    std::vector<std::string> argv = {"gst-launch-1.0", "-q", "videotestsrc",
-                                     "num-buffers=" + std::to_string(frames), "pattern=smpte",
-                                     "horizontal-speed=" + std::to_string(speed), "!",
-                                     "video/x-raw,width=" + std::to_string(width) +
-                                         ",height=" + std::to_string(height) +
-                                         ",framerate=" + std::to_string(fps) + "/1",
-                                     "!", "videoconvert", "!"};
+    std::vector<std::string> argv = {"gst-launch-1.0",
+                                     "-q",
+                                     "videotestsrc",
+                                     "num-buffers=" + std::to_string(frames),
+                                     "pattern=smpte",
+                                     "horizontal-speed=" + std::to_string(speed),
+                                     "!",
+                                     "video/x-raw,width=" + std::to_string(width) + ",height=" +
+                                         std::to_string(height) + ",framerate=" + std::to_string(fps) + "/1",
+                                     "!",
+                                     "videoconvert",
+                                     "!"};
     switch (codec) {
     case AviCodec::Raw:
         argv.insert(argv.end(), {"video/x-raw,format=BGR", "!"});
@@ -94,18 +100,19 @@ bool makeTestAvi(const std::string& path, AviCodec codec, int width, int height,
 }
 
 bool makeAudioOnlyAvi(const std::string& path) {
-    ProcessResult r = runProcess({"gst-launch-1.0", "-q", "audiotestsrc", "num-buffers=10", "!", "audioconvert", "!",
-                                  "audio/x-raw,format=S16LE", "!", "avimux", "!", "filesink", "location=" + path},
-                                 60000);
+    ProcessResult r =
+        runProcess({"gst-launch-1.0", "-q", "audiotestsrc", "num-buffers=10", "!", "audioconvert", "!",
+                    "audio/x-raw,format=S16LE", "!", "avimux", "!", "filesink", "location=" + path},
+                   60000);
     return r.exitCode == 0;
 }
 
 std::vector<uint8_t> decodeVideoRgb(const std::string& path, int width, int height, int frames) {
     std::string out = path + ".rgb";
-    ProcessResult r = runProcess({"gst-launch-1.0", "-q", "filesrc", "location=" + path, "!", "decodebin", "!",
-                                  "videoconvert", "!", "video/x-raw,format=RGB", "!", "filesink",
-                                  "location=" + out},
-                                 60000);
+    ProcessResult r =
+        runProcess({"gst-launch-1.0", "-q", "filesrc", "location=" + path, "!", "decodebin", "!",
+                    "videoconvert", "!", "video/x-raw,format=RGB", "!", "filesink", "location=" + out},
+                   60000);
     std::vector<uint8_t> result;
     if (r.exitCode != 0) return result;
     std::FILE* f = std::fopen(out.c_str(), "rb");

@@ -30,7 +30,7 @@ const Clip kClips[] = {
 };
 
 class AviSource : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         dir = new TempDir();
         for (const Clip& c : kClips) {
@@ -90,7 +90,8 @@ TEST_F(AviSource, FramesDifferFromEachOther) {
     std::vector<uint8_t> ref = decodeVideoRgb(path(c.name), c.width, c.height, kFrames);
     ASSERT_FALSE(ref.empty());
     const size_t frameBytes = static_cast<size_t>(c.width) * c.height * 3;
-    for (int n = 1; n < kFrames; ++n) EXPECT_NE(0, std::memcmp(refFrame(ref, c, n - 1), refFrame(ref, c, n), frameBytes));
+    for (int n = 1; n < kFrames; ++n)
+        EXPECT_NE(0, std::memcmp(refFrame(ref, c, n - 1), refFrame(ref, c, n), frameBytes));
 }
 
 TEST_F(AviSource, ShowFrameClampsAndSkipsTheFrameItHolds) {

@@ -15,7 +15,8 @@ struct ListFixture : ::testing::Test {
 
     // Writes the list text (with {d} replaced by the folder) and reads it.
     Image* load(std::string text) {
-        for (size_t p; (p = text.find("{d}")) != std::string::npos;) text.replace(p, 3, dir.path);
+        for (size_t p; (p = text.find("{d}")) != std::string::npos;)
+            text.replace(p, 3, dir.path);
         std::string path = dir.file("list.pli");
         EXPECT_TRUE(writeText(path, text));
         image.reset(list.read(path.c_str()));
@@ -55,17 +56,17 @@ TEST_F(ListFixture, ExplicitDurationsAndDefaultOfOneSecond) {
 
 TEST_F(ListFixture, LinesThatAreNotKeysAreIgnored) {
     tga("a.tga", 1, 2, 3);
-    ASSERT_NE(load("# imgfile \"{d}/a.tga\"\n"      // comment
-                   "  # imgfile \"{d}/a.tga\"\n"    // no comment, but "#" is no key
-                   "\n"                             // empty
-                   "IMGFILE \"{d}/a.tga\" 3\r\n"    // keys ignore case; CR LF reads as LF
-                   "frobnicate 12\n"                // unknown key
-                   "imagesize 8 8 8\n"              // imagesize needs exactly three words
-                   "framesPerSec\n"                 // too few words
-                   "imgfile \"{d}/a.tga\n"          // quote never closed: no file name
+    ASSERT_NE(load("# imgfile \"{d}/a.tga\"\n"   // comment
+                   "  # imgfile \"{d}/a.tga\"\n" // no comment, but "#" is no key
+                   "\n"                          // empty
+                   "IMGFILE \"{d}/a.tga\" 3\r\n" // keys ignore case; CR LF reads as LF
+                   "frobnicate 12\n"             // unknown key
+                   "imagesize 8 8 8\n"           // imagesize needs exactly three words
+                   "framesPerSec\n"              // too few words
+                   "imgfile \"{d}/a.tga\n"       // quote never closed: no file name
                    "imgfile 'unclosed\n"
                    "endList\n"
-                   "imgfile \"{d}/a.tga\"\n"),      // after endList: not read
+                   "imgfile \"{d}/a.tga\"\n"), // after endList: not read
               nullptr);
     ASSERT_EQ(list.count, 1);
     EXPECT_FLOAT_EQ(list.frames[0].duration, 3.0f);
@@ -84,7 +85,8 @@ TEST_F(ListFixture, OverlongLinesAreIgnoredWhole) {
 
 TEST_F(ListFixture, AtMostAThousandFrames) {
     std::string text;
-    for (int i = 0; i < 1005; ++i) text += "imgfile f" + std::to_string(i) + ".tga\n";
+    for (int i = 0; i < 1005; ++i)
+        text += "imgfile f" + std::to_string(i) + ".tga\n";
     ASSERT_NE(load(text), nullptr);
     EXPECT_EQ(list.count, 1000);
     EXPECT_STREQ(list.frames[999].name, "f999.tga");
@@ -178,7 +180,8 @@ TEST_F(ListFixture, EmptyListGivesAZeroImageOfTheDeclaredSize) {
     EXPECT_EQ(img->width, 8);
     EXPECT_EQ(img->height, 2);
     EXPECT_EQ(img->channels, 4);
-    for (long i = 0; i < img->byteSize(); ++i) ASSERT_EQ(img->pixels[i], 0);
+    for (long i = 0; i < img->byteSize(); ++i)
+        ASSERT_EQ(img->pixels[i], 0);
     int changed = 0;
     EXPECT_EQ(list.showFrame(0, img, &changed), -1);
     EXPECT_EQ(list.frameAtTime(0.0f, 1), -1);
@@ -203,15 +206,17 @@ TEST_F(ListFixture, FrameAtTime) {
         int direction;
         int frame;
     } cases[] = {
-        {0.0f, 1, 0},   {0.05f, 1, 1},  {0.1f, 1, 2},  {1.0f, 1, 3},   {-0.01f, 1, -1},
-        {0.05f, -1, 1}, {0.0f, -1, 2},  {0.11f, -1, 0}, {0.5f, -1, -1},
+        {0.0f, 1, 0},   {0.05f, 1, 1}, {0.1f, 1, 2},   {1.0f, 1, 3},   {-0.01f, 1, -1},
+        {0.05f, -1, 1}, {0.0f, -1, 2}, {0.11f, -1, 0}, {0.5f, -1, -1},
     };
-    for (const Case& c : cases) EXPECT_EQ(list.frameAtTime(c.t, c.direction), c.frame) << c.t << " " << c.direction;
+    for (const Case& c : cases)
+        EXPECT_EQ(list.frameAtTime(c.t, c.direction), c.frame) << c.t << " " << c.direction;
 }
 
 TEST_F(ListFixture, ReadingAgainReplacesTheFrames) {
     tga("a.tga", 1, 1, 1);
-    ASSERT_NE(load("framesPerSec 4\nimgfile \"{d}/a.tga\"\nimgfile \"{d}/a.tga\"\nhasTransparency\n"), nullptr);
+    ASSERT_NE(load("framesPerSec 4\nimgfile \"{d}/a.tga\"\nimgfile \"{d}/a.tga\"\nhasTransparency\n"),
+              nullptr);
     ASSERT_EQ(list.count, 2);
     ASSERT_NE(load("imgfile \"{d}/a.tga\"\n"), nullptr);
     EXPECT_EQ(list.count, 1);

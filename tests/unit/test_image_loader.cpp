@@ -17,11 +17,18 @@ TEST(ImageLoader, PicksTheReaderByExtensionIgnoringCase) {
         bool jpegBytes; // else TGA bytes
         bool read;
     } cases[] = {
-        {"Photo.Tga", false, true}, {"photo.TGA", false, true}, {"photo.JPG", true, true},
-        {"photo.jpg", true, true},  {"photo.jpeg", true, false}, {"photo.bmp", false, false},
-        {"photo.png", true, false}, {"noextension", false, false}, {"tga", false, false},
+        {"Photo.Tga", false, true},
+        {"photo.TGA", false, true},
+        {"photo.JPG", true, true},
+        {"photo.jpg", true, true},
+        {"photo.jpeg", true, false},
+        {"photo.bmp", false, false},
+        {"photo.png", true, false},
+        {"noextension", false, false},
+        {"tga", false, false},
         // The extension is what follows the last dot only.
-        {"photo.tga.jpg", true, true}, {"photo.jpg.tga", true, false},
+        {"photo.tga.jpg", true, true},
+        {"photo.jpg.tga", true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

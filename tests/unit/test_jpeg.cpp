@@ -64,7 +64,8 @@ TEST(Jpeg, ColourPictureComesOutBottomRowFirst) {
 
 TEST(Jpeg, GreyPictureHasOneChannel) {
     std::vector<uint8_t> grey(16 * 8);
-    for (size_t i = 0; i < grey.size(); ++i) grey[i] = static_cast<uint8_t>(i < 64 ? 40 : 200);
+    for (size_t i = 0; i < grey.size(); ++i)
+        grey[i] = static_cast<uint8_t>(i < 64 ? 40 : 200);
     Decoded d = decodeBoth(encodeJpeg(16, 8, 1, grey));
     ASSERT_NE(d.fromFile, nullptr);
     EXPECT_EQ(d.fromFile->channels, 1);
@@ -113,7 +114,8 @@ TEST(Jpeg, TruncatedScanDataStillGivesThePicture) {
     // libjpeg decodes what is there and fills the rest; the reader keeps that
     // picture rather than losing it.
     std::vector<uint8_t> rgb(64 * 64 * 3);
-    for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<uint8_t>(i * 7);
+    for (size_t i = 0; i < rgb.size(); ++i)
+        rgb[i] = static_cast<uint8_t>(i * 7);
     std::vector<uint8_t> good = encodeJpeg(64, 64, 3, rgb);
     std::vector<uint8_t> cut(good.begin(), good.begin() + static_cast<long>(good.size() * 3 / 4));
     // The library's "premature end" warning must not reach the terminal.

@@ -101,7 +101,8 @@ TEST_F(Library, UnreadableFilesGiveMinusOneAndKeepNothing) {
         EXPECT_EQ(lib.load(name.c_str(), "tc"), -1);
     }
     EXPECT_EQ(lib.load(nullptr, ""), -1);
-    for (int i = 1; i < lib.usedSlots(); ++i) EXPECT_EQ(lib.slotOf(i), nullptr);
+    for (int i = 1; i < lib.usedSlots(); ++i)
+        EXPECT_EQ(lib.slotOf(i), nullptr);
     std::string a = tga("a.tga");
     EXPECT_EQ(lib.load(a.c_str(), ""), before); // the first index is free again
 }
@@ -126,7 +127,8 @@ TEST_F(Library, IndicesOutsideTheTableAnswerNothing) {
 
 TEST_F(Library, AFullTableGivesZero) {
     std::string a = tga("a.tga");
-    for (int n = 1; n < kMaxTextures; ++n) ASSERT_EQ(lib.load(a.c_str(), "u"), n);
+    for (int n = 1; n < kMaxTextures; ++n)
+        ASSERT_EQ(lib.load(a.c_str(), "u"), n);
     EXPECT_EQ(lib.load(a.c_str(), "u"), 0);
     EXPECT_EQ(lib.makeGroup(), 0);
     EXPECT_EQ(lib.load(a.c_str(), ""), 1); // sharing still works
@@ -150,7 +152,8 @@ TEST_F(Library, GroupsHoldUpToThirtyTwoChildrenAndReleaseThem) {
     int first = lib.addToGroup(g, rgba.c_str(), "");
     ASSERT_GE(first, 1);
     EXPECT_EQ(gs->channels, 4); // from the first child
-    for (int n = 1; n < kMaxGroupChildren; ++n) ASSERT_EQ(lib.addToGroup(g, rgb.c_str(), ""), outside);
+    for (int n = 1; n < kMaxGroupChildren; ++n)
+        ASSERT_EQ(lib.addToGroup(g, rgb.c_str(), ""), outside);
     EXPECT_EQ(gs->childCount, kMaxGroupChildren);
     EXPECT_EQ(gs->channels, 4);
     EXPECT_EQ(lib.addToGroup(g, rgb.c_str(), ""), -1);
@@ -167,7 +170,8 @@ TEST_F(Library, GroupsHoldUpToThirtyTwoChildrenAndReleaseThem) {
 
 TEST_F(Library, Directories) {
     EXPECT_EQ(lib.directoryCount(), 0);
-    for (int i = 0; i < kMaxDirectories; ++i) ASSERT_EQ(lib.addDirectory(("d" + std::to_string(i)).c_str()), 0);
+    for (int i = 0; i < kMaxDirectories; ++i)
+        ASSERT_EQ(lib.addDirectory(("d" + std::to_string(i)).c_str()), 0);
     EXPECT_EQ(lib.addDirectory("one too many"), -1);
     EXPECT_STREQ(lib.directory(31), "d31");
     EXPECT_EQ(lib.directory(32), nullptr);
@@ -192,7 +196,8 @@ TEST_F(Library, FreeAllEmptiesEverySlotAndMaterial) {
     EXPECT_EQ(lib.freeAll(), 0);
     EXPECT_EQ(lib.materialCount(), 0);
     EXPECT_EQ(lib.usedSlots(), used);
-    for (int n = 1; n < used; ++n) EXPECT_EQ(lib.slotOf(n), nullptr);
+    for (int n = 1; n < used; ++n)
+        EXPECT_EQ(lib.slotOf(n), nullptr);
     EXPECT_EQ(lib.load(a.c_str(), ""), i);
 }
 
@@ -427,7 +432,8 @@ TEST_F(Moving, ImageListsStepByTheirFrameTimes) {
     writeSolidTga(dir.file("g.tga"), 4, 4, 0, 255, 0);
     writeSolidTga(dir.file("b.tga"), 4, 4, 0, 0, 255);
     writeText(dir.file("rgb.pli"), "imagesize 4 4\nimgfile \"" + dir.file("r.tga") + "\" 0.5\nimgfile \"" +
-                                       dir.file("g.tga") + "\" 1\nimgfile \"" + dir.file("b.tga") + "\" 0.5\n");
+                                       dir.file("g.tga") + "\" 1\nimgfile \"" + dir.file("b.tga") +
+                                       "\" 0.5\n");
     int i = lib.load(dir.file("rgb.pli").c_str(), "");
     ASSERT_GE(i, 1);
     TextureSlot* s = lib.slotOf(i);
