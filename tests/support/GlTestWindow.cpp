@@ -17,8 +17,10 @@ platform::WindowHandle glTestView() {
         tried = true;
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         if (platform::initVideo() != 0) return nullptr;
-        platform::WindowHandle main =
-            platform::createMainWindow("Tovrel", "Tovrel", 256, 256, plainProc, nullptr);
+        // Another fixture of the process may have made the main window already.
+        platform::WindowHandle main = platform::mainWindow();
+        if (!main || !platform::isWindow(main))
+            main = platform::createMainWindow("Tovrel", "Tovrel", 256, 256, plainProc, nullptr);
         if (!main) return nullptr;
         view = platform::createChildWindow(main, "TovrelTestView", plainProc, 0, 0, 128, 128, true);
         if (view) platform::showWindow(view, true);
