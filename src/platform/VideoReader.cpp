@@ -208,16 +208,22 @@ int VideoReader::open(const char* path) {
     s->pitch = dibRowPitch(s->width);
     s->dib.assign(static_cast<size_t>(s->pitch) * static_cast<size_t>(s->height), 0);
 
-    // Frame count: the demuxer knows it in frames; otherwise from the duration.
+    // Frame count of the video stream itself (asked along the video branch,
+    // so that a longer sound stream does not count): the demuxer knows it in
+    // frames; otherwise from the stream's duration.
     gint64 count = 0;
-    if (!gst_element_query_duration(s->pipeline, GST_FORMAT_DEFAULT, &count) || count <= 0) {
-        gint64 duration = 0;
-        count = 0;
-        if (gst_element_query_duration(s->pipeline, GST_FORMAT_TIME, &duration) && duration > 0) {
-            count = static_cast<gint64>(
-                gst_util_uint64_scale_round(static_cast<guint64>(duration), static_cast<guint64>(s->rateNum),
-                                            GST_SECOND * static_cast<guint64>(s->rateDen)));
+    GstPad* sinkPad = gst_element_get_static_pad(s->sink, "sink");
+    if (sinkPad) {
+        if (!gst_pad_peer_query_duration(sinkPad, GST_FORMAT_DEFAULT, &count) || count <= 0) {
+            gint64 duration = 0;
+            count = 0;
+            if (gst_pad_peer_query_duration(sinkPad, GST_FORMAT_TIME, &duration) && duration > 0) {
+                count = static_cast<gint64>(gst_util_uint64_scale_round(
+                    static_cast<guint64>(duration), static_cast<guint64>(s->rateNum),
+                    GST_SECOND * static_cast<guint64>(s->rateDen)));
+            }
         }
+        gst_object_unref(sinkPad);
     }
     if (count <= 0) count = 1;
     if (count > 0x7FFFFFFF) count = 0x7FFFFFFF;

@@ -99,6 +99,35 @@ bool makeTestAvi(const std::string& path, AviCodec codec, int width, int height,
     return r.exitCode == 0;
 }
 
+bool makeAviWithSound(const std::string& path) {
+    ProcessResult r = runProcess({"gst-launch-1.0",
+                                  "-q",
+                                  "videotestsrc",
+                                  "num-buffers=10",
+                                  "pattern=smpte",
+                                  "horizontal-speed=4",
+                                  "!",
+                                  "video/x-raw,width=32,height=24,framerate=5/1",
+                                  "!",
+                                  "jpegenc",
+                                  "!",
+                                  "avimux",
+                                  "name=m",
+                                  "!",
+                                  "filesink",
+                                  "location=" + path,
+                                  "audiotestsrc",
+                                  "num-buffers=20",
+                                  "!",
+                                  "audioconvert",
+                                  "!",
+                                  "audio/x-raw,format=S16LE,rate=8000",
+                                  "!",
+                                  "m."},
+                                 60000);
+    return r.exitCode == 0;
+}
+
 bool makeAudioOnlyAvi(const std::string& path) {
     ProcessResult r =
         runProcess({"gst-launch-1.0", "-q", "audiotestsrc", "num-buffers=10", "!", "audioconvert", "!",

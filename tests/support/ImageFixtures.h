@@ -25,6 +25,9 @@ enum class AviCodec { Raw, Mjpeg, Mpeg4 };
 bool makeTestAvi(const std::string& path, AviCodec codec, int width, int height, int frames, int fps,
                  int speed = 4);
 
+// An MJPEG AVI of 10 frames at 5 fps, 32 x 24, with a sound stream beside the video.
+bool makeAviWithSound(const std::string& path);
+
 // An AVI holding only a sound stream.
 bool makeAudioOnlyAvi(const std::string& path);
 

@@ -131,6 +131,24 @@ TEST_F(AviSource, FramesAreResampledCornerToCornerIntoAnotherSize) {
     }
 }
 
+TEST_F(AviSource, SoundBesideTheVideoIsIgnored) {
+    ASSERT_TRUE(makeAviWithSound(path("sound.avi")));
+    const Clip c = {"sound.avi", AviCodec::Mjpeg, 32, 24};
+    std::vector<uint8_t> ref = decodeVideoRgb(path(c.name), c.width, c.height, kFrames);
+    ASSERT_FALSE(ref.empty());
+    AviFrameSource src;
+    Image* img = src.open(path(c.name).c_str());
+    ASSERT_NE(img, nullptr);
+    EXPECT_EQ(src.lastFrame, kFrames - 1);
+    int changed = 0;
+    for (int n : {1, 2, 8, 4}) {
+        ASSERT_EQ(src.showFrame(n, img, &changed), 0);
+        EXPECT_EQ(0,
+                  std::memcmp(img->pixels, refFrame(ref, c, n), static_cast<size_t>(c.width) * c.height * 3))
+            << n;
+    }
+}
+
 TEST_F(AviSource, FilesThatAreNotVideoGiveNull) {
     ASSERT_TRUE(makeAudioOnlyAvi(path("audio.avi")));
     ASSERT_TRUE(writeText(path("text.avi"), "RIFF but not really an AVI file at all"));
