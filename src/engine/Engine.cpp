@@ -1,12 +1,18 @@
 #include "engine/Engine.h"
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 #include "engine/Clock.h"
 #include "engine/Resources.h"
 #include "engine/TextHelpers.h"
 #include "image/TgaReader.h"
+#include "platform/Modal.h"
 #include "platform/Paths.h"
+#include "scene/CameraObj.h"
+#include "scene/WorldTransforms.h"
 #include "platform/Window.h"
 
 Engine::Engine() = default;
@@ -27,6 +33,7 @@ int Engine::startUp(void* inst, platform::WindowHandle window) {
     if (mainWindow) renderer = &rendererObject;
     if (renderer) renderer->attach(mainWindow);
     copyText(startDirectory, sizeof startDirectory, platform::currentDirectory().c_str());
+    textureLibrary.init(this);
     registerProviders();
 
     // Application layer
@@ -53,6 +60,15 @@ int Engine::registerProviders() { return 0; }
 int Engine::process() {
     // Base step
     timing.step(clockSeconds());
+    textureLibrary.process();
+
+    // Posing the scene
+    if (!performing) {
+        if (renderer) {
+            renderer->updateWorldTransforms(&sceneSet->root);
+            renderer->updateInverseOrientation(&sceneSet->root);
+        }
+    }
     return 0;
 }
 
@@ -76,6 +92,8 @@ int Engine::shutDown() {
     // Application layer
     releaseLogo();
     // Base layer
+    sceneSet->clearScene();
+    textureLibrary.shutDown();
     if (renderer) renderer->release();
     return 0;
 }
@@ -115,9 +133,54 @@ int Engine::handleViewMouse(int kind, unsigned flags, int x, int y, int extra) {
     return 0;
 }
 
-int Engine::loadTvf(const char* fileName) {
-    (void)fileName;
-    return -1;
+int Engine::loadTvf(const char* path) {
+    if (!path) return -1;
+    // The reader works from the file's own folder, so that names inside the
+    // scene (textures) resolve next to it.
+    std::filesystem::path p(path);
+    std::string remembered = platform::currentDirectory();
+    if (p.has_parent_path()) platform::changeDirectory(p.parent_path().string().c_str());
+    std::string name = p.filename().string();
+
+    sceneSet->clearScene();
+    textureLibrary.freeAll();
+    SceneObject* fileRoot = tvfReader.readScene(&sceneSet->root, ".", name.c_str(), &textureLibrary, renderer);
+    int result = 0;
+    if (fileRoot) {
+        sceneSet->addObject(fileRoot);
+        auto* camera = new CameraObj();
+        camera->setName("_defaultCamera_");
+        camera->visible = 0;
+        camera->position = Vec3(0, -100, 0);
+        auto* target = new CameraTargetObj();
+        target->setName("_defaultCamera_.target");
+        target->visible = 0;
+        camera->target = target;
+        sceneSet->addObject(camera);
+        sceneSet->addObject(target);
+        sceneSet->setCurrentCamera("_defaultCamera_");
+        sceneLoaded = 1;
+        ::updateWorldTransforms(&sceneSet->root);
+        ::updateInverseOrientation(&sceneSet->root);
+        sceneSet->scanScene();
+    } else {
+        sceneLoaded = 0;
+        result = -1;
+        int error = tvfReader.lastError();
+        if (error == -1 || error == -2) {
+            // Name and extension as the user knows the file.
+            std::string stem = p.stem().string(), ext = p.extension().string();
+            char text[600];
+            std::snprintf(text, sizeof text,
+                          error == -1 ? "File [%s%s] not found." : "File [%s%s] not a valid .TVF file.", stem.c_str(),
+                          ext.c_str());
+            platform::messageBox(mainWindow, text, "Error", platform::MB_OK);
+        }
+    }
+    platform::changeDirectory(remembered.c_str());
+    if (sceneSet->currentCamera) sceneSet->currentCamera->position.y = -100.0f;
+    if (sceneSet->fps <= 0.0f) sceneSet->fps = 1.0f;
+    return result;
 }
 
 void Engine::createLogoTexture() {

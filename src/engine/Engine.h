@@ -7,9 +7,12 @@
 
 #include "engine/FrameTiming.h"
 #include "engine/Manager.h"
+#include "media/TextureLibrary.h"
 #include "panels/ViewPanel.h"
 #include "platform/Win.h"
 #include "render/Renderer.h"
+#include "scene/SceneSet.h"
+#include "tvf/TvfReader.h"
 
 class Image;
 
@@ -23,6 +26,9 @@ public:
     // Members in construction order.
     Renderer rendererObject;
     Renderer* renderer = nullptr; // null while no renderer exists
+    TextureLibrary textureLibrary;
+    SceneSet sceneSetObject;
+    SceneSet* sceneSet = &sceneSetObject;
     char startDirectory[251] = "";
     char scriptDirectory[256] = "";
     FrameTiming timing;
@@ -37,6 +43,7 @@ public:
     int hasOnPerform = 0;
 
     ViewPanel viewPanel;
+    TvfReader tvfReader;
 
     Image* logoImage = nullptr;
     unsigned logoTexture = 0;

@@ -11,6 +11,7 @@
 #include "image/Image.h"
 #include "scene/MaterialObj.h"
 #include "platform/Window.h"
+#include "scene/WorldTransforms.h"
 
 namespace {
 // Glyphs for the codes 32 to 126: 13 rows each, bottom row first.
@@ -424,3 +425,7 @@ int Renderer::drawOverlayRect(const OverlayRect& rect) {
     end2d();
     return 0;
 }
+
+void Renderer::updateWorldTransforms(SceneObject* root) { ::updateWorldTransforms(root); }
+void Renderer::storeBindPose(SceneObject* root) { ::storeBindPose(root); }
+void Renderer::updateInverseOrientation(SceneObject* node) { ::updateInverseOrientation(node); }

@@ -19,6 +19,7 @@ struct OverlayRect {
     float x = 0.0f, y = 0.0f, z = 0.0f;
     float w = 1.0f, h = 1.0f, depth = 1.0f;
 };
+class SceneObject;
 
 // The window the Renderer draws into and its drawable size.
 struct GlWindow {
@@ -82,6 +83,11 @@ public:
     // of its height. -1 without an image.
     int drawLayerPixels(const Image* image, const int viewport[4], float x, float y, float scaleX, float scaleY);
     int drawOverlayRect(const OverlayRect& rect);
+
+    // World transforms of the node tree (computed without GL).
+    void updateWorldTransforms(SceneObject* root);
+    void storeBindPose(SceneObject* root);
+    void updateInverseOrientation(SceneObject* node);
 
     int isAttached() const { return gl.attached; }
 

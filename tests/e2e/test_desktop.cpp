@@ -104,9 +104,9 @@ TEST_F(Desktop, ShowsTheLogoAndExitsFromTheFileMenu) {
 
 TEST_F(Desktop, ClosingTheWindowEndsWithStatusZero) {
     BackgroundProcess app;
-    ASSERT_TRUE(app.start({kTovrel}, env));
+    ASSERT_TRUE(app.start({kTovrel}, env, "/tmp/tovrel-close.log"));
     Geometry g;
-    ASSERT_TRUE(findWindow(&g));
+    ASSERT_TRUE(findWindow(&g)) << runProcess({"cat", "/tmp/tovrel-close.log"}).out << " running=" << app.running();
     // The window system's close request arrives the same way a termination
     // request does.
     app.signal(SIGTERM);

@@ -116,7 +116,8 @@ BackgroundProcess::~BackgroundProcess() {
     }
 }
 
-bool BackgroundProcess::start(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+bool BackgroundProcess::start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                              const std::string& logPath) {
     std::vector<std::string> envStore, argStore;
     std::vector<char*> envp = buildEnv(env, envStore);
     std::vector<char*> args = buildArgv(argv, argStore);
@@ -125,6 +126,13 @@ bool BackgroundProcess::start(const std::vector<std::string>& argv, const std::v
         int devnull = open("/dev/null", O_RDWR);
         if (devnull >= 0) {
             dup2(devnull, 0);
+        }
+        if (!logPath.empty()) {
+            int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (log >= 0) {
+                dup2(log, 1);
+                dup2(log, 2);
+            }
         }
         execve(args[0], args.data(), envp.data());
         execvpe(args[0], args.data(), envp.data());
@@ -194,21 +202,43 @@ XServer::~XServer() {
 }
 
 bool XServer::start(int width, int height) {
-    // Pick a display number nobody uses.
-    for (int n = 90; n < 140; ++n) {
-        std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-        if (access(lock.c_str(), F_OK) == 0) continue;
-        display = ":" + std::to_string(n);
-        std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-        if (!server_.start({"Xvfb", display, "-screen", "0", screen, "-nolisten", "tcp"})) return false;
-        for (int i = 0; i < 100; ++i) {
-            ProcessResult r = runProcess({"xdotool", "getdisplaygeometry"}, 2000, {"DISPLAY=" + display});
-            if (r.exitCode == 0) return true;
-            if (!server_.running()) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Xvfb picks a free display itself and writes its number to the pipe once
+    // it accepts connections, so there is no race with other servers.
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    std::string fd = std::to_string(fds[1]);
+    pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        int devnull = open("/dev/null", O_RDWR);
+        if (devnull >= 0) {
+            dup2(devnull, 0);
+            dup2(devnull, 1);
+            dup2(devnull, 2);
         }
-        server_.signal(SIGKILL);
-        server_.wait(1000);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
+        _exit(127);
     }
-    return false;
+    close(fds[1]);
+    if (child < 0) {
+        close(fds[0]);
+        return false;
+    }
+    server_.adopt(child);
+    std::string number;
+    long long deadline = nowMs() + 30000;
+    char c;
+    while (nowMs() < deadline) {
+        pollfd p = {fds[0], POLLIN, 0};
+        if (poll(&p, 1, 200) <= 0) continue;
+        ssize_t n = read(fds[0], &c, 1);
+        if (n <= 0 || c == '\n') break;
+        number += c;
+    }
+    close(fds[0]);
+    if (number.empty()) return false;
+    display = ":" + number;
+    return true;
 }

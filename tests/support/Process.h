@@ -21,10 +21,17 @@ ProcessResult runProcess(const std::vector<std::string>& argv, int timeoutMs = 3
 class BackgroundProcess {
 public:
     ~BackgroundProcess();
-    bool start(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
+    // With a log path, standard output and error go to that file.
+    bool start(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
+               const std::string& logPath = "");
     // Exit status, or -1 after timeoutMs (the process is then killed).
     int wait(int timeoutMs);
     void signal(int sig);
+    // Takes charge of a child process started elsewhere.
+    void adopt(pid_t child) {
+        pid = child;
+        reaped_ = false;
+    }
     bool running();
     pid_t pid = -1;
 

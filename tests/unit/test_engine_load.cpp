@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/Engine.h"
+#include "platform/Modal.h"
+#include "platform/Paths.h"
+#include "scene/CameraObj.h"
+#include "support/TgaFixture.h"
+#include "tvf/TvfSamples.h"
+
+namespace {
+struct Messages {
+    std::vector<platform::ModalRequest> seen;
+    Messages() {
+        platform::setModalResponder([this](const platform::ModalRequest& r) {
+            seen.push_back(r);
+            return platform::IDOK;
+        });
+    }
+    ~Messages() { platform::setModalResponder(nullptr); }
+};
+} // namespace
+
+TEST(EngineLoad, SceneGetsTheDefaultCameraBesideTheFileRoot) {
+    TempDir dir;
+    std::string path = dir.file("every.tvf");
+    ASSERT_EQ(sampleEveryBlockKind().save(path), 0);
+    std::string before = platform::currentDirectory();
+    Engine e;
+    Messages m;
+    EXPECT_EQ(e.loadTvf(path.c_str()), 0);
+    EXPECT_TRUE(m.seen.empty());
+    EXPECT_EQ(e.sceneLoaded, 1);
+    EXPECT_EQ(platform::currentDirectory(), before); // back where it was
+    SceneObject* camera = e.sceneSet->findObject(&e.sceneSet->root, "_defaultCamera_");
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(camera->parent, &e.sceneSet->root); // beside the file root, not inside it
+    EXPECT_EQ(e.sceneSet->currentCamera, camera);
+    EXPECT_EQ(camera->visible, 0);
+    EXPECT_FLOAT_EQ(camera->position.y, -100.0f);
+    ASSERT_NE(e.sceneSet->findObject(&e.sceneSet->root, "_defaultCamera_.target"), nullptr);
+    EXPECT_EQ(static_cast<CameraObj*>(camera)->target,
+              e.sceneSet->findObject(&e.sceneSet->root, "_defaultCamera_.target"));
+    // Loading again replaces the scene instead of adding to it.
+    EXPECT_EQ(e.loadTvf(path.c_str()), 0);
+    int defaultCameras = 0;
+    forEachObject(&e.sceneSet->root, [&](SceneObject* o) {
+        if (std::string(o->name) == "_defaultCamera_") ++defaultCameras;
+    });
+    EXPECT_EQ(defaultCameras, 1);
+    e.shutDown();
+}
+
+TEST(EngineLoad, FailuresShowTheirMessageAndLeaveNoScene) {
+    TempDir dir;
+    std::string notTvf = TgaFixture{}.writeTo(dir.file("picture.tvf"));
+    struct Case {
+        std::string path;
+        const char* message;
+    } cases[] = {
+        {dir.file("missing.tvf"), "File [missing.tvf] not found."},
+        {notTvf, "File [picture.tvf] not a valid .TVF file."},
+    };
+    for (const auto& c : cases) {
+        Engine e;
+        Messages m;
+        EXPECT_EQ(e.loadTvf(c.path.c_str()), -1);
+        EXPECT_EQ(e.sceneLoaded, 0);
+        ASSERT_EQ(m.seen.size(), 1u) << c.path;
+        EXPECT_EQ(m.seen[0].caption, "Error");
+        EXPECT_EQ(m.seen[0].text, c.message);
+        EXPECT_EQ(m.seen[0].type, platform::MB_OK);
+    }
+}
