@@ -2,8 +2,14 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
+extern "C" {
+#include <jpeglib.h>
+}
+
+#include "image/JpegReader.h"
 #include "image/TgaReader.h"
 
 namespace {
@@ -30,6 +36,53 @@ void BM_TgaFromMemory1024(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(file.size()));
 }
 BENCHMARK(BM_TgaFromMemory1024)->Unit(benchmark::kMillisecond);
+
+// A photo-like 1024 x 1024 colour JPEG (smooth gradients with some detail).
+std::vector<uint8_t> makeJpeg(int w, int h) {
+    std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
+            p[0] = static_cast<uint8_t>(x / 4);
+            p[1] = static_cast<uint8_t>(y / 4);
+            p[2] = static_cast<uint8_t>((x ^ y) & 0xFF);
+        }
+    jpeg_compress_struct c;
+    jpeg_error_mgr err;
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* mem = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &mem, &size);
+    c.image_width = static_cast<JDIMENSION>(w);
+    c.image_height = static_cast<JDIMENSION>(h);
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 90, TRUE);
+    jpeg_start_compress(&c, TRUE);
+    while (c.next_scanline < c.image_height) {
+        JSAMPROW row = &rgb[static_cast<size_t>(c.next_scanline) * w * 3];
+        jpeg_write_scanlines(&c, &row, 1);
+    }
+    jpeg_finish_compress(&c);
+    std::vector<uint8_t> out(mem, mem + size);
+    jpeg_destroy_compress(&c);
+    std::free(mem);
+    return out;
+}
+
+void BM_JpegFromMemory1024(benchmark::State& state) {
+    std::vector<uint8_t> file = makeJpeg(1024, 1024);
+    for (auto _ : state) {
+        Image* img = readJpegFromMemory(file.data(), file.size());
+        if (!img) state.SkipWithError("decode failed");
+        benchmark::DoNotOptimize(img);
+        delete img;
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 1024 * 1024 * 3);
+}
+BENCHMARK(BM_JpegFromMemory1024)->Unit(benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();

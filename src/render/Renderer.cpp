@@ -9,6 +9,7 @@
 
 #include "engine/TextHelpers.h"
 #include "image/Image.h"
+#include "scene/MaterialObj.h"
 #include "platform/Window.h"
 #include "scene/WorldTransforms.h"
 
@@ -253,8 +254,13 @@ int Renderer::createTexture(unsigned* name, const Image* image) {
     if (!image || !name) return -1;
     GLuint tex = 0;
     glGenTextures(1, &tex);
-    glBindTexture(GL_TEXTURE_2D, tex);
     *name = tex;
+    specifyTexture(tex, image);
+    return 0;
+}
+
+void Renderer::specifyTexture(unsigned tex, const Image* image) {
+    glBindTexture(GL_TEXTURE_2D, tex);
     GLint mag, min;
     filterParameters(textureFilter, &mag, &min);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
@@ -271,16 +277,50 @@ int Renderer::createTexture(unsigned* name, const Image* image) {
         format = GL_RGB;
         components = 3;
     } else {
-        return 0; // a texture name without an image
+        return; // a texture name without an image
     }
-    if (!image->pixels) return 0;
+    if (!image->pixels) return;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1); // Image rows have no padding
     glTexImage2D(GL_TEXTURE_2D, 0, components, image->width, image->height, 0, format, GL_UNSIGNED_BYTE,
                  image->pixels);
     checkGlError(nullptr);
-    if (!isPowerOfTwo(image->width) || !isPowerOfTwo(image->height)) {
+    // Sizes GL 1.1 cannot take directly are scaled to powers of two by GLU,
+    // which makes every level. With a mipmapping filter a power-of-two image
+    // needs those levels too, or the texture would be incomplete and show
+    // nothing.
+    if (!isPowerOfTwo(image->width) || !isPowerOfTwo(image->height) || textureFilter == 2) {
         gluBuild2DMipmaps(GL_TEXTURE_2D, components, image->width, image->height, format, GL_UNSIGNED_BYTE,
                           image->pixels);
     }
+}
+
+int Renderer::refreshTexture(unsigned name, const Image* image) {
+    if (!image || !image->pixels) return -1;
+    // In place when the texels map one to one; otherwise the same texture
+    // object is specified again, so its name stays valid for every holder.
+    if (image->channels == 3 && isPowerOfTwo(image->width) && isPowerOfTwo(image->height) && textureFilter != 2)
+        return updateTexture(name, image->width, image->height, image->pixels);
+    specifyTexture(name, image);
+    return 0;
+}
+
+int Renderer::setMaterialTexture(MaterialObj* material, const char* fileName, const char* flags) {
+    if (!material) return -1;
+    return material->loadTexture(fileName, flags);
+}
+
+void Renderer::materialTextureHook(void* renderer, MaterialObj* material, const char* fileName,
+                                   const char* options) {
+    if (renderer) static_cast<Renderer*>(renderer)->setMaterialTexture(material, fileName, options);
+}
+
+int Renderer::updateTexture(unsigned name, int width, int height, const uint8_t* pixels) {
+    if (!pixels || width <= 0 || height <= 0) return -1;
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels);
+    checkGlError(nullptr);
     return 0;
 }
 
@@ -289,23 +329,8 @@ void Renderer::deleteTexture(unsigned name) {
     glDeleteTextures(1, &n);
 }
 
-int Renderer::drawLayerQuad(unsigned texture, int withAlpha, float x, float y, float z, float w, float h) {
-    begin2d();
-    glDisable(GL_LIGHTING);
-    glColor4f(1, 1, 1, 1);
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    glEnable(GL_TEXTURE_2D);
-    glDisable(GL_COLOR_MATERIAL);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    if (withAlpha) {
-        glEnable(GL_ALPHA_TEST);
-        glAlphaFunc(GL_GREATER, 0.0f);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    } else {
-        glDisable(GL_ALPHA_TEST);
-        glDisable(GL_BLEND);
-    }
+namespace {
+void quad(float x, float y, float z, float w, float h) {
     glBegin(GL_QUADS);
     glTexCoord2f(0, 0);
     glVertex3f(x, y, z);
@@ -316,6 +341,31 @@ int Renderer::drawLayerQuad(unsigned texture, int withAlpha, float x, float y, f
     glTexCoord2f(0, 1);
     glVertex3f(x, y + h, z);
     glEnd();
+}
+
+void blendOn() {
+    glEnable(GL_ALPHA_TEST);
+    glAlphaFunc(GL_GREATER, 0.0f);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+} // namespace
+
+int Renderer::drawLayerQuad(unsigned texture, int withAlpha, float x, float y, float z, float w, float h) {
+    begin2d();
+    glDisable(GL_LIGHTING);
+    glColor4f(1, 1, 1, 1);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glEnable(GL_TEXTURE_2D);
+    glDisable(GL_COLOR_MATERIAL);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    if (withAlpha) {
+        blendOn();
+    } else {
+        glDisable(GL_ALPHA_TEST);
+        glDisable(GL_BLEND);
+    }
+    quad(x, y, z, w, h);
     checkGlError(nullptr);
     end2d();
     return 0;
@@ -323,6 +373,57 @@ int Renderer::drawLayerQuad(unsigned texture, int withAlpha, float x, float y, f
 
 int Renderer::drawScreenImage(unsigned texture, float x, float y, float w, float h) {
     return drawLayerQuad(texture, 0, x, y, 0.0f, w, h);
+}
+
+int Renderer::drawLayerPixels(const Image* image, const int vp[4], float x, float y, float scaleX, float scaleY) {
+    if (!image || !image->pixels || !vp || image->width <= 0 || image->height <= 0) return -1;
+    GLenum format;
+    switch (image->channels) {
+    case 3: format = GL_RGB; break;
+    case 4: format = GL_RGBA; break;
+    case 1: format = GL_LUMINANCE; break;
+    default: return -1; // no layout glDrawPixels could read without running past the pixels
+    }
+    begin2d();
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D); // texturing would apply to the drawn pixels too
+    glColor4f(1, 1, 1, 1);
+    glRasterPos2f(x, y);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelZoom(static_cast<float>(vp[2]) * scaleX / static_cast<float>(image->width),
+                static_cast<float>(vp[3]) * scaleY / static_cast<float>(image->height));
+    glDrawPixels(image->width, image->height, format, GL_UNSIGNED_BYTE, image->pixels);
+    glPixelZoom(1.0f, 1.0f);
+    glFlush();
+    end2d();
+    return 0;
+}
+
+int Renderer::drawOverlayRect(const OverlayRect& rect) {
+    begin2d();
+    glDisable(GL_LIGHTING);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glColor4f(1, 1, 1, 1);
+    if (rect.hasTexture) {
+        glEnable(GL_TEXTURE_2D);
+        glDisable(GL_COLOR_MATERIAL);
+        glBindTexture(GL_TEXTURE_2D, rect.texture);
+        if (rect.hasAlpha) {
+            blendOn();
+        } else {
+            glDisable(GL_ALPHA_TEST);
+            glDisable(GL_BLEND);
+        }
+    } else {
+        glDisable(GL_TEXTURE_2D);
+        glEnable(GL_COLOR_MATERIAL);
+        glColor4f(rect.colour[0], rect.colour[1], rect.colour[2], rect.colour[3]);
+        blendOn();
+    }
+    quad(rect.x, rect.y, rect.z, rect.w, rect.h);
+    checkGlError(nullptr);
+    end2d();
+    return 0;
 }
 
 void Renderer::updateWorldTransforms(SceneObject* root) { ::updateWorldTransforms(root); }

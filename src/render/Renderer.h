@@ -6,6 +6,19 @@
 #include "platform/Win.h"
 
 class Image;
+class MaterialObj;
+
+// A rectangle in view units filled with a texture or a translucent colour
+// (the status overlay's panel). Translucent when textured with hasAlpha, or
+// untextured with a colour alpha below 1.
+struct OverlayRect {
+    unsigned texture = 0;
+    int hasTexture = 0;
+    int hasAlpha = 0; // the texture's image has 4 channels
+    float colour[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    float w = 1.0f, h = 1.0f, depth = 1.0f;
+};
 class SceneObject;
 
 // The window the Renderer draws into and its drawable size.
@@ -46,11 +59,30 @@ public:
 
     // Textures
     int createTexture(unsigned* name, const Image* image);
+    // Replaces the top-left width x height texels of an existing texture with
+    // 3-channel pixels (rows bottom first, no padding). -1 without pixels.
+    int updateTexture(unsigned name, int width, int height, const uint8_t* pixels);
+    // Gives a material its texture through the material's library (flags
+    // "U"/"u": a texture of its own). -1 without a material or library.
+    int setMaterialTexture(MaterialObj* material, const char* fileName, const char* flags);
+    // The same with the renderer as context, in the shape of the scene
+    // reader's texture hook.
+    static void materialTextureHook(void* renderer, MaterialObj* material, const char* fileName,
+                                    const char* options);
+    // Puts a changed image of a moving texture into its texture, keeping the
+    // texture's name: in place when the image is a 3-channel power-of-two
+    // picture, else by uploading it afresh. -1 without pixels.
+    int refreshTexture(unsigned name, const Image* image);
     void deleteTexture(unsigned name);
     // An opaque textured rectangle in view units (0..1, origin lower left).
     int drawScreenImage(unsigned texture, float x, float y, float w, float h);
     // A textured rectangle in view units at depth z, optionally alpha-tested and blended.
     int drawLayerQuad(unsigned texture, int withAlpha, float x, float y, float z, float w, float h);
+    // An image copied as pixels with its lower-left corner at (x, y) in view
+    // units, zoomed so that it spans scaleX of the viewport's width and scaleY
+    // of its height. -1 without an image.
+    int drawLayerPixels(const Image* image, const int viewport[4], float x, float y, float scaleX, float scaleY);
+    int drawOverlayRect(const OverlayRect& rect);
 
     // World transforms of the node tree (computed without GL).
     void updateWorldTransforms(SceneObject* root);
@@ -60,6 +92,8 @@ public:
     int isAttached() const { return gl.attached; }
 
 private:
+    // Filters, wrap, environment and pixels of a texture object (the work of createTexture).
+    void specifyTexture(unsigned tex, const Image* image);
     void printv(int x, int y, const char* format, va_list args);
 };
 

@@ -14,7 +14,16 @@ public:
     }
     MaterialObj(const MaterialObj&) = delete;
     MaterialObj& operator=(const MaterialObj&) = delete;
-    virtual ~MaterialObj() = default;
+    // Gives back the texture it holds.
+    virtual ~MaterialObj();
+
+    // Loads the material's texture through its library (flags "T", plus "U"
+    // when options hold "U" or "u": a texture of its own), giving back the
+    // one it held. -1 without a library, else 0; a file that cannot be read
+    // leaves the material without a texture.
+    int loadTexture(const char* fileName, const char* options);
+    // 1 when the texture's picture has four channels (RGBA).
+    int hasAlpha() const;
 
     void setTranslateDelta(float du, float dv, float dw) { translateDelta = Vec3(du, dv, dw); }
     void setName(const char* text);

@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "image/JpegReader.h"
+#include "support/ImageFixtures.h"
+#include "support/TgaFixture.h"
+
+namespace {
+// 100 x 50: the top 25 rows red, the bottom 25 rows blue (file order: top first).
+std::vector<uint8_t> redOverBlue() {
+    std::vector<uint8_t> rgb;
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 100; ++x) {
+            bool top = y < 25;
+            rgb.push_back(top ? 250 : 0);
+            rgb.push_back(0);
+            rgb.push_back(top ? 0 : 250);
+        }
+    return rgb;
+}
+
+// Decodes through the file reader and through the memory reader; both must agree.
+struct Decoded {
+    std::unique_ptr<Image> fromFile;
+    std::unique_ptr<Image> fromMemory;
+};
+
+Decoded decodeBoth(const std::vector<uint8_t>& bytes) {
+    TempDir dir;
+    std::string path = dir.file("pic.jpg");
+    EXPECT_TRUE(writeFile(path, bytes));
+    JpegReader reader;
+    Decoded d;
+    d.fromFile.reset(reader.read(path.c_str()));
+    d.fromMemory.reset(readJpegFromMemory(bytes.data(), bytes.size()));
+    return d;
+}
+} // namespace
+
+TEST(Jpeg, ColourPictureComesOutBottomRowFirst) {
+    std::vector<uint8_t> file = encodeJpeg(100, 50, 3, redOverBlue());
+    ASSERT_FALSE(file.empty());
+    Decoded d = decodeBoth(file);
+    for (Image* img : {d.fromFile.get(), d.fromMemory.get()}) {
+        ASSERT_NE(img, nullptr);
+        EXPECT_EQ(img->width, 100);
+        EXPECT_EQ(img->height, 50);
+        EXPECT_EQ(img->channels, 3);
+        EXPECT_EQ(img->kind, 0);
+        // Row 0 is the picture's bottom row: blue. The last row is red.
+        const uint8_t* bottom = img->pixels + (0 * 100 + 50) * 3;
+        const uint8_t* top = img->pixels + (49 * 100 + 50) * 3;
+        EXPECT_LT(bottom[0], 30);
+        EXPECT_GT(bottom[2], 220);
+        EXPECT_GT(top[0], 220);
+        EXPECT_LT(top[2], 30);
+    }
+    EXPECT_EQ(0, std::memcmp(d.fromFile->pixels, d.fromMemory->pixels, 100 * 50 * 3));
+}
+
+TEST(Jpeg, GreyPictureHasOneChannel) {
+    std::vector<uint8_t> grey(16 * 8);
+    for (size_t i = 0; i < grey.size(); ++i)
+        grey[i] = static_cast<uint8_t>(i < 64 ? 40 : 200);
+    Decoded d = decodeBoth(encodeJpeg(16, 8, 1, grey));
+    ASSERT_NE(d.fromFile, nullptr);
+    EXPECT_EQ(d.fromFile->channels, 1);
+    EXPECT_EQ(d.fromFile->width, 16);
+    // The file's first four rows (40) are the image's top rows.
+    EXPECT_NEAR(d.fromFile->pixels[7 * 16], 40, 8);
+    EXPECT_NEAR(d.fromFile->pixels[0], 200, 8);
+}
+
+TEST(Jpeg, BrokenFilesGiveNull) {
+    std::vector<uint8_t> good = encodeJpeg(32, 32, 3, std::vector<uint8_t>(32 * 32 * 3, 128));
+    ASSERT_GT(good.size(), 200u);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<uint8_t> corrupt = good;
+    // Destroy the start-of-frame marker's segment length so the header is nonsense.
+    for (size_t i = 2; i + 1 < corrupt.size() && i < 400; ++i)
+        if (corrupt[i] == 0xFF && corrupt[i + 1] == 0xC0) {
+            corrupt[i + 5] = 0; // height 0
+            corrupt[i + 6] = 0;
+            break;
+        }
+    std::vector<Case> cases = {
+        {"empty", {}},
+        {"not a jpeg", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}},
+        {"start marker only", {0xFF, 0xD8}},
+        {"cut inside the header", std::vector<uint8_t>(good.begin(), good.begin() + 100)},
+        {"zero height in the frame header", corrupt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        std::string path = dir.file("bad.jpg");
+        ASSERT_TRUE(writeFile(path, c.bytes));
+        JpegReader reader;
+        std::unique_ptr<Image> img(reader.read(path.c_str()));
+        EXPECT_EQ(img, nullptr);
+        img.reset(readJpegFromMemory(c.bytes.data(), c.bytes.size()));
+        EXPECT_EQ(img, nullptr);
+    }
+}
+
+TEST(Jpeg, TruncatedScanDataStillGivesThePicture) {
+    // libjpeg decodes what is there and fills the rest; the reader keeps that
+    // picture rather than losing it.
+    std::vector<uint8_t> rgb(64 * 64 * 3);
+    for (size_t i = 0; i < rgb.size(); ++i)
+        rgb[i] = static_cast<uint8_t>(i * 7);
+    std::vector<uint8_t> good = encodeJpeg(64, 64, 3, rgb);
+    std::vector<uint8_t> cut(good.begin(), good.begin() + static_cast<long>(good.size() * 3 / 4));
+    // The library's "premature end" warning must not reach the terminal.
+    testing::internal::CaptureStderr();
+    Decoded d = decodeBoth(cut);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    ASSERT_NE(d.fromFile, nullptr);
+    ASSERT_NE(d.fromMemory, nullptr);
+    EXPECT_EQ(d.fromFile->width, 64);
+    EXPECT_EQ(d.fromFile->height, 64);
+}
+
+TEST(Jpeg, MissingFileGivesNull) {
+    JpegReader reader;
+    EXPECT_EQ(reader.read("/nonexistent/dir/pic.jpg"), nullptr);
+    EXPECT_EQ(reader.read(nullptr), nullptr);
+}

@@ -1,0 +1,91 @@
+// Writes the seed corpora of the JPEG and image-list fuzzers:
+//   image_seeds JPEG_DIR PLI_DIR
+// The seeds are small valid and nearly valid files that lead the fuzzers
+// into every branch of the readers.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <jpeglib.h>
+}
+
+namespace {
+std::vector<unsigned char> encode(int w, int h, int comps, bool progressive, int restart) {
+    std::vector<unsigned char> pixels(static_cast<size_t>(w) * h * comps);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<unsigned char>(i * 37 + i / 5);
+    jpeg_compress_struct c;
+    jpeg_error_mgr err;
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* mem = nullptr;
+    unsigned long memSize = 0;
+    jpeg_mem_dest(&c, &mem, &memSize);
+    c.image_width = static_cast<JDIMENSION>(w);
+    c.image_height = static_cast<JDIMENSION>(h);
+    c.input_components = comps;
+    c.in_color_space = comps == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 75, TRUE);
+    if (progressive) jpeg_simple_progression(&c);
+    c.restart_interval = static_cast<unsigned>(restart);
+    jpeg_start_compress(&c, TRUE);
+    while (c.next_scanline < c.image_height) {
+        JSAMPROW row = pixels.data() + static_cast<size_t>(c.next_scanline) * w * comps;
+        jpeg_write_scanlines(&c, &row, 1);
+    }
+    jpeg_finish_compress(&c);
+    std::vector<unsigned char> out(mem, mem + memSize);
+    jpeg_destroy_compress(&c);
+    std::free(mem);
+    return out;
+}
+
+bool write(const std::string& path, const std::vector<unsigned char>& bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+bool writeText(const std::string& path, const std::string& text) {
+    return write(path, std::vector<unsigned char>(text.begin(), text.end()));
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: image_seeds JPEG_DIR PLI_DIR\n");
+        return 2;
+    }
+    const std::string jpeg = argv[1];
+    const std::string pli = argv[2];
+    bool ok = true;
+    std::vector<unsigned char> colour = encode(16, 8, 3, false, 0);
+    ok &= write(jpeg + "/colour_16x8.jpg", colour);
+    ok &= write(jpeg + "/grey_8x8.jpg", encode(8, 8, 1, false, 0));
+    ok &= write(jpeg + "/progressive_16x16.jpg", encode(16, 16, 3, true, 0));
+    ok &= write(jpeg + "/restart_24x16.jpg", encode(24, 16, 3, false, 1));
+    ok &= write(jpeg + "/odd_5x3.jpg", encode(5, 3, 3, false, 0));
+    ok &= write(
+        jpeg + "/truncated.jpg",
+        std::vector<unsigned char>(colour.begin(), colour.begin() + static_cast<long>(colour.size() / 2)));
+
+    ok &= writeText(
+        pli + "/basic.pli",
+        "startList\nimagesize 4 4\nframesPerSec 25\nimgfile a.tga\nimgfile \"b.jpg\" 0.5\nendList\n");
+    ok &= writeText(pli + "/transparent.pli",
+                    "# frames with alpha\r\nhasTransparency\r\nimgfile 'x/y z.tga' 2\r\n");
+    ok &= writeText(
+        pli + "/keys.pli",
+        "IMAGESIZE 1 1\nframesPerSec\nframesPerSec 0\nimgfile\nimagesize 2 2 2\n  # x\nimgfile \"open\n"
+        "imgfile c.png 1.5.3\nendList\nimgfile d.tga\n");
+    ok &= writeText(pli + "/empty.pli", "");
+    if (!ok) {
+        std::fprintf(stderr, "could not write the seeds\n");
+        return 1;
+    }
+    return 0;
+}
