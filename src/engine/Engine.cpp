@@ -133,11 +133,11 @@ int Engine::handleKey(int kind, int code, intptr_t keyData) {
             }
         }
     }
-    return 0;
-}
-
-int Engine::handleViewMouse(int kind, unsigned flags, int x, int y, int extra) {
-    (void)kind, (void)flags, (void)x, (void)y, (void)extra;
+    if (performing) return 0;
+    if (kind == 0) {
+        if (code == 1) fitAll();    // Ctrl+A
+        if (code == 26) resetView(); // Ctrl+Z
+    }
     return 0;
 }
 
@@ -188,6 +188,7 @@ int Engine::loadTvf(const char* path) {
     platform::changeDirectory(remembered.c_str());
     if (sceneSet->currentCamera) sceneSet->currentCamera->position.y = -100.0f;
     if (sceneSet->fps <= 0.0f) sceneSet->fps = 1.0f;
+    fitAll();
     return result;
 }
 

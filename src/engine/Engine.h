@@ -48,6 +48,15 @@ public:
     LoadTvfProvider loadTvfProvider;
 
     ViewPanel viewPanel;
+
+    // Navigation: the start state of a mouse drag.
+    struct Navigation {
+        int mode = 0; // 0 none, 1 orbit, 2 pan, 3 dolly
+        int x0 = 0, y0 = 0;
+        Vec3 startPosition, startWorldPosition, startTarget;
+        float dollyStart = 0.01f;
+        int captured = 0;
+    } navigation;
     TvfReader tvfReader;
 
     Image* logoImage = nullptr;
@@ -73,11 +82,18 @@ public:
     // Keyboard from the main window: kind 0 character, 1 key down, 2 key up.
     int handleKey(int kind, int code, intptr_t keyData);
     // Mouse over the 3D view: kind 0 move, 1 button down, 2 button up.
+    // Ctrl+Shift drag orbits the default camera, Shift drag pans, Ctrl drag dollies.
     int handleViewMouse(int kind, unsigned flags, int x, int y, int extra);
+    // Frames the visible scene with the default camera; -1 when another camera is current.
+    int fitAll();
+    // Puts the default camera back in front of the scene and frames it.
+    int resetView();
     // Loads a TVF scene as the menu's import does.
     int loadTvf(const char* fileName);
 
 private:
+    CameraObj* navigableCamera();
+    void updateSceneTransforms();
     void createLogoTexture();
     void releaseLogo();
     const uint8_t* logoResource = nullptr;

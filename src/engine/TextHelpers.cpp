@@ -25,7 +25,11 @@ void trimTrailing(char* text) {
     while (n > 0 && static_cast<unsigned char>(text[n - 1]) <= 32) text[--n] = '\0';
 }
 
-float randomUpTo(float n) { return n * static_cast<float>(std::rand()) / 32767.0f; }
+float randomUpTo(float n) {
+    // Scripts expect the 15-bit generator of the desktop the format comes from:
+    // draws of 0 to 32767, so n itself comes out only for the top draw.
+    return n * static_cast<float>(std::rand() & 0x7FFF) / 32767.0f;
+}
 
 void copyText(char* dst, size_t size, const char* src) {
     if (!dst || size == 0) return;

@@ -12,8 +12,8 @@ const char* filePart(const char* path);
 // Cuts trailing characters with codes up to 32 (blanks, line ends, control codes) in place.
 void trimTrailing(char* text);
 
-// n * rand() / 32767 in single precision: a value from 0 to n, n itself only
-// when rand() returns 32767.
+// n * r / 32767 in single precision with r a draw from 0 to 32767: a value
+// from 0 to n, n itself only for the top draw.
 float randomUpTo(float n);
 
 // Copies at most size-1 characters of src into dst and always terminates it.

@@ -4,7 +4,10 @@
 #include <cstdint>
 
 #include "platform/Win.h"
+#include "render/TransparencySorter.h"
 
+class CameraObj;
+class GeomObj;
 class Image;
 class MaterialObj;
 
@@ -20,6 +23,7 @@ struct OverlayRect {
     float w = 1.0f, h = 1.0f, depth = 1.0f;
 };
 class SceneObject;
+class SceneSet;
 
 // The window the Renderer draws into and its drawable size.
 struct GlWindow {
@@ -37,6 +41,32 @@ public:
     float clearColour[4] = {0.5f, 0.5f, 0.5f, 1.0f};
     int textureFilter = 1; // 0 nearest, 1 linear, 2 linear with mipmaps
     char lastError[256] = "";
+
+    // Display options of the scene view.
+    int showGrid = 0;
+    int showObjectCentres = 0;
+    int wireframe = 0;
+    int showGeometry = 1;
+    int lighting = 0;
+    int textures = 1;
+    int cameraLight = 0;
+    int showNormals = 0;
+    int smoothNormals = 1;
+    float normalLength = 1.0f;
+    int trianglesDrawn = 0;
+    TransparencySorter sorter;
+
+    void setShowGrid(int on) { showGrid = on; }
+    void setShowObjectCentres(int on) { showObjectCentres = on; }
+    void setWireframe(int on) { wireframe = on; }
+    void setShowGeometry(int on) { showGeometry = on; }
+    void setLighting(int on) { lighting = on; }
+    void setTextures(int on) { textures = on; }
+    void setCameraLight(int on) { cameraLight = on; }
+    void setShowNormals(int on) { showNormals = on; }
+    void setSmoothNormals(int on) { smoothNormals = on; }
+    void setTextureFilter(int mode) { textureFilter = mode; }
+    void setNormalLength(float length) { normalLength = length; }
 
     // Binds to a window and sets the initial GL state; 0, or -1 when the window
     // has no GL surface to draw into.
@@ -84,6 +114,15 @@ public:
     int drawLayerPixels(const Image* image, const int viewport[4], float x, float y, float scaleX, float scaleY);
     int drawOverlayRect(const OverlayRect& rect);
 
+    // Scene drawing. The projection is built from the camera (view transform in
+    // the projection matrix, only object transforms in the modelview).
+    int applyCamera(const CameraObj* camera);
+    // Camera, grid, opaque scene and transparent pass for the scene's current camera.
+    int drawSceneView(SceneSet* scene);
+    int drawScene(SceneSet* scene, const CameraObj* camera);
+    int drawTransparent();
+    void drawGrid(int countX, int countY, float spacingX, float spacingY);
+
     // World transforms of the node tree (computed without GL).
     void updateWorldTransforms(SceneObject* root);
     void storeBindPose(SceneObject* root);
@@ -95,6 +134,14 @@ private:
     // Filters, wrap, environment and pixels of a texture object (the work of createTexture).
     void specifyTexture(unsigned tex, const Image* image);
     void printv(int x, int y, const char* format, va_list args);
+    void drawNode(SceneObject* node);
+    void drawSkinned(SceneObject* node);
+    void drawMesh(GeomObj* mesh);
+    void drawTerrain(SceneObject* node);
+    void drawCentreMarker();
+    // Material state of a mesh; sendColours also sets the GL material colours.
+    // Returns 1 when it switched lighting off for a self-illuminated material.
+    int applyMaterial(const MaterialObj* material, int wireColour, int sendColours, int handleSelfIllumination);
 };
 
 // Name of a GL error code as the program reports it.

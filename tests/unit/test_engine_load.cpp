@@ -39,7 +39,8 @@ TEST(EngineLoad, SceneGetsTheDefaultCameraBesideTheFileRoot) {
     EXPECT_EQ(camera->parent, &e.sceneSet->root); // beside the file root, not inside it
     EXPECT_EQ(e.sceneSet->currentCamera, camera);
     EXPECT_EQ(camera->visible, 0);
-    EXPECT_FLOAT_EQ(camera->position.y, -100.0f);
+    // The view is framed: the camera looks at the middle of the scene from in front.
+    EXPECT_LT(camera->worldPosition.y, 0.0f);
     ASSERT_NE(e.sceneSet->findObject(&e.sceneSet->root, "_defaultCamera_.target"), nullptr);
     EXPECT_EQ(static_cast<CameraObj*>(camera)->target,
               e.sceneSet->findObject(&e.sceneSet->root, "_defaultCamera_.target"));

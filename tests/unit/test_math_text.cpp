@@ -99,7 +99,7 @@ TEST(TextHelpers, RandomUpToStaysWithinRange) {
     for (int i = 0; i < 2000; ++i) {
         float r = randomUpTo(6.0f);
         ASSERT_GE(r, 0.0f);
-        ASSERT_LE(r, 6.0f * RAND_MAX / 32767.0f);
+        ASSERT_LE(r, 6.0f);
     }
 }
 

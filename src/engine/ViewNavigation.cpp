@@ -1,0 +1,153 @@
+// Framing the scene and the mouse navigation of the default camera.
+#include <cmath>
+
+#include "engine/Engine.h"
+#include "engine/TextHelpers.h"
+#include "math/Angles.h"
+#include "platform/Win.h"
+#include "platform/Window.h"
+#include "scene/CameraObj.h"
+#include "scene/WorldTransforms.h"
+
+namespace {
+constexpr float kPiF = 3.14159265f;
+constexpr float kLowestElevation = 1.5865043f;
+constexpr float kHighestElevation = 4.665265f;
+
+Vec3 targetPointOf(const CameraObj* camera) {
+    if (camera->target) return camera->target->worldPosition;
+    return transformPoint(camera->worldMatrix, camera->localLookAt);
+}
+
+Vec3 intoParentFrame(const SceneObject* node, const Vec3& world) {
+    return node->parent ? transformPoint(node->parent->inverseWorldMatrix, world) : world;
+}
+
+// Moves the camera's look-at point to a world position.
+void setTargetPoint(CameraObj* camera, const Vec3& world) {
+    if (camera->target)
+        camera->target->position = intoParentFrame(camera->target, world);
+    else
+        camera->localLookAt = transformPoint(camera->inverseWorldMatrix, world);
+}
+
+void setCameraWorldPosition(CameraObj* camera, const Vec3& world) {
+    camera->position = intoParentFrame(camera, world);
+}
+} // namespace
+
+CameraObj* Engine::navigableCamera() {
+    CameraObj* c = sceneSet->currentCamera;
+    if (!c || compareNoCase(c->name, "_defaultCamera_") != 0) return nullptr;
+    return c;
+}
+
+void Engine::updateSceneTransforms() {
+    ::updateWorldTransforms(&sceneSet->root);
+    ::updateInverseOrientation(&sceneSet->root);
+}
+
+int Engine::fitAll() {
+    CameraObj* camera = navigableCamera();
+    if (!camera) return -1;
+    Vec3 mn, mx;
+    sceneSet->sceneBounds(camera, &mn, &mx, 1);
+    Vec3 centre = vecScale(vecAdd(mn, mx), 0.5f);
+    float radius = vecLength(vecSub(mx, centre));
+    Vec3 dir = vecNormalise(vecSub(camera->worldPosition, targetPointOf(camera)));
+    float half = std::tan(degToRad(camera->fov) / 2.0f);
+    if (camera->fov == 0.0f || half == 0.0f) return 0;
+    float distance = radius / half;
+    setCameraWorldPosition(camera, vecAdd(centre, vecScale(dir, distance)));
+    setTargetPoint(camera, centre);
+    updateSceneTransforms();
+    if (renderer) renderer->normalLength = vecLength(vecSub(mx, mn)) / 20.0f;
+    return 0;
+}
+
+int Engine::resetView() {
+    CameraObj* camera = navigableCamera();
+    if (!camera) return -1;
+    camera->position = Vec3(0, -1000, 0);
+    if (camera->target)
+        camera->target->position = Vec3(0, 0, 0);
+    else
+        camera->localLookAt = Vec3(0, 0, 0);
+    camera->up = Vec3(0, 0, 1);
+    updateSceneTransforms();
+    return fitAll();
+}
+
+int Engine::handleViewMouse(int kind, unsigned flags, int x, int y, int extra) {
+    (void)extra;
+    platform::Rect client;
+    platform::getClientRect(viewPanel.window, &client);
+    const float width = static_cast<float>(client.width()), height = static_cast<float>(client.height());
+    if (performing) return 0;
+
+    CameraObj* camera = navigableCamera();
+    const bool ctrl = (flags & platform::MK_CONTROL) != 0, shift = (flags & platform::MK_SHIFT) != 0;
+    if (kind == 1) {
+        navigation.mode = ctrl && shift ? 1 : (shift ? 2 : (ctrl ? 3 : 0));
+        if (!camera || navigation.mode == 0) {
+            navigation.mode = 0;
+            return 0;
+        }
+        navigation.startPosition = camera->position;
+        navigation.startWorldPosition = camera->worldPosition;
+        navigation.startTarget = targetPointOf(camera);
+        float d = vecLength(vecSub(camera->worldPosition, navigation.startTarget));
+        navigation.dollyStart = d > 0.01f ? d : 0.01f;
+        navigation.x0 = x;
+        navigation.y0 = y;
+        navigation.captured = 1;
+        return 0;
+    }
+    if (kind == 2) {
+        navigation.mode = 0;
+        navigation.captured = 0;
+        return 0;
+    }
+    if (!camera || navigation.mode == 0 || width <= 0.0f || height <= 0.0f) return 0;
+    const bool matching = (navigation.mode == 1 && ctrl && shift) || (navigation.mode == 2 && shift && !ctrl) ||
+                          (navigation.mode == 3 && ctrl && !shift);
+    if (!matching) return 0;
+
+    if (navigation.mode == 1) {
+        float yaw = degToRad(-(x - navigation.x0) / width * 360.0f);
+        float pitch = degToRad(-(y - navigation.y0) / height * 360.0f);
+        Vec3 d = vecSub(navigation.startWorldPosition, navigation.startTarget);
+        float dist = vecLength(d);
+        float horizontal = std::sqrt(d.x * d.x + d.y * d.y);
+        float azimuth = std::atan2(d.y, d.x) + yaw;
+        // Elevation: pi/2 straight up, pi level, 3pi/2 straight down.
+        float elevation = std::atan2(d.z, -horizontal);
+        if (elevation < 0.0f) elevation += 2.0f * kPiF;
+        elevation += pitch;
+        if (elevation < kLowestElevation) elevation = kLowestElevation;
+        if (elevation > kHighestElevation) elevation = kHighestElevation;
+        float h = -std::cos(elevation), v = std::sin(elevation);
+        Vec3 dir(h * std::cos(azimuth), h * std::sin(azimuth), v);
+        Vec3 world = vecAdd(navigation.startTarget, vecScale(dir, dist));
+        Vec3 view = vecNormalise(vecScale(dir, -1.0f));
+        Vec3 up = vecSub(Vec3(0, 0, 1), vecScale(view, view.z));
+        camera->up = vecNormalise(up);
+        setCameraWorldPosition(camera, world);
+    } else if (navigation.mode == 2) {
+        float fx = (x - navigation.x0) / width, fy = (y - navigation.y0) / height;
+        float d = vecLength(vecSub(navigation.startWorldPosition, navigation.startTarget));
+        float span = 2.0f * d * std::tan(degToRad(camera->fov) / 2.0f);
+        Vec3 right = vecNormalise(vecCross(vecSub(navigation.startWorldPosition, navigation.startTarget), camera->up));
+        Vec3 offset = vecAdd(vecScale(camera->up, fy * span), vecScale(right, fx * span));
+        setCameraWorldPosition(camera, vecAdd(navigation.startWorldPosition, offset));
+        updateSceneTransforms();
+        setTargetPoint(camera, vecAdd(navigation.startTarget, offset));
+    } else {
+        float distance = navigation.dollyStart * (1.0f - (y - navigation.y0) / height);
+        Vec3 target = targetPointOf(camera);
+        Vec3 dir = vecNormalise(vecSub(camera->worldPosition, target));
+        setCameraWorldPosition(camera, vecAdd(target, vecScale(dir, distance)));
+    }
+    updateSceneTransforms();
+    return 0;
+}

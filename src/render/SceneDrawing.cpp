@@ -1,0 +1,397 @@
+// What the Renderer draws in the scene view: lights, the node tree with its
+// meshes and materials, skinned meshes, the grid, markers, normal lines and the
+// back-to-front pass of meshes whose texture has an alpha channel.
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include "render/Renderer.h"
+#include "scene/CameraObj.h"
+#include "scene/GeomObj.h"
+#include "scene/LightObj.h"
+#include "scene/MaterialObj.h"
+#include "scene/SceneSet.h"
+#include "scene/TerrainObj.h"
+
+namespace {
+constexpr int kTwoSidedBits = 0x40000001;
+
+void wireColourOf(int packed, float out[3]) {
+    unsigned v = static_cast<unsigned>(packed);
+    out[0] = static_cast<float>(v & 0xFF) / 255.0f;
+    out[1] = static_cast<float>((v >> 8) & 0xFF) / 255.0f;
+    out[2] = static_cast<float>((v >> 16) & 0xFF) / 255.0f;
+}
+
+Vec3 targetPoint(const CameraObj* camera) {
+    if (camera->target) return camera->target->worldPosition;
+    return transformPoint(camera->worldMatrix, camera->localLookAt);
+}
+
+void applyTransform(const Vec3& t, const Vec3& r, const Vec3& s) {
+    glTranslatef(t.x, t.y, t.z);
+    glRotatef(r.z, 0, 0, 1);
+    glRotatef(r.y, 0, 1, 0);
+    glRotatef(r.x, 1, 0, 0);
+    glScalef(s.x, s.y, s.z);
+}
+
+void pointLight(GLenum light, const Vec3& at, const GLfloat diffuse[4]) {
+    const GLfloat position[] = {at.x, at.y, at.z, 1.0f};
+    const GLfloat ambient[] = {0.5f, 0.5f, 0.5f, 0.5f};
+    const GLfloat none[] = {0, 0, 0, 0};
+    glEnable(light);
+    glLightfv(light, GL_POSITION, position);
+    glLightfv(light, GL_AMBIENT, ambient);
+    glLightfv(light, GL_DIFFUSE, diffuse);
+    glLightfv(light, GL_SPECULAR, none);
+    glLightf(light, GL_SPOT_CUTOFF, 180.0f);
+    glLightf(light, GL_SPOT_EXPONENT, 0.0f);
+}
+
+void cameraLightAt(const Vec3& eye) {
+    const GLfloat white[] = {1, 1, 1, 1};
+    pointLight(GL_LIGHT0, eye, white);
+}
+
+int maxLights() {
+    GLint n = 8;
+    glGetIntegerv(GL_MAX_LIGHTS, &n);
+    return n > 16 ? 16 : n;
+}
+} // namespace
+
+int Renderer::applyCamera(const CameraObj* camera) {
+    if (!camera) return -1;
+    float aspect = viewport[3] != 0 ? static_cast<float>(viewport[2]) / static_cast<float>(viewport[3]) : 1.0f;
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    // A horizontal angle is turned into a vertical one by a plain division.
+    float fovy = camera->fovType == kFovHorizontal && aspect != 0.0f ? camera->fov / aspect : camera->fov;
+    gluPerspective(fovy, aspect, 1.0, 300000.0);
+    Vec3 eye = camera->worldPosition, at = targetPoint(camera), up = camera->up;
+    gluLookAt(eye.x, eye.y, eye.z, at.x, at.y, at.z, up.x, up.y, up.z);
+    glMatrixMode(GL_MODELVIEW);
+    return 0;
+}
+
+int Renderer::drawSceneView(SceneSet* scene) {
+    if (!scene || !scene->currentCamera) return -1;
+    applyCamera(scene->currentCamera);
+    if (showGrid) drawGrid(10, 10, 100, 100);
+    drawScene(scene, scene->currentCamera);
+    drawTransparent();
+    return 0;
+}
+
+int Renderer::drawScene(SceneSet* scene, const CameraObj* camera) {
+    if (!scene || !camera) return -1;
+    if (lighting)
+        glEnable(GL_LIGHTING);
+    else
+        glDisable(GL_LIGHTING);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    if (scene->scaledObjects)
+        glEnable(GL_NORMALIZE);
+    else
+        glDisable(GL_NORMALIZE);
+    scene->collectLights();
+    const Vec3 eye = camera->worldPosition;
+    if (scene->lightCount > 0) {
+        const int available = maxLights();
+        for (int i = 0; i < available; ++i) glDisable(GL_LIGHT0 + static_cast<GLenum>(i));
+        int n = 0;
+        if (cameraLight) {
+            cameraLightAt(eye);
+            n = 1;
+        }
+        for (int i = 0; i < scene->lightCount; ++i) {
+            const LightObj* light = scene->lights[i];
+            if (!light || !light->on) continue;
+            // Lights beyond what GL offers are numbered but not set.
+            if (n < available) {
+                const GLfloat diffuse[] = {light->colour.x, light->colour.y, light->colour.z, 1.0f};
+                pointLight(GL_LIGHT0 + static_cast<GLenum>(n), light->worldPosition, diffuse);
+            }
+            ++n;
+        }
+    } else {
+        cameraLightAt(eye);
+    }
+    glShadeModel(GL_SMOOTH);
+    glPopMatrix();
+
+    const GLfloat black[] = {0, 0, 0, 1};
+    const GLfloat white[] = {1, 1, 1, 1};
+    glMaterialfv(GL_FRONT, GL_AMBIENT, black);
+    glMaterialfv(GL_FRONT, GL_DIFFUSE, black);
+    glMaterialfv(GL_FRONT, GL_SPECULAR, white);
+    glMaterialf(GL_FRONT, GL_SHININESS, 100.0f);
+
+    sorter.clear(camera, eye);
+    glPushMatrix();
+    glLoadIdentity();
+    trianglesDrawn = 0;
+    drawNode(&scene->root);
+    glPushMatrix();
+    glLoadIdentity();
+    drawSkinned(&scene->root);
+    glPopMatrix();
+    glPopMatrix();
+    return 0;
+}
+
+void Renderer::drawNode(SceneObject* node) {
+    glPushMatrix();
+    applyTransform(node->position, node->rotation, node->scale);
+    glPushMatrix();
+    applyTransform(node->offsetPosition, node->offsetRotation, node->offsetScale);
+    switch (node->typeCode()) {
+    case kTypeGeom: {
+        auto* mesh = static_cast<GeomObj*>(node);
+        if (node->visible && !mesh->isSkinned()) {
+            if (mesh->material && mesh->material->hasAlpha())
+                sorter.defer(node);
+            else
+                drawMesh(mesh);
+        }
+        break;
+    }
+    case kTypeTerrain: drawTerrain(node); break;
+    default: drawCentreMarker(); break;
+    }
+    glPopMatrix(); // children do not inherit the offset
+    for (int i = 0; i < node->childCount(); ++i) drawNode(node->child(i));
+    glPopMatrix();
+}
+
+void Renderer::drawSkinned(SceneObject* node) {
+    if (node->typeCode() == kTypeGeom) {
+        auto* mesh = static_cast<GeomObj*>(node);
+        if (node->visible && mesh->isSkinned()) {
+            glLoadIdentity(); // skinned vertices are already in world space
+            if (mesh->material && mesh->material->hasAlpha())
+                sorter.defer(node);
+            else
+                drawMesh(mesh);
+        }
+    }
+    for (int i = 0; i < node->childCount(); ++i) drawSkinned(node->child(i));
+}
+
+int Renderer::applyMaterial(const MaterialObj* m, int wireColour, int sendColours, int handleSelfIllumination) {
+    int lightingOff = 0;
+    if (!m) {
+        float c[3];
+        wireColourOf(wireColour, c);
+        glEnable(GL_COLOR_MATERIAL);
+        glDisable(GL_TEXTURE_2D);
+        glDisable(GL_ALPHA_TEST);
+        glDisable(GL_BLEND);
+        glColor3f(c[0], c[1], c[2]);
+        return 0;
+    }
+    const float s = m->selfIllumination;
+    if (s > 0.0f && handleSelfIllumination && glIsEnabled(GL_LIGHTING)) {
+        glDisable(GL_LIGHTING);
+        lightingOff = 1;
+    }
+    if (sendColours) {
+        glMaterialfv(GL_FRONT, GL_AMBIENT, m->ambient);
+        glMaterialfv(GL_FRONT, GL_DIFFUSE, m->diffuse);
+        glMaterialfv(GL_FRONT, GL_SPECULAR, m->specular);
+        glMaterialf(GL_FRONT, GL_SHININESS, 100.0f);
+    }
+    if (textures) {
+        glEnable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(m->glTexture));
+        glDisable(GL_COLOR_MATERIAL);
+        if (s > 0.0f) {
+            glEnable(GL_COLOR_MATERIAL);
+            glColor3f(s, s, s);
+        }
+        glDisable(GL_ALPHA_TEST);
+        glDisable(GL_BLEND);
+        glMatrixMode(GL_TEXTURE);
+        glLoadIdentity();
+        glTranslatef(m->textureOffset.x, m->textureOffset.y, m->textureOffset.z);
+        glScalef(m->textureTiling.x, m->textureTiling.y, m->textureTiling.z);
+        glMatrixMode(GL_MODELVIEW);
+        if (!m->hasTexture) {
+            glDisable(GL_TEXTURE_2D);
+            glEnable(GL_COLOR_MATERIAL);
+            glColor3f(m->diffuse[0], m->diffuse[1], m->diffuse[2]);
+        } else if (m->hasAlpha()) {
+            glEnable(GL_ALPHA_TEST);
+            glAlphaFunc(GL_GREATER, 0.0f);
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        }
+    } else {
+        glEnable(GL_COLOR_MATERIAL);
+        glDisable(GL_TEXTURE_2D);
+        glDisable(GL_ALPHA_TEST);
+        glDisable(GL_BLEND);
+        glColor3f(m->diffuse[0], m->diffuse[1], m->diffuse[2]);
+    }
+    return lightingOff;
+}
+
+void Renderer::drawMesh(GeomObj* mesh) {
+    glPolygonMode(GL_FRONT, wireframe ? GL_LINE : GL_FILL);
+    drawCentreMarker();
+    if (!showGeometry) return;
+    glEnable(GL_COLOR_MATERIAL);
+    glColor3f(1, 1, 1);
+    const int lightingOff = applyMaterial(mesh->material, mesh->wireColour, 1, 1);
+    const Mesh& m = mesh->display;
+    const int faces = m.faceCount(), vcount = m.vertexCount(), uvcount = m.uvCount();
+    const int records = m.faceRecordCount(), texFaces = m.textureFaceCount();
+    trianglesDrawn += faces;
+    if (uvcount > 0 || records > 0) {
+        for (int f = 0; f < faces; ++f) {
+            const Int3& face = m.faces[f];
+            const int idx[3] = {face.a, face.b, face.c};
+            if (idx[0] < 0 || idx[1] < 0 || idx[2] < 0 || idx[0] >= vcount || idx[1] >= vcount || idx[2] >= vcount)
+                continue;
+            const FaceRecord* rec = f < records ? &m.faceRecords[f] : nullptr;
+            if (rec) glNormal3f(rec->faceNormal.x, rec->faceNormal.y, rec->faceNormal.z);
+            if (showNormals && rec) {
+                Vec3 p = m.vertices[idx[0]];
+                if (!smoothNormals)
+                    p = vecScale(vecAdd(vecAdd(m.vertices[idx[0]], m.vertices[idx[1]]), m.vertices[idx[2]]), 1.0f / 3.0f);
+                Vec3 q = vecAdd(p, vecScale(rec->faceNormal, normalLength));
+                glBegin(GL_LINES);
+                glVertex3f(p.x, p.y, p.z);
+                glVertex3f(q.x, q.y, q.z);
+                glEnd();
+            }
+            const Int3* tf = uvcount > 0 && f < texFaces ? &m.textureFaces[f] : nullptr;
+            const int tidx[3] = {tf ? tf->a : -1, tf ? tf->b : -1, tf ? tf->c : -1};
+            glBegin(GL_TRIANGLES);
+            for (int k = 0; k < 3; ++k) {
+                if (smoothNormals && rec) glNormal3f(rec->vertexNormal[k].x, rec->vertexNormal[k].y, rec->vertexNormal[k].z);
+                if (tidx[k] >= 0 && tidx[k] < uvcount) glTexCoord2f(m.uvs[tidx[k]].u, m.uvs[tidx[k]].v);
+                const Vec3& v = m.vertices[idx[k]];
+                glVertex3f(v.x, v.y, v.z);
+            }
+            glEnd();
+        }
+    }
+    if (lightingOff) glEnable(GL_LIGHTING);
+    if (textures) {
+        glDisable(GL_TEXTURE_2D);
+        glDisable(GL_ALPHA_TEST);
+        glDisable(GL_BLEND);
+        glMatrixMode(GL_TEXTURE);
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+    }
+}
+
+int Renderer::drawTransparent() {
+    sorter.collect();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    const SceneObject* previous = nullptr;
+    const MaterialObj* material = nullptr;
+    for (int i = 0; i < sorter.triangleCount(); ++i) {
+        const SortedTriangle& t = sorter.triangle(i);
+        auto* mesh = static_cast<GeomObj*>(t.node);
+        if (t.node != previous) {
+            previous = t.node;
+            material = mesh->material;
+            if (mesh->isSkinned())
+                glLoadIdentity();
+            else
+                glLoadMatrixf(mesh->worldMatrix);
+            glPolygonMode(GL_FRONT, wireframe ? GL_LINE : GL_FILL);
+            glEnable(GL_COLOR_MATERIAL);
+            glColor3f(1, 1, 1);
+            applyMaterial(material, mesh->wireColour, 0, 0);
+        }
+        bool relight = false;
+        if (material && material->selfIllumination > 0.0f && glIsEnabled(GL_LIGHTING)) {
+            glDisable(GL_LIGHTING);
+            relight = true;
+        }
+        glBegin(GL_TRIANGLES);
+        for (int k = 0; k < 3; ++k) {
+            glTexCoord2f(t.u[k], t.v[k]);
+            glVertex3f(t.corner[k].x, t.corner[k].y, t.corner[k].z);
+        }
+        glEnd();
+        if (material && (material->flags & kTwoSidedBits)) {
+            glBegin(GL_TRIANGLES);
+            for (int k = 2; k >= 0; --k) {
+                glTexCoord2f(t.u[k], t.v[k]);
+                glVertex3f(t.corner[k].x, t.corner[k].y, t.corner[k].z);
+            }
+            glEnd();
+        }
+        if (relight) glEnable(GL_LIGHTING);
+    }
+    glPopMatrix();
+    return 0;
+}
+
+void Renderer::drawCentreMarker() {
+    if (!showObjectCentres) return;
+    glEnable(GL_COLOR_MATERIAL);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_BLEND);
+    glBegin(GL_LINES);
+    glColor3f(1, 0, 0);
+    glVertex3f(0, 0, 0);
+    glVertex3f(20, 0, 0);
+    glColor3f(0, 1, 0);
+    glVertex3f(0, 0, 0);
+    glVertex3f(0, 20, 0);
+    glColor3f(0, 0, 1);
+    glVertex3f(0, 0, 0);
+    glVertex3f(0, 0, 20);
+    glEnd();
+    glColor3f(1, 1, 1);
+    glDisable(GL_COLOR_MATERIAL);
+}
+
+void Renderer::drawGrid(int countX, int countY, float spacingX, float spacingY) {
+    glEnable(GL_COLOR_MATERIAL);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_BLEND);
+    glColor3f(1, 1, 1);
+    glBegin(GL_LINES);
+    for (int i = -countX; i <= countX; ++i) {
+        glVertex3f(spacingX * i, -countY * spacingY, 0);
+        glVertex3f(spacingX * i, countY * spacingY, 0);
+    }
+    for (int j = -countY; j <= countY; ++j) {
+        glVertex3f(-countX * spacingX, spacingY * j, 0);
+        glVertex3f(countX * spacingX, spacingY * j, 0);
+    }
+    glEnd();
+}
+
+void Renderer::drawTerrain(SceneObject* node) {
+    auto* terrain = static_cast<TerrainObj*>(node);
+    float c[3];
+    wireColourOf(node->wireColour, c);
+    glEnable(GL_COLOR_MATERIAL);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_BLEND);
+    glColor3f(c[0], c[1], c[2]);
+    glBegin(GL_LINES);
+    for (int r = 0; r < terrain->rowCount(); ++r) {
+        Vec3 a, b;
+        for (int i = 0; i + 1 < terrain->rowPointCount(r); ++i) {
+            if (terrain->getPoint(r, i, &a) != 0 || terrain->getPoint(r, i + 1, &b) != 0) continue;
+            glVertex3f(a.x, a.y, a.z);
+            glVertex3f(b.x, b.y, b.z);
+        }
+    }
+    glEnd();
+}

@@ -1,0 +1,101 @@
+#pragma once
+// The lightweight windows drawn inside the OpenGL picture. Each has a
+// rectangle in its parent's layout units, is laid out into pixels every frame
+// and drawn with the viewport set to its own pixel rectangle.
+class UiLayer;
+class SceneSet;
+
+// Event codes sent between windows.
+constexpr int kUiEventVisibility = 30;
+constexpr int kUiEventCreated = 40;
+constexpr int kUiEventChildClosing = 42;
+constexpr int kUiEventAttachedClosed = 43;
+constexpr int kUiEventLaidOut = 51;
+
+// Window kind codes: what the standard look draws as text.
+constexpr int kUiKindPlain = 0;
+constexpr int kUiKindEdit = 2;
+constexpr int kUiKindList = 3;
+constexpr int kUiKindStatic = 4;
+constexpr int kUiKindButton = 5;
+
+// A colour and/or texture filling a window.
+struct WindowFill {
+    int textureOn = 0;
+    int colourOn = 0;
+    int texture = -1; // texture library index; 0 or less: none
+    float colour[4] = {0, 0, 0, 1};
+    UiLayer* layer = nullptr;
+
+    // Loads the file through the texture library ("T") and keeps the new index.
+    int setTexture(const char* fileName);
+    // Components above 1 are taken as 0..255.
+    void setColour(float r, float g, float b, float a);
+    void setTextureOn(int on) { textureOn = on; }
+    void setColourOn(int on) { colourOn = on; }
+    // Gives the texture back to the library.
+    void releaseTexture();
+};
+
+class UiWindow {
+public:
+    static constexpr int kMaxChildren = 64;
+    static constexpr int kNameSize = 128;
+
+    UiWindow();
+    UiWindow(const UiWindow&) = delete;
+    UiWindow& operator=(const UiWindow&) = delete;
+
+    int visible = 0;
+    UiWindow* children[kMaxChildren] = {};
+    int childTotal = 0;
+    char name[kNameSize] = "";
+    char text[kNameSize] = "";
+    int kind = kUiKindPlain;
+    WindowFill background;
+    WindowFill overlay;
+    int texturedText = 0;
+    unsigned textTexture = 0;
+    int pixelRect[4] = {0, 0, 0, 0};
+    float layoutRect[4] = {0, 0, 1, 1};
+    float placedRect[4] = {0, 0, 1, 1};
+    float textColour[4] = {1, 1, 1, 1};
+    int noParentNotify = 0;
+    UiWindow* parent = nullptr;
+    UiLayer* layer = nullptr;
+
+    virtual int onLayout() { return handleEvent(this, kUiEventLaidOut, 0, 0); }
+    virtual int childCount() const { return childTotal; }
+    virtual UiWindow* child(int index) const;
+    virtual int handleEvent(UiWindow* source, int code, long a, long b);
+    virtual int draw();
+    virtual ~UiWindow();
+
+    void setVisible(int flag) { visible = flag; }
+    int isVisible() const { return visible; }
+    void show(int flag);
+    int addChild(UiWindow* window);
+    int removeChild(UiWindow* window);
+    // Tells the parent (when asked to), leaves it and destroys the window with
+    // its children. The pointer is invalid afterwards.
+    void close();
+    void setName(const char* value);
+    void setText(const char* value);
+    void setTextColour(float r, float g, float b, float a);
+
+protected:
+    // Background colour, background texture and overlay over the window's placed size.
+    void drawStandardLook();
+};
+
+class UiStaticWindow : public UiWindow {
+public:
+    UiStaticWindow() { kind = kUiKindStatic; }
+};
+
+// The window "mainMenu": the 3D scene drawn over the window's own look.
+class UiSceneView : public UiWindow {
+public:
+    int handleEvent(UiWindow* source, int code, long a, long b) override;
+    int draw() override;
+};
