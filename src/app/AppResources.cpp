@@ -33,4 +33,14 @@ void registerDialogTemplates() {
             {ControlType::DefButton, platform::IDOK, "OK", 130, 85, 80, 24},
         }};
     platform::registerDialogTemplate(&about);
+    static const platform::DialogTemplate loadWarnings{
+        IDD_LOADWARNINGS,
+        "Load Warnings",
+        520,
+        300,
+        {
+            {ControlType::ListBox, 1063, "", 10, 10, 500, 240},
+            {ControlType::DefButton, platform::IDOK, "OK", 220, 262, 80, 24},
+        }};
+    platform::registerDialogTemplate(&loadWarnings);
 }

@@ -11,6 +11,7 @@ constexpr int IDM_EXIT = 105;
 constexpr int IDM_ABOUT = 104;
 
 constexpr int IDD_ABOUTBOX = 103;
+constexpr int IDD_LOADWARNINGS = 149;
 constexpr int IDR_MAINMENU = 109;
 
 const platform::MenuTemplate& mainMenu();

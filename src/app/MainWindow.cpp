@@ -39,6 +39,9 @@ LRESULT mainWindowProc(WindowHandle window, unsigned message, WPARAM wParam, LPA
     case WM_LBUTTONUP: return 0;
     case WM_COMMAND:
         switch (loWord(wParam)) {
+        case IDM_LOAD_PERFORMANCE: engine.loadPerformanceDefinition(); return 0;
+        case IDM_IMPORT_TVF: engine.importTvf(); return 0;
+        case IDM_CLOSE: engine.confirmClearAll(); return 0;
         case IDM_ABOUT: dialogBox(IDD_ABOUTBOX, window, aboutBoxProc, nullptr); return 0;
         case IDM_EXIT: destroyWindow(window); return 0;
         default: break;
@@ -64,8 +67,6 @@ public:
 } // namespace
 
 int runTovrel(int argc, char** argv) {
-    (void)argc;
-    (void)argv;
     copyText(gWindowTitle, sizeof gWindowTitle, "Tovrel");
     copyText(gClassName, sizeof gClassName, "Tovrel");
     registerDialogTemplates();
@@ -76,6 +77,18 @@ int runTovrel(int argc, char** argv) {
         return 1;
     }
     theEngine().startUp(nullptr, gMainWindow);
+    // A file named on the command line opens as the menu would open it.
+    if (argc > 1 && argv[1]) {
+        const char* ext = fileExtension(argv[1]);
+        if (ext && compareNoCase(ext, "tvf") == 0) {
+            theEngine().clearAll();
+            theEngine().loadTvf(argv[1]);
+            theEngine().showLoadWarnings();
+        } else {
+            theEngine().clearAll();
+            theEngine().loadScript(argv[1]);
+        }
+    }
     PlatformLoopHost host;
     int code = runMessageLoop(host);
     theEngine().shutDown();

@@ -35,6 +35,8 @@ int Engine::startUp(void* inst, platform::WindowHandle window) {
     copyText(startDirectory, sizeof startDirectory, platform::currentDirectory().c_str());
     scriptManager.init(this);
     textureLibrary.init(this);
+    uiLayer.init(this);
+    uiLayer.textureLibrary = &textureLibrary;
     registerProviders();
 
     // Application layer
@@ -48,16 +50,35 @@ int Engine::startUp(void* inst, platform::WindowHandle window) {
     timing.previous = timing.now;
     copyText(startDirectory, sizeof startDirectory, platform::currentDirectory().c_str());
     if (renderer && viewPanel.window) renderer->attach(viewPanel.window);
+    textureLibrary.clearDirectories();
+    textureLibrary.addDirectory(".");
     timing.fpsWindowStart = timing.now;
     timing.fpsFrames = 0;
     timing.frameCount = 0;
     createLogoTexture();
     if (renderer) renderer->setClearColour(0, 0, 0);
+    createMainWindows();
     return 0;
 }
 
+void Engine::createMainWindows() {
+    // The view is composed in a 1024 x 768 layout: backgrounds, the scene, foregrounds.
+    uiLayer.setLayoutRect(&uiLayer.root, 0, 0, 1024, 768);
+    uiLayer.setDefaultTextColour(0, 1, 0, 1);
+    mainBG = uiLayer.createWindow("window", "mainBG", &uiLayer.root, "caption", 0, 0, 1024, 768, "VI");
+    std::string data = platform::dataDirectory();
+    uiLayer.setFontTexture((data + "ui/fonts/_fontTex.tga").c_str());
+    uiLayer.loadFont((data + "ui/fonts/squareFont32_14.txt").c_str(), "deffont");
+    uiLayer.addWindow("mainMenu", new UiSceneView(), &uiLayer.root, "caption", 0, 0, 1024, 768, "VI");
+    mainFG = uiLayer.createWindow("window", "mainFG", &uiLayer.root, "caption", 0, 0, 1024, 768, "VI");
+}
+
 int Engine::registerProviders() {
-    // The application layer's "loadtvf" comes last, after every subsystem's provider.
+    if (providersRegistered) return 0;
+    providersRegistered = 1;
+    // Subsystems' providers in their fixed order; the in-scene UI answers no
+    // name but holds its place. The application layer's "loadtvf" comes last.
+    scriptManager.addProvider(&uiLayer);
     loadTvfProvider.engine = this;
     scriptManager.addProvider(&loadTvfProvider);
     return 0;
@@ -67,6 +88,7 @@ int Engine::process() {
     // Base step
     timing.step(clockSeconds());
     textureLibrary.process();
+    uiLayer.process();
     scriptManager.process();
 
     // Posing the scene
@@ -75,6 +97,12 @@ int Engine::process() {
             renderer->updateWorldTransforms(&sceneSet->root);
             renderer->updateInverseOrientation(&sceneSet->root);
         }
+    } else {
+        if (renderer) {
+            renderer->updateWorldTransforms(&sceneSet->root);
+            renderer->updateInverseOrientation(&sceneSet->root);
+        }
+        if (currentScript && hasOnProcess) scriptManager.runSub(currentScript, "OnProcess", &sceneSet->root);
     }
     return 0;
 }
@@ -82,7 +110,9 @@ int Engine::process() {
 int Engine::render() {
     if (!renderer) return -1;
     renderer->beginFrame();
-    if (!sceneLoaded) {
+    if (sceneLoaded) {
+        uiLayer.draw();
+    } else {
         renderer->setClearColour(0.5f, 0.5f, 0.5f);
         renderer->clearColour[3] = 1.0f;
         int W = renderer->viewport[2], H = renderer->viewport[3];
@@ -91,6 +121,7 @@ int Engine::render() {
             renderer->drawScreenImage(logoTexture, (W - w) / W / 2.0f, (H - h) / H / 2.0f, w / W, h / H);
         }
     }
+    if (diagnosticMode) drawStatusOverlay();
     renderer->endFrame();
     return 0;
 }
@@ -98,7 +129,15 @@ int Engine::render() {
 int Engine::shutDown() {
     // Application layer
     releaseLogo();
+    if (currentScript) {
+        scriptManager.unloadScript(currentScript);
+        currentScript = nullptr;
+    }
+    uiLayer.clearFonts();
     // Base layer
+    uiLayer.releaseFontTexture();
+    uiLayer.closeAll();
+    uiLayer.shutDown();
     scriptManager.shutDown();
     sceneSet->clearScene();
     textureLibrary.shutDown();
@@ -124,9 +163,27 @@ int Engine::handleKey(int kind, int code, intptr_t keyData) {
             keyDown[code] = 0;
         }
     } else {
+        if (code == 7) { // Ctrl+G
+            if (performing)
+                stopPerformance();
+            else
+                startPerformance();
+        }
+        if (code == 12 && renderer) renderer->cameraLight = !renderer->cameraLight;               // Ctrl+L
         if (code == 20 && renderer) renderer->textureFilter = (renderer->textureFilter + 1) % 3; // Ctrl+T
-        if (code == 4) diagnosticMode = !diagnosticMode;                                          // Ctrl+D
+        if (code == 4) {                                                                          // Ctrl+D
+            diagnosticMode = !diagnosticMode;
+            scriptManager.setListing(diagnosticMode);
+        }
         if (diagnosticMode) {
+            if (code == 14 && renderer) { // Ctrl+N
+                renderer->showNormals = !renderer->showNormals;
+                return 0;
+            }
+            if (code == 19 && renderer) { // Ctrl+S
+                renderer->smoothNormals = !renderer->smoothNormals;
+                return 0;
+            }
             if (code == 20) { // Ctrl+T in diagnostic mode also switches the statistics lines
                 statisticsLines = !statisticsLines;
                 return 0;
@@ -150,8 +207,10 @@ int Engine::loadTvf(const char* path) {
     if (p.has_parent_path()) platform::changeDirectory(p.parent_path().string().c_str());
     std::string name = p.filename().string();
 
+    if (renderer) renderer->cameraLight = 0;
     sceneSet->clearScene();
     textureLibrary.freeAll();
+    tvfReader.setTextureHook(renderer ? &Renderer::materialTextureHook : nullptr, renderer);
     SceneObject* fileRoot = tvfReader.readScene(&sceneSet->root, ".", name.c_str(), &textureLibrary, renderer);
     int result = 0;
     if (fileRoot) {
@@ -189,6 +248,14 @@ int Engine::loadTvf(const char* path) {
     if (sceneSet->currentCamera) sceneSet->currentCamera->position.y = -100.0f;
     if (sceneSet->fps <= 0.0f) sceneSet->fps = 1.0f;
     fitAll();
+    // The play controls' display defaults for a new scene.
+    if (renderer) {
+        renderer->wireframe = 0;
+        renderer->lighting = 1;
+        renderer->textures = 1;
+        renderer->showObjectCentres = 0;
+        renderer->showGeometry = 1;
+    }
     return result;
 }
 

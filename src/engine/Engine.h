@@ -4,6 +4,8 @@
 // start, work, draw and stop.
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "engine/FrameTiming.h"
 #include "engine/LoadTvfProvider.h"
@@ -14,6 +16,7 @@
 #include "render/Renderer.h"
 #include "scene/SceneSet.h"
 #include "tvf/TvfReader.h"
+#include "ui/UiLayer.h"
 #include "scripting/ScriptManager.h"
 
 class Image;
@@ -26,6 +29,7 @@ public:
     Engine& operator=(const Engine&) = delete;
 
     // Members in construction order.
+    UiLayer uiLayer;
     ScriptManager scriptManager;
     Renderer rendererObject;
     Renderer* renderer = nullptr; // null while no renderer exists
@@ -59,6 +63,14 @@ public:
     } navigation;
     TvfReader tvfReader;
 
+    UiWindow* mainBG = nullptr;
+    UiWindow* mainFG = nullptr;
+    Script* currentScript = nullptr;
+    char scriptPath[256] = "";
+    char tvfDialogBuffer[251] = "";
+    char pdeDialogBuffer[251] = "";
+    std::vector<std::string> loadWarnings;
+
     Image* logoImage = nullptr;
     unsigned logoTexture = 0;
     int keyDown[256] = {};
@@ -90,8 +102,21 @@ public:
     int resetView();
     // Loads a TVF scene as the menu's import does.
     int loadTvf(const char* fileName);
+    // The File menu: load a performance definition, import a scene, close.
+    int loadPerformanceDefinition();
+    int importTvf();
+    int confirmClearAll();
+    int clearAll();
+    // Compiles a performance definition as "mainScript" and runs its "OnLoad".
+    int loadScript(const char* path);
+    int showLoadWarnings();
+    int startPerformance();
+    int stopPerformance();
+    void drawStatusOverlay();
 
 private:
+    void createMainWindows();
+    int providersRegistered = 0;
     CameraObj* navigableCamera();
     void updateSceneTransforms();
     void createLogoTexture();

@@ -281,6 +281,7 @@ bool uiInit() {
     io.IniFilename = nullptr; // no imgui.ini next to the user's files
     io.LogFilename = nullptr;
     ImGui::StyleColorsLight();
+    io.Fonts->AddFontDefault();
     ImGuiStyle& style = ImGui::GetStyle();
     style.WindowRounding = 2.0f;
     style.FrameRounding = 2.0f;
@@ -302,8 +303,13 @@ void uiShutdown() {
 }
 
 int uiMenuBarHeight() {
-    // The font is 13 pixels; the bar adds the frame padding above and below.
-    return static_cast<int>(ImGui::GetFontSize() + ImGui::GetStyle().FramePadding.y * 2.0f);
+    // The bar is one line of the default font plus the frame padding above and
+    // below. The font size is read from the atlas: before the first frame
+    // ImGui reports no current font.
+    ImGuiIO& io = ImGui::GetIO();
+    if (!io.Fonts->IsBuilt()) io.Fonts->Build();
+    float fontSize = io.Fonts->Fonts.empty() ? 13.0f : io.Fonts->Fonts[0]->FontSize;
+    return static_cast<int>(fontSize + ImGui::GetStyle().FramePadding.y * 2.0f);
 }
 
 void uiProcessEvent(const SDL_Event& e) {

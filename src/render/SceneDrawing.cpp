@@ -124,6 +124,9 @@ int Renderer::drawScene(SceneSet* scene, const CameraObj* camera) {
 
     const GLfloat black[] = {0, 0, 0, 1};
     const GLfloat white[] = {1, 1, 1, 1};
+    // Material colours only take while colour tracking is off; with it on, GL
+    // may ignore them and leave whatever colour it last tracked.
+    glDisable(GL_COLOR_MATERIAL);
     glMaterialfv(GL_FRONT, GL_AMBIENT, black);
     glMaterialfv(GL_FRONT, GL_DIFFUSE, black);
     glMaterialfv(GL_FRONT, GL_SPECULAR, white);
@@ -198,10 +201,15 @@ int Renderer::applyMaterial(const MaterialObj* m, int wireColour, int sendColour
         lightingOff = 1;
     }
     if (sendColours) {
+        // Sent with colour tracking off so they really replace the material
+        // (a textured mesh is lit with them); tracking is switched back on.
+        const GLboolean tracking = glIsEnabled(GL_COLOR_MATERIAL);
+        glDisable(GL_COLOR_MATERIAL);
         glMaterialfv(GL_FRONT, GL_AMBIENT, m->ambient);
         glMaterialfv(GL_FRONT, GL_DIFFUSE, m->diffuse);
         glMaterialfv(GL_FRONT, GL_SPECULAR, m->specular);
         glMaterialf(GL_FRONT, GL_SHININESS, 100.0f);
+        if (tracking) glEnable(GL_COLOR_MATERIAL);
     }
     if (textures) {
         glEnable(GL_TEXTURE_2D);

@@ -320,8 +320,8 @@ int writeDemoScene(const std::string& folder) {
     };
     material("skin", Vec3(1, 1, 1), "face.tga");
     material("cloth", Vec3(1, 1, 1), "cloth.tga", 0, Vec3(4, 2, 1));
-    material("armSkin", Vec3(0.92f, 0.72f, 0.58f), nullptr);
-    material("hat", Vec3(0.15f, 0.2f, 0.45f), nullptr);
+    material("armSkin", Vec3(0.62f, 0.45f, 0.36f), nullptr);
+    material("hat", Vec3(0.08f, 0.1f, 0.3f), nullptr);
     material("visor", Vec3(1, 1, 1), "visor.tga");
     material("cape", Vec3(1, 1, 1), "cape.tga", 1);
     material("floor", Vec3(1, 1, 1), "floor.tga", 0, Vec3(6, 6, 1));

@@ -41,7 +41,10 @@ TEST(LoadTvfProvider, EngineRegistersItWithTheScriptManager) {
     Engine engine;
     EXPECT_EQ(engine.scriptManager.providerCount(), 0);
     engine.registerProviders();
-    EXPECT_EQ(engine.scriptManager.providerCount(), 1);
+    // The in-scene UI holds its place without answering a name; "loadtvf" is last.
+    EXPECT_EQ(engine.scriptManager.providerCount(), 2);
+    engine.registerProviders(); // registering again adds nothing
+    EXPECT_EQ(engine.scriptManager.providerCount(), 2);
     char signature[FunctionProvider::kSignatureSize];
     EXPECT_EQ(engine.scriptManager.querySignature("loadtvf", signature), 0);
     EXPECT_STREQ(signature, "S");

@@ -1,0 +1,138 @@
+// What the File menu does: importing scenes, loading performance definitions,
+// clearing everything, and starting and stopping a performance.
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "engine/Engine.h"
+#include "engine/TextHelpers.h"
+#include "platform/Dialog.h"
+#include "platform/Modal.h"
+#include "platform/Paths.h"
+
+namespace {
+constexpr int kLoadWarningsDialog = 149;
+constexpr int kLoadWarningsList = 1063;
+
+// The file dialog starts where the last choice was, or in the current folder.
+void prepareDialogBuffer(char* buffer, size_t size, const char* pattern) {
+    if (buffer[0]) return;
+    std::string start = platform::currentDirectory() + "/" + pattern;
+    copyText(buffer, size, start.c_str());
+}
+
+intptr_t loadWarningsProc(platform::Dialog* d, unsigned message, platform::WPARAM wParam, platform::LPARAM) {
+    auto* lines = static_cast<std::vector<std::string>*>(d->userData);
+    if (message == platform::WM_INITDIALOG) {
+        if (lines)
+            for (const std::string& l : *lines) platform::listAddString(d, kLoadWarningsList, l.c_str());
+        return 1;
+    }
+    if (message == platform::WM_COMMAND) {
+        unsigned id = platform::loWord(wParam);
+        if (id == static_cast<unsigned>(platform::IDOK) || id == static_cast<unsigned>(platform::IDCANCEL)) {
+            platform::endDialog(d, static_cast<int>(id));
+            return 1;
+        }
+    }
+    return 0;
+}
+} // namespace
+
+int Engine::importTvf() {
+    prepareDialogBuffer(tvfDialogBuffer, sizeof tvfDialogBuffer, "*.tvf");
+    platform::OpenFileName ofn;
+    ofn.owner = mainWindow;
+    ofn.title = "Open file";
+    ofn.filters = {{".TVF Files", "*.tvf"}};
+    ofn.file = tvfDialogBuffer;
+    ofn.maxFile = sizeof tvfDialogBuffer;
+    ofn.flags = platform::OFN_PATHMUSTEXIST | platform::OFN_FILEMUSTEXIST;
+    if (!platform::getOpenFileName(&ofn)) return -1;
+    clearAll();
+    int rc = loadTvf(tvfDialogBuffer);
+    showLoadWarnings();
+    return rc;
+}
+
+int Engine::loadPerformanceDefinition() {
+    prepareDialogBuffer(pdeDialogBuffer, sizeof pdeDialogBuffer, "*.pde");
+    platform::OpenFileName ofn;
+    ofn.owner = mainWindow;
+    ofn.title = "Load Performance Definition File";
+    ofn.filters = {{".PDE Files", "*.pde"}, {".PDE.TXT Files", "*.pde.txt"}};
+    ofn.file = pdeDialogBuffer;
+    ofn.maxFile = sizeof pdeDialogBuffer;
+    ofn.flags = platform::OFN_PATHMUSTEXIST | platform::OFN_FILEMUSTEXIST;
+    if (!platform::getOpenFileName(&ofn)) return -1;
+    clearAll();
+    return loadScript(pdeDialogBuffer);
+}
+
+int Engine::confirmClearAll() {
+    if (platform::messageBox(mainWindow, "Clear All?", "Clear", platform::MB_OKCANCEL) == platform::IDOK) clearAll();
+    return 0;
+}
+
+int Engine::clearAll() {
+    if (performing) stopPerformance();
+    sceneSet->clearScene();
+    textureLibrary.freeAll();
+    scriptManager.resetVariables();
+    sceneLoaded = 0;
+    scriptManager.clearLog();
+    if (renderer) renderer->setClearColour(0.5f, 0.5f, 0.5f);
+    return 0;
+}
+
+int Engine::loadScript(const char* path) {
+    if (!path) return -1;
+    copyText(scriptPath, sizeof scriptPath, path);
+    // Media and picture names in the script are relative to its own folder.
+    std::filesystem::path p(path);
+    std::string folder = p.has_parent_path() ? p.parent_path().string() + "/" : std::string();
+    copyText(scriptDirectory, sizeof scriptDirectory, folder.c_str());
+    if (currentScript) {
+        scriptManager.unloadScript(currentScript);
+        currentScript = nullptr;
+    }
+    currentScript = scriptManager.loadScript("mainScript", path);
+    hasOnProcess = 0;
+    hasOnPerform = 0;
+    if (scriptManager.errorCount() > 0 || !currentScript) {
+        showLoadWarnings();
+        scriptManager.resetVariables();
+        return currentScript ? 0 : -1;
+    }
+    scriptManager.runSub(currentScript, "OnLoad", &sceneSet->root);
+    showLoadWarnings();
+    if (currentScript->findSub("OnPerform") >= 0) hasOnPerform = 1;
+    if (currentScript->findSub("OnProcess") >= 0) hasOnProcess = 1;
+    return 0;
+}
+
+int Engine::showLoadWarnings() {
+    loadWarnings.clear();
+    if (scriptManager.logCount() > 0) {
+        loadWarnings.push_back("SCRIPT ERRORS");
+        for (int i = 0; i < scriptManager.logCount(); ++i)
+            loadWarnings.push_back(std::string("   ") + scriptManager.logLine(i));
+    }
+    if (loadWarnings.size() > 1)
+        platform::dialogBox(kLoadWarningsDialog, mainWindow, loadWarningsProc, &loadWarnings);
+    return 0;
+}
+
+int Engine::startPerformance() {
+    performing = 1;
+    scriptManager.prepareForPerformance();
+    if (currentScript && hasOnPerform) scriptManager.runSub(currentScript, "OnPerform", &sceneSet->root);
+    return 0;
+}
+
+int Engine::stopPerformance() {
+    performing = 0;
+    textureLibrary.pauseAll();
+    sceneSet->setCurrentCamera("_defaultCamera_");
+    return 0;
+}
