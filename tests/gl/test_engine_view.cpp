@@ -26,7 +26,9 @@ protected:
     static void SetUpTestSuite() {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         ASSERT_EQ(initVideo(), 0);
-        window = createMainWindow("Tovrel", "Tovrel", 800, 600, plainProc, &mainMenu());
+        // The process has one main window; the other GL suites share it.
+        window = mainWindow();
+        if (!window) window = createMainWindow("Tovrel", "Tovrel", 800, 600, plainProc, &mainMenu());
         ASSERT_NE(window, nullptr);
         engine = new Engine();
         ASSERT_EQ(engine->startUp(nullptr, window), 0);
@@ -35,7 +37,7 @@ protected:
         if (engine) engine->shutDown();
         delete engine;
         engine = nullptr;
-        shutdownVideo();
+        // Video stays up for the GL suites that run after this one in the same process.
     }
 
     static std::vector<uint8_t> frame(int* w, int* h) {
