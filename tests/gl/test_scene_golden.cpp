@@ -1,0 +1,126 @@
+// Scene pictures through the real Renderer, compared with reference pictures
+// that were looked at and kept in tests/golden.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/Engine.h"
+#include "platform/Window.h"
+#include "support/GlTestWindow.h"
+#include "support/Golden.h"
+#include "support/TgaFixture.h"
+#include "tvf/TvfWriter.h"
+
+namespace {
+const std::vector<Vec3> kBox = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
+                                {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
+const std::vector<TvfTriangle> kBoxFaces = {{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7}, {0, 1, 5}, {0, 5, 4},
+                                            {1, 2, 6}, {1, 6, 5}, {2, 3, 7}, {2, 7, 6}, {3, 0, 4}, {3, 4, 7}};
+
+TvfMaterialDesc flat(const char* name, Vec3 diffuse, const char* texture = nullptr, int flags = 0) {
+    TvfMaterialDesc m;
+    m.name = name;
+    m.ambient = vecScale(diffuse, 0.2f);
+    m.diffuse = diffuse;
+    if (texture) m.texture = texture;
+    m.flags = flags;
+    return m;
+}
+
+// A red cube, a camera looking at it, optionally a light; or two quads, the
+// near one with a half-transparent texture.
+std::string writeScene(const TempDir& dir, bool withLight, bool quads) {
+    TvfWriter w;
+    if (quads) {
+        w.object(kTypeGeom, "back");
+        w.mesh({{-1, 1, -1}, {1, 1, -1}, {1, 1, 1}, {-1, 1, 1}}, {{0, 1, 2}, {0, 2, 3}},
+               {{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+        w.meshMaterial("red");
+        w.object(kTypeGeom, "glass");
+        w.mesh({{-0.5f, -1, -1.5f}, {1.5f, -1, -1.5f}, {1.5f, -1, 0.5f}, {-0.5f, -1, 0.5f}}, {{0, 1, 2}, {0, 2, 3}},
+               {{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+        w.meshMaterial("glass");
+        w.material(flat("red", Vec3(1, 0, 0)));
+        w.material(flat("glass", Vec3(1, 1, 1), "glass.tga", 1));
+        TgaFixture t;
+        t.width = t.height = 2;
+        t.depth = 32;
+        t.pixels = {255, 0, 0, 128, 255, 0, 0, 128, 255, 0, 0, 128, 255, 0, 0, 128}; // blue, half transparent
+        t.writeTo(dir.file("glass.tga"));
+    } else {
+        w.object(kTypeGeom, "cube");
+        w.mesh(kBox, kBoxFaces, {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}, {1, 0}, {1, 1}, {0, 1}});
+        w.meshMaterial("red");
+        w.material(flat("red", Vec3(0.9f, 0.1f, 0.1f)));
+    }
+    w.object(kTypeCamera, "cam");
+    w.position(quads ? Vec3(0, -6, 0) : Vec3(3, -5, 3));
+    w.camera(40.0f, 0x40000001, 1);
+    w.object(kTypeCameraTarget, "cam.target");
+    w.position(Vec3(0, 0, 0));
+    if (withLight) {
+        w.object(kTypeLight, "lamp");
+        w.position(Vec3(4, -6, 8));
+        w.light(Vec3(1, 1, 1), 1);
+    }
+    std::string path = dir.file("scene.tvf");
+    w.save(path);
+    return path;
+}
+
+struct Options {
+    int lighting = 0, wireframe = 0, grid = 0, centres = 0;
+};
+
+std::vector<uint8_t> render(Engine& e, const Options& o, int* w, int* h) {
+    Renderer* r = e.renderer;
+    r->lighting = o.lighting;
+    r->wireframe = o.wireframe;
+    r->showGrid = o.grid;
+    r->showObjectCentres = o.centres;
+    r->setClearColour(0.2f, 0.2f, 0.2f);
+    r->beginFrame();
+    const int full[4] = {0, 0, 128, 128};
+    r->setViewport(full);
+    e.sceneSet->setCurrentCamera("cam");
+    r->drawSceneView(e.sceneSet);
+    r->endFrame();
+    std::vector<uint8_t> rgb;
+    platform::readSurfacePixels(glTestView(), &rgb, w, h);
+    return rgb;
+}
+} // namespace
+
+TEST(SceneGolden, PicturesMatchTheReferences) {
+    platform::WindowHandle view = glTestView();
+    ASSERT_NE(view, nullptr);
+    struct Case {
+        const char* name;
+        bool light, quads;
+        Options options;
+    } cases[] = {
+        {"unlit_cube", true, false, {0, 0, 0, 0}},
+        {"lit_cube", true, false, {1, 0, 0, 0}},
+        {"camera_light_only", false, false, {1, 0, 0, 0}},
+        {"wireframe_cube", true, false, {0, 1, 0, 0}},
+        {"object_centres", true, false, {0, 0, 0, 1}},
+        {"transparent_in_front", false, true, {0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        Engine e;
+        e.renderer = &e.rendererObject;
+        ASSERT_EQ(e.renderer->attach(view), 0);
+        e.renderer->resize(128, 128);
+        e.textureLibrary.init(&e);
+        ASSERT_EQ(e.loadTvf(writeScene(dir, c.light, c.quads).c_str()), 0) << c.name;
+        int w = 0, h = 0;
+        std::vector<uint8_t> rgb = render(e, c.options, &w, &h);
+        ASSERT_EQ(w, 128);
+        std::string message;
+        EXPECT_TRUE(matchesGolden(c.name, rgb, w, h, 8, 0.005, &message)) << message;
+        e.sceneSet->clearScene();
+        e.textureLibrary.shutDown();
+    }
+}
