@@ -28,11 +28,32 @@ TvfMaterialDesc flat(const char* name, Vec3 diffuse, const char* texture = nullp
     return m;
 }
 
-// A red cube, a camera looking at it, optionally a light; or two quads, the
-// near one with a half-transparent texture.
-std::string writeScene(const TempDir& dir, bool withLight, bool quads) {
+enum class Fixture { Cube, Quads, Tiled, Terrain };
+
+// A red cube, a camera looking at it, optionally a light; two quads, the near
+// one with a half-transparent texture; a quad with a tiled, offset texture; or
+// terrain rows.
+std::string writeScene(const TempDir& dir, bool withLight, Fixture kind) {
     TvfWriter w;
-    if (quads) {
+    const bool quads = kind == Fixture::Quads;
+    if (kind == Fixture::Tiled) {
+        w.object(kTypeGeom, "tiled");
+        w.mesh({{-1.5f, 0, -1.5f}, {1.5f, 0, -1.5f}, {1.5f, 0, 1.5f}, {-1.5f, 0, 1.5f}}, {{0, 1, 2}, {0, 2, 3}},
+               {{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+        w.meshMaterial("checker");
+        TvfMaterialDesc m = flat("checker", Vec3(1, 1, 1), "checker.tga");
+        m.textureTiling = Vec3(2, 2, 1);
+        m.textureOffset = Vec3(0.25f, 0, 0);
+        w.material(m);
+        TgaFixture t;
+        t.width = t.height = 2;
+        t.pixels = {255, 255, 255, 0, 0, 0, 0, 0, 0, 255, 255, 255}; // white black / black white
+        t.writeTo(dir.file("checker.tga"));
+    } else if (kind == Fixture::Terrain) {
+        w.object(kTypeTerrain, "ground");
+        w.wireColour(0x00FF00);
+        w.terrainRows({{{-2, 0, -1}, {-1, 0, 0}, {0, 0, -1}, {1, 0, 0}, {2, 0, -1}}, {{-2, 0, 1}, {2, 0, 1}}});
+    } else if (quads) {
         w.object(kTypeGeom, "back");
         w.mesh({{-1, 1, -1}, {1, 1, -1}, {1, 1, 1}, {-1, 1, 1}}, {{0, 1, 2}, {0, 2, 3}},
                {{0, 0}, {1, 0}, {1, 1}, {0, 1}});
@@ -55,7 +76,7 @@ std::string writeScene(const TempDir& dir, bool withLight, bool quads) {
         w.material(flat("red", Vec3(0.9f, 0.1f, 0.1f)));
     }
     w.object(kTypeCamera, "cam");
-    w.position(quads ? Vec3(0, -6, 0) : Vec3(3, -5, 3));
+    w.position(kind == Fixture::Cube ? Vec3(3, -5, 3) : Vec3(0, -6, 0));
     w.camera(40.0f, 0x40000001, 1);
     w.object(kTypeCameraTarget, "cam.target");
     w.position(Vec3(0, 0, 0));
@@ -70,7 +91,7 @@ std::string writeScene(const TempDir& dir, bool withLight, bool quads) {
 }
 
 struct Options {
-    int lighting = 0, wireframe = 0, grid = 0, centres = 0;
+    int lighting = 0, wireframe = 0, grid = 0, centres = 0, normals = 0;
 };
 
 std::vector<uint8_t> render(Engine& e, const Options& o, int* w, int* h) {
@@ -79,6 +100,8 @@ std::vector<uint8_t> render(Engine& e, const Options& o, int* w, int* h) {
     r->wireframe = o.wireframe;
     r->showGrid = o.grid;
     r->showObjectCentres = o.centres;
+    r->showNormals = o.normals;
+    r->normalLength = 1.0f;
     r->setClearColour(0.2f, 0.2f, 0.2f);
     r->beginFrame();
     const int full[4] = {0, 0, 128, 128};
@@ -97,15 +120,20 @@ TEST(SceneGolden, PicturesMatchTheReferences) {
     ASSERT_NE(view, nullptr);
     struct Case {
         const char* name;
-        bool light, quads;
+        bool light;
+        Fixture kind;
         Options options;
     } cases[] = {
-        {"unlit_cube", true, false, {0, 0, 0, 0}},
-        {"lit_cube", true, false, {1, 0, 0, 0}},
-        {"camera_light_only", false, false, {1, 0, 0, 0}},
-        {"wireframe_cube", true, false, {0, 1, 0, 0}},
-        {"object_centres", true, false, {0, 0, 0, 1}},
-        {"transparent_in_front", false, true, {0, 0, 0, 0}},
+        {"unlit_cube", true, Fixture::Cube, {0, 0, 0, 0, 0}},
+        {"lit_cube", true, Fixture::Cube, {1, 0, 0, 0, 0}},
+        {"camera_light_only", false, Fixture::Cube, {1, 0, 0, 0, 0}},
+        {"wireframe_cube", true, Fixture::Cube, {0, 1, 0, 0, 0}},
+        {"object_centres", true, Fixture::Cube, {0, 0, 0, 1, 0}},
+        {"normal_lines", true, Fixture::Cube, {0, 0, 0, 0, 1}},
+        {"grid", true, Fixture::Cube, {0, 0, 1, 0, 0}},
+        {"transparent_in_front", false, Fixture::Quads, {0, 0, 0, 0, 0}},
+        {"textured_tiled_offset", false, Fixture::Tiled, {0, 0, 0, 0, 0}},
+        {"terrain_rows", false, Fixture::Terrain, {0, 0, 0, 0, 0}},
     };
     for (const auto& c : cases) {
         TempDir dir;
@@ -114,7 +142,7 @@ TEST(SceneGolden, PicturesMatchTheReferences) {
         ASSERT_EQ(e.renderer->attach(view), 0);
         e.renderer->resize(128, 128);
         e.textureLibrary.init(&e);
-        ASSERT_EQ(e.loadTvf(writeScene(dir, c.light, c.quads).c_str()), 0) << c.name;
+        ASSERT_EQ(e.loadTvf(writeScene(dir, c.light, c.kind).c_str()), 0) << c.name;
         int w = 0, h = 0;
         std::vector<uint8_t> rgb = render(e, c.options, &w, &h);
         ASSERT_EQ(w, 128);
