@@ -11,6 +11,7 @@
 #include "support/Golden.h"
 #include "support/TgaFixture.h"
 #include "tvf/TvfWriter.h"
+#include "ui/UiText.h"
 
 namespace {
 const std::vector<Vec3> kBox = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
@@ -151,4 +152,67 @@ TEST(SceneGolden, PicturesMatchTheReferences) {
         e.sceneSet->clearScene();
         e.textureLibrary.shutDown();
     }
+}
+
+namespace {
+// An Engine whose renderer draws into the test view, with the UI font loaded.
+struct TextView {
+    Engine e;
+    UiWindow* window = nullptr;
+    TextView() {
+        e.renderer = &e.rendererObject;
+        e.renderer->attach(glTestView());
+        e.renderer->resize(128, 128);
+        e.textureLibrary.init(&e);
+        e.uiLayer.init(&e);
+        e.uiLayer.textureLibrary = &e.textureLibrary;
+        e.uiLayer.loadFont((std::string(TOVREL_SOURCE_DIR) + "/resources/data/ui/fonts/squareFont32_14.txt").c_str(),
+                           "deffont");
+        e.uiLayer.setLayoutRect(&e.uiLayer.root, 0, 0, 128, 128);
+        window = e.uiLayer.createWindow("window", "text", &e.uiLayer.root, "", 0, 0, 128, 128, "VI");
+        window->setTextColour(1, 1, 0, 1);
+        e.uiLayer.layout(e.renderer->viewport);
+    }
+    ~TextView() {
+        e.uiLayer.closeAll();
+        e.textureLibrary.shutDown();
+    }
+    std::vector<uint8_t> frame(int* w, int* h) {
+        std::vector<uint8_t> rgb;
+        platform::readSurfacePixels(glTestView(), &rgb, w, h);
+        return rgb;
+    }
+};
+} // namespace
+
+TEST(SceneGolden, PixelFontTextWithKerningAndCentring) {
+    TextView v;
+    Renderer* r = v.e.renderer;
+    r->setClearColour(0.1f, 0.1f, 0.3f);
+    r->beginFrame();
+    drawText(v.window, "deffont", 2, 10, "", "AVW Tovrel");
+    drawText(v.window, "DEFFONT", 0, 40, "xc", "centred");
+    drawText(v.window, "missing", 0, 70, "", "never drawn");
+    r->endFrame();
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgb = v.frame(&w, &h);
+    std::string message;
+    EXPECT_TRUE(matchesGolden("pixel_font_text", rgb, w, h, 8, 0.002, &message)) << message;
+}
+
+TEST(SceneGolden, StatusOverlay) {
+    TextView v;
+    Renderer* r = v.e.renderer;
+    v.e.timing.now = 12.5;
+    v.e.timing.fps = 60.0f;
+    r->trianglesDrawn = 0;
+    r->setClearColour(0, 0, 0);
+    r->beginFrame();
+    v.e.diagnosticMode = 1;
+    v.e.drawStatusOverlay();
+    r->endFrame();
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgb = v.frame(&w, &h);
+    std::string message;
+    EXPECT_TRUE(matchesGolden("status_overlay", rgb, w, h, 8, 0.002, &message)) << message;
 }

@@ -113,8 +113,10 @@ int bitmapFont(FT_Face face) {
         Glyph g;
         if (render(face, static_cast<unsigned long>(code), &g)) {
             int offset = std::max(0, (8 - g.width) / 2);
+            // Descenders reaching below the cell are raised so they stay visible.
+            int lift = std::max(0, -(2 + g.top - g.rows));
             for (int r = 0; r < g.rows; ++r) {
-                int fromBottom = 2 + g.top - 1 - r; // row above the baseline
+                int fromBottom = 2 + g.top - 1 - r + lift; // row above the baseline
                 if (fromBottom < 0 || fromBottom >= 13) continue;
                 for (int c = 0; c < g.cols; ++c) {
                     int x = g.left + offset + c;
