@@ -29,7 +29,7 @@ TvfMaterialDesc flat(const char* name, Vec3 diffuse, const char* texture = nullp
     return m;
 }
 
-enum class Fixture { Cube, Quads, Tiled, Terrain };
+enum class Fixture { Cube, Quads, Tiled, Terrain, TwoSided };
 
 // A red cube, a camera looking at it, optionally a light; two quads, the near
 // one with a half-transparent texture; a quad with a tiled, offset texture; or
@@ -50,6 +50,24 @@ std::string writeScene(const TempDir& dir, bool withLight, Fixture kind) {
         t.width = t.height = 2;
         t.pixels = {255, 255, 255, 0, 0, 0, 0, 0, 0, 255, 255, 255}; // white black / black white
         t.writeTo(dir.file("checker.tga"));
+    } else if (kind == Fixture::TwoSided) {
+        // Both quads face away from the camera. Only the one with a transparent
+        // texture is drawn from behind: two-sided drawing exists in that pass only.
+        w.object(kTypeGeom, "opaqueBack");
+        w.mesh({{-1.8f, 0, -0.8f}, {-1.8f, 0, 0.8f}, {-0.2f, 0, 0.8f}, {-0.2f, 0, -0.8f}}, {{0, 1, 2}, {0, 2, 3}},
+               {{0, 0}, {0, 1}, {1, 1}, {1, 0}});
+        w.meshMaterial("solid");
+        w.object(kTypeGeom, "glassBack");
+        w.mesh({{0.2f, 0, -0.8f}, {0.2f, 0, 0.8f}, {1.8f, 0, 0.8f}, {1.8f, 0, -0.8f}}, {{0, 1, 2}, {0, 2, 3}},
+               {{0, 0}, {0, 1}, {1, 1}, {1, 0}});
+        w.meshMaterial("glass");
+        w.material(flat("solid", Vec3(0, 1, 0), nullptr, 1));
+        w.material(flat("glass", Vec3(1, 1, 1), "glass.tga", 1));
+        TgaFixture t;
+        t.width = t.height = 2;
+        t.depth = 32;
+        t.pixels = {0, 200, 255, 255, 0, 200, 255, 255, 0, 200, 255, 255, 0, 200, 255, 255}; // opaque yellow, 4 channels
+        t.writeTo(dir.file("glass.tga"));
     } else if (kind == Fixture::Terrain) {
         w.object(kTypeTerrain, "ground");
         w.wireColour(0x00FF00);
@@ -135,6 +153,7 @@ TEST(SceneGolden, PicturesMatchTheReferences) {
         {"transparent_in_front", false, Fixture::Quads, {0, 0, 0, 0, 0}},
         {"textured_tiled_offset", false, Fixture::Tiled, {0, 0, 0, 0, 0}},
         {"terrain_rows", false, Fixture::Terrain, {0, 0, 0, 0, 0}},
+        {"two_sided_transparent_only", false, Fixture::TwoSided, {0, 0, 0, 0, 0}},
     };
     for (const auto& c : cases) {
         TempDir dir;
