@@ -25,6 +25,15 @@ struct OverlayRect {
 class SceneObject;
 class SceneSet;
 
+// What the microphone display draws: the capture buffer and the levels (0..1).
+struct MicDisplayData {
+    const int16_t* samples = nullptr;
+    int count = 0;
+    float level = 0.0f;
+    float threshold = 0.0f;
+    float maximum = 0.0f;
+};
+
 // The window the Renderer draws into and its drawable size.
 struct GlWindow {
     platform::WindowHandle window = nullptr;
@@ -122,6 +131,11 @@ public:
     int drawScene(SceneSet* scene, const CameraObj* camera);
     int drawTransparent();
     void drawGrid(int countX, int countY, float spacingX, float spacingY);
+    // The selected object's name, key counts, position and rotation over the scene;
+    // -1 when no object has that name.
+    int drawObjectInfo(SceneSet* scene, const char* objectName);
+    // The microphone's waveform, level bar and guides; -1 without data.
+    int drawMicDisplay(const MicDisplayData* mic);
 
     // World transforms of the node tree (computed without GL).
     void updateWorldTransforms(SceneObject* root);

@@ -403,3 +403,109 @@ void Renderer::drawTerrain(SceneObject* node) {
     }
     glEnd();
 }
+
+int Renderer::drawObjectInfo(SceneSet* scene, const char* objectName) {
+    SceneObject* node = scene ? scene->findObject(&scene->root, objectName) : nullptr;
+    if (!node) return -1;
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0.0, 1.0, 0.0, 1.0, 0.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glEnable(GL_COLOR_MATERIAL);
+    printAt(4, 36, "Object Name=%s, %d POS keys, %d ROT keys", node->name, node->positionKeys.count(),
+            node->rotationKeys.count());
+    printAt(4, 20, "Position=(%10.3f,%10.3f,%10.3f)", static_cast<double>(node->position.x),
+            static_cast<double>(node->position.y), static_cast<double>(node->position.z));
+    printAt(4, 4, "Rotation=(%10.3f,%10.3f,%10.3f)", static_cast<double>(node->rotation.x),
+            static_cast<double>(node->rotation.y), static_cast<double>(node->rotation.z));
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glEnable(GL_DEPTH_TEST);
+    return 0;
+}
+
+int Renderer::drawMicDisplay(const MicDisplayData* mic) {
+    if (!mic) return -1;
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0.0, 1.0, 0.0, 1.0, 0.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_COLOR_MATERIAL);
+    auto box = [](float x0, float y0, float x1, float y1) {
+        glBegin(GL_QUADS);
+        glVertex2f(x0, y0);
+        glVertex2f(x1, y0);
+        glVertex2f(x1, y1);
+        glVertex2f(x0, y1);
+        glEnd();
+    };
+    auto outline = [](float x0, float y0, float x1, float y1) {
+        glBegin(GL_LINE_LOOP);
+        glVertex2f(x0, y0);
+        glVertex2f(x1, y0);
+        glVertex2f(x1, y1);
+        glVertex2f(x0, y1);
+        glEnd();
+    };
+    auto line = [](float x0, float y0, float x1, float y1) {
+        glBegin(GL_LINES);
+        glVertex2f(x0, y0);
+        glVertex2f(x1, y1);
+        glEnd();
+    };
+    // Waveform box, half-transparent white, its centre line and the first half of the buffer.
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glColor4f(1, 1, 1, 0.5f);
+    box(0.4f, 0.1f, 0.9f, 0.5f);
+    glColor4f(1, 1, 1, 1);
+    line(0.4f, 0.3f, 0.9f, 0.3f);
+    const int n = mic->samples ? mic->count : 0;
+    const int half = n / 2;
+    for (int i = 0; half > 0 && i < (n - 1) / 2; ++i)
+        line(0.4f + 0.5f * i / half, 0.3f + 0.2f * mic->samples[i] / 32768.0f, 0.4f + 0.5f * (i + 1) / half,
+             0.3f + 0.2f * mic->samples[i + 1] / 32768.0f);
+    outline(0.4f, 0.1f, 0.9f, 0.5f);
+    // Threshold and maximum guides, to the level bar's corners and across the box.
+    const float yT = 0.3f + 0.2f * mic->threshold, yM = 0.3f + 0.2f * mic->maximum;
+    line(0.4f, yT, 0.18f, 0.1f);
+    line(0.4f, yM, 0.18f, 0.5f);
+    line(0.4f, yT, 0.9f, yT);
+    line(0.4f, yM, 0.9f, yM);
+    // Level bar: 32 segments from the bottom, green to red.
+    glColor4f(1, 1, 1, 0.5f);
+    box(0.1f, 0.1f, 0.18f, 0.5f);
+    const float step = mic->level * 0.4f / 32.0f;
+    float y = 0.1f;
+    for (int k = 0; k < 32; ++k, y += step) {
+        float f = (y - 0.5f) / 0.5f;
+        glColor4f(f, 1.0f - f, 0.0f, 0.5f);
+        box(0.1f, y, 0.18f, y + step);
+    }
+    glColor4f(1, 1, 1, 1);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    box(0.1f, 0.1f, 0.18f, 0.5f);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glDisable(GL_BLEND);
+    printAt(4, 4, "Vol=%4.2f", static_cast<double>(mic->level));
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glEnable(GL_DEPTH_TEST);
+    return 0;
+}

@@ -235,3 +235,36 @@ TEST(SceneGolden, StatusOverlay) {
     std::string message;
     EXPECT_TRUE(matchesGolden("status_overlay", rgb, w, h, 8, 0.002, &message)) << message;
 }
+
+TEST(SceneGolden, ObjectInfoAndMicrophoneDisplay) {
+    TempDir dir;
+    Engine e;
+    e.renderer = &e.rendererObject;
+    ASSERT_EQ(e.renderer->attach(glTestView()), 0);
+    e.renderer->resize(128, 128);
+    e.textureLibrary.init(&e);
+    ASSERT_EQ(e.loadTvf(writeScene(dir, true, Fixture::Cube).c_str()), 0);
+    Renderer* r = e.renderer;
+    r->setClearColour(0, 0, 0);
+    r->beginFrame();
+    EXPECT_EQ(r->drawObjectInfo(e.sceneSet, "nothing"), -1);
+    EXPECT_EQ(r->drawObjectInfo(e.sceneSet, "cube"), 0);
+    std::vector<int16_t> wave(512);
+    for (int i = 0; i < 512; ++i) wave[static_cast<size_t>(i)] = static_cast<int16_t>(((i * 37) % 200 - 100) * 200);
+    MicDisplayData mic;
+    mic.samples = wave.data();
+    mic.count = 512;
+    mic.level = 0.6f;
+    mic.threshold = 0.2f;
+    mic.maximum = 0.8f;
+    EXPECT_EQ(r->drawMicDisplay(nullptr), -1);
+    EXPECT_EQ(r->drawMicDisplay(&mic), 0);
+    r->endFrame();
+    std::vector<uint8_t> rgb;
+    int w = 0, h = 0;
+    platform::readSurfacePixels(glTestView(), &rgb, &w, &h);
+    std::string message;
+    EXPECT_TRUE(matchesGolden("object_info_and_mic", rgb, w, h, 8, 0.003, &message)) << message;
+    e.sceneSet->clearScene();
+    e.textureLibrary.shutDown();
+}
