@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "support/Process.h"
+#include "support/TgaFixture.h"
 
 namespace {
 const std::string kTovrel = std::string(TOVREL_BIN_DIR) + "/tovrel";
@@ -76,16 +77,25 @@ protected:
         return true;
     }
 
+    // Starts the program with its output in a log file that failures show.
+    bool startApp(BackgroundProcess& app, const std::vector<std::string>& args = {}) {
+        std::vector<std::string> argv = {kTovrel};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return app.start(argv, env, logs.file("tovrel.log"));
+    }
+    std::string appLog() { return runProcess({"cat", logs.file("tovrel.log")}).out; }
+
     XServer x;
+    TempDir logs;
     std::vector<std::string> env;
 };
 } // namespace
 
 TEST_F(Desktop, ShowsTheLogoAndExitsFromTheFileMenu) {
     BackgroundProcess app;
-    ASSERT_TRUE(app.start({kTovrel}, env));
+    ASSERT_TRUE(startApp(app));
     Geometry g;
-    ASSERT_TRUE(findWindow(&g));
+    ASSERT_TRUE(findWindow(&g)) << appLog() << " running=" << app.running();
     EXPECT_EQ(g.width, 800);
     EXPECT_EQ(g.height, 600);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -104,9 +114,9 @@ TEST_F(Desktop, ShowsTheLogoAndExitsFromTheFileMenu) {
 
 TEST_F(Desktop, ClosingTheWindowEndsWithStatusZero) {
     BackgroundProcess app;
-    ASSERT_TRUE(app.start({kTovrel}, env, "/tmp/tovrel-close.log"));
+    ASSERT_TRUE(startApp(app));
     Geometry g;
-    ASSERT_TRUE(findWindow(&g)) << runProcess({"cat", "/tmp/tovrel-close.log"}).out << " running=" << app.running();
+    ASSERT_TRUE(findWindow(&g)) << appLog() << " running=" << app.running();
     // The window system's close request arrives the same way a termination
     // request does.
     app.signal(SIGTERM);
@@ -115,9 +125,9 @@ TEST_F(Desktop, ClosingTheWindowEndsWithStatusZero) {
 
 TEST_F(Desktop, AboutBoxOpensAndCloses) {
     BackgroundProcess app;
-    ASSERT_TRUE(app.start({kTovrel}, env));
+    ASSERT_TRUE(startApp(app));
     Geometry g;
-    ASSERT_TRUE(findWindow(&g));
+    ASSERT_TRUE(findWindow(&g)) << appLog() << " running=" << app.running();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     click(g, 70, 9);  // "Help"
     click(g, 83, 33); // "About ..."
@@ -163,9 +173,9 @@ TEST_F(Desktop, MinimizedWindowStopsWorkingAndRestoringResumes) {
     ASSERT_TRUE(wm.start({"twm"}, env));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     BackgroundProcess app;
-    ASSERT_TRUE(app.start({kTovrel}, env));
+    ASSERT_TRUE(startApp(app));
     Geometry g;
-    ASSERT_TRUE(findWindow(&g));
+    ASSERT_TRUE(findWindow(&g)) << appLog() << " running=" << app.running();
     std::string id = xdo({"search", "--name", "^Tovrel$"});
     id = id.substr(0, id.find('\n'));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
