@@ -95,6 +95,15 @@ int ClipController::segmentStartFrame(const ClipSegment& s) const {
 
 double ClipController::frameTime(int frame) const { return fps != 0.0f ? frame / static_cast<double>(fps) : 0.0; }
 
+double ClipController::rangeTime(const ClipSegment& s, float u) const {
+    const int start = segmentStartFrame(s);
+    double time = frameTime(start) + u * frameTime(s.endFrame - start + 1);
+    // Every frame of the range gets one frame period; the last one is held
+    // rather than running on into the frame after the range.
+    if (s.endFrame >= start && fps > 0.0f && time > frameTime(s.endFrame)) time = frameTime(s.endFrame);
+    return time;
+}
+
 void ClipController::layout(SceneObject* object) {
     double t = 0.0;
     for (int i = 0; i < segmentCount; ++i) {
@@ -146,8 +155,7 @@ void ClipController::apply(ClipSegment& s, float u, SceneObject* object) {
     }
     case kClipPlayFrames: {
         if (!object) return;
-        const int start = segmentStartFrame(s);
-        const double time = frameTime(start) + u * frameTime(s.endFrame - start + 1);
+        const double time = rangeTime(s, u);
         Vec3 v;
         if (object->positionKeys.hasKeys() && object->positionKeys.evaluate(time, &v) == 0)
             setMasked(&object->position, v, s.channels, kClipPosX, kClipPosY, kClipPosZ);
@@ -165,8 +173,7 @@ void ClipController::apply(ClipSegment& s, float u, SceneObject* object) {
         break;
     case kClipPlayWeightFrames: {
         if (!channel || !channel->weightKeys.hasKeys()) return;
-        const int start = segmentStartFrame(s);
-        const double time = frameTime(start) + u * frameTime(s.endFrame - start + 1);
+        const double time = rangeTime(s, u);
         float w;
         if (channel->weightKeys.evaluate(time, &w) == 0) channel->weight = w;
         break;

@@ -72,6 +72,7 @@ public:
 private:
     int segmentStartFrame(const ClipSegment& s) const;
     double frameTime(int frame) const;
+    double rangeTime(const ClipSegment& s, float u) const;
     void apply(ClipSegment& s, float u, SceneObject* object);
 };
 
