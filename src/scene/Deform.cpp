@@ -51,8 +51,15 @@ void blendMorphs(GeomObj* mesh) {
 
 void updateSkin(GeomObj* mesh) {
     if (!mesh || !mesh->isSkinned()) return;
+    // The skeleton deforms the morphed shape.
+    if (mesh->morphChannelCount() > 0) bindSkin(mesh);
+    skinVertices(mesh);
+    mesh->display.computeNormals();
+}
+
+void skinVertices(GeomObj* mesh) {
+    if (!mesh || !mesh->isSkinned()) return;
     const bool morphed = mesh->morphChannelCount() > 0;
-    if (morphed) bindSkin(mesh);
     const Mesh& source = morphed ? mesh->preSkin : mesh->rest;
     Skin& skin = mesh->skin;
     int n = skin.vertexCount();
@@ -85,5 +92,4 @@ void updateSkin(GeomObj* mesh) {
         }
         dst[i] = Vec3(x, y, z);
     }
-    mesh->display.computeNormals();
 }

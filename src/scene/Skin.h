@@ -59,3 +59,7 @@ void bindSkin(GeomObj* mesh);
 // when the mesh has morph channels so the skeleton carries the morphs; then
 // recomputes the display normals.
 void updateSkin(GeomObj* mesh);
+
+// The skinning step of updateSkin alone: display vertices from the bones'
+// world matrices and the bound positions, without re-binding or normals.
+void skinVertices(GeomObj* mesh);
