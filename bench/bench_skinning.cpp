@@ -106,6 +106,26 @@ void BM_BlendMorphsOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_BlendMorphsOnly)->Unit(benchmark::kMicrosecond);
 
+void BM_NormalsOnly(benchmark::State& state) {
+    Character ch(false);
+    for (auto _ : state) {
+        ch.mesh->display.computeNormals();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kCols * kRows);
+}
+BENCHMARK(BM_NormalsOnly)->Unit(benchmark::kMillisecond);
+
+void BM_BindOnly(benchmark::State& state) {
+    Character ch(true);
+    for (auto _ : state) {
+        bindSkin(ch.mesh);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kCols * kRows);
+}
+BENCHMARK(BM_BindOnly)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();
