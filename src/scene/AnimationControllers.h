@@ -4,9 +4,12 @@
 // success, -1 when there is no scene to work on, -2 when the object is not
 // found (or is not a mesh where one is needed) and -3 when the named morph
 // channel does not exist.
-#include "engine/Manager.h"
+#include <utility>
+#include <vector>
 
-class SceneObject;
+#include "engine/Manager.h"
+#include "scene/SceneObject.h"
+
 class SceneSet;
 class TextureLibrary;
 
@@ -46,14 +49,7 @@ public:
 };
 
 // Visits object and its descendants whose level below it is less than depth
-// (depth 0 or less: all levels).
-template <typename Fn>
-void forSubtreeToDepth(SceneObject* object, int depth, Fn&& fn);
-
-#include "scene/SceneObject.h"
-#include <utility>
-#include <vector>
-
+// (depth 0 or less: all levels), without recursion.
 template <typename Fn>
 void forSubtreeToDepth(SceneObject* object, int depth, Fn&& fn) {
     if (!object) return;
