@@ -15,7 +15,22 @@
 #include "scene/WorldTransforms.h"
 #include "platform/Window.h"
 
-Engine::Engine() = default;
+Engine::Engine() {
+    animationProvider.controllers = &animationControllers;
+    animationProvider.sceneSet = sceneSet;
+    textureTranslateProvider.library = &textureLibrary;
+    animationControllers.sceneSet = sceneSet;
+    animationControllers.textureLibrary = &textureLibrary;
+    playback.sceneSet = sceneSet;
+    // A new frame is shown at once: one process and one render pass.
+    playback.refresh = [](void* context) {
+        Engine* e = static_cast<Engine*>(context);
+        e->process();
+        e->render();
+        return 0;
+    };
+    playback.refreshContext = this;
+}
 Engine::~Engine() { releaseLogo(); }
 
 Engine& theEngine() {
@@ -35,6 +50,7 @@ int Engine::startUp(void* inst, platform::WindowHandle window) {
     copyText(startDirectory, sizeof startDirectory, platform::currentDirectory().c_str());
     scriptManager.init(this);
     textureLibrary.init(this);
+    animationControllers.init(this);
     uiLayer.init(this);
     uiLayer.textureLibrary = &textureLibrary;
     registerProviders();
@@ -58,6 +74,10 @@ int Engine::startUp(void* inst, platform::WindowHandle window) {
     createLogoTexture();
     if (renderer) renderer->setClearColour(0, 0, 0);
     createMainWindows();
+    characterManager.init(this);
+    characterManager.renderer = renderer;
+    animationControllers.sceneSet = sceneSet;
+    animationControllers.textureLibrary = &textureLibrary;
     return 0;
 }
 
@@ -78,6 +98,8 @@ int Engine::registerProviders() {
     providersRegistered = 1;
     // Subsystems' providers in their fixed order; the in-scene UI answers no
     // name but holds its place. The application layer's "loadtvf" comes last.
+    scriptManager.addProvider(&animationProvider);
+    scriptManager.addProvider(&textureTranslateProvider);
     scriptManager.addProvider(&uiLayer);
     loadTvfProvider.engine = this;
     scriptManager.addProvider(&loadTvfProvider);
@@ -92,16 +114,22 @@ int Engine::process() {
     scriptManager.process();
 
     // Posing the scene
+    characterManager.now = timing.now;
+    characterManager.frameDelta = timing.frameDelta;
     if (!performing) {
+        playback.playbackStep(timing.now);
         if (renderer) {
             renderer->updateWorldTransforms(&sceneSet->root);
             renderer->updateInverseOrientation(&sceneSet->root);
         }
+        characterManager.skinPass(&sceneSet->root);
     } else {
+        characterManager.controllerPass(&sceneSet->root);
         if (renderer) {
             renderer->updateWorldTransforms(&sceneSet->root);
             renderer->updateInverseOrientation(&sceneSet->root);
         }
+        characterManager.skinPass(&sceneSet->root);
         if (currentScript && hasOnProcess) scriptManager.runSub(currentScript, "OnProcess", &sceneSet->root);
     }
     return 0;
@@ -138,6 +166,7 @@ int Engine::shutDown() {
     uiLayer.releaseFontTexture();
     uiLayer.closeAll();
     uiLayer.shutDown();
+    animationControllers.shutDown();
     scriptManager.shutDown();
     sceneSet->clearScene();
     textureLibrary.shutDown();

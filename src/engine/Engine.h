@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/AnimationProvider.h"
 #include "engine/FrameTiming.h"
 #include "engine/LoadTvfProvider.h"
 #include "engine/Manager.h"
@@ -14,6 +15,9 @@
 #include "panels/ViewPanel.h"
 #include "platform/Win.h"
 #include "render/Renderer.h"
+#include "scene/AnimationControllers.h"
+#include "scene/CharacterManager.h"
+#include "scene/Playback.h"
 #include "scene/SceneSet.h"
 #include "tvf/TvfReader.h"
 #include "ui/UiLayer.h"
@@ -29,7 +33,10 @@ public:
     Engine& operator=(const Engine&) = delete;
 
     // Members in construction order.
+    AnimationProvider animationProvider;
+    TextureTranslateProvider textureTranslateProvider;
     UiLayer uiLayer;
+    AnimationControllers animationControllers;
     ScriptManager scriptManager;
     Renderer rendererObject;
     Renderer* renderer = nullptr; // null while no renderer exists
@@ -50,6 +57,9 @@ public:
     int hasOnPerform = 0;
 
     LoadTvfProvider loadTvfProvider;
+    CharacterManager characterManager;
+    // The play controls' state and the playback step that follows it.
+    Playback playback;
 
     ViewPanel viewPanel;
 

@@ -132,6 +132,9 @@ int Engine::startPerformance() {
 
 int Engine::stopPerformance() {
     performing = 0;
+    // The clip controllers let go; playback poses the scene again.
+    animationControllers.stopControllers("_ROOT_", 0, 0);
+    animationControllers.stopControllers("_ROOT_", 0, 1);
     textureLibrary.pauseAll();
     sceneSet->setCurrentCamera("_defaultCamera_");
     return 0;

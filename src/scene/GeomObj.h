@@ -46,3 +46,11 @@ public:
     int extrasChanged = 0;
     int copiesMade = 0;
 };
+
+// Each channel with weight keys takes its weight from them at `time` (seconds).
+void evaluateMorphKeys(GeomObj* mesh, double time);
+// Applies every channel's weight (percent) to the moved vertices: rest shape
+// plus the weighted deltas, into the pre-skin copy of a skinned mesh or else
+// the display mesh (whose normals are then recomputed). Vertices no channel
+// moves are never touched.
+void blendMorphs(GeomObj* mesh);

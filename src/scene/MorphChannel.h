@@ -8,11 +8,16 @@
 
 class MorphChannel {
 public:
-    MorphChannel() { name[0] = '\0'; }
+    MorphChannel() {
+        name[0] = '\0';
+        controller.channel = this;
+    }
     MorphChannel(const MorphChannel&) = delete;
     MorphChannel& operator=(const MorphChannel&) = delete;
 
     char name[kNameSize];
+    // Drives the weight while a performance runs.
+    ClipController controller;
     float weight = 0.0f;
     int pointCount = 0;
     int movedCount() const { return vertexIndex.count(); }

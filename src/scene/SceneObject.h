@@ -3,6 +3,7 @@
 // split into the node part (inherited by children) and the offset part (applied
 // to the node's own geometry only), three transform key lists and visibility.
 #include "math/Vec3.h"
+#include "scene/ClipController.h"
 #include "scene/KeyList.h"
 
 class Renderer;
@@ -72,6 +73,8 @@ public:
     Vec3KeyList positionKeys;
     Vec3KeyList rotationKeys;
     Vec3KeyList scaleKeys;
+    // Drives the transform while a performance runs.
+    ClipController controller;
 
     int wireColour = -1;
     Vec3 position{0.0f, 0.0f, 0.0f};

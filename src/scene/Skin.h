@@ -53,3 +53,13 @@ public:
 // inverse bind matrix). Vertices come from the pre-skin copy when the mesh has
 // morph channels, else from the rest copy.
 void bindSkin(GeomObj* mesh);
+
+// Moves the display vertices of a skinned mesh to world space with the bones'
+// world matrices (weights used as given, not normalised), re-binding first
+// when the mesh has morph channels so the skeleton carries the morphs; then
+// recomputes the display normals.
+void updateSkin(GeomObj* mesh);
+
+// The skinning step of updateSkin alone: display vertices from the bones'
+// world matrices and the bound positions, without re-binding or normals.
+void skinVertices(GeomObj* mesh);

@@ -41,12 +41,15 @@ TEST(LoadTvfProvider, EngineRegistersItWithTheScriptManager) {
     Engine engine;
     EXPECT_EQ(engine.scriptManager.providerCount(), 0);
     engine.registerProviders();
-    // The in-scene UI holds its place without answering a name; "loadtvf" is last.
-    EXPECT_EQ(engine.scriptManager.providerCount(), 2);
+    // Animation, texture translation, the in-scene UI (which holds its place
+    // without answering a name); "loadtvf" is last.
+    EXPECT_EQ(engine.scriptManager.providerCount(), 4);
     engine.registerProviders(); // registering again adds nothing
-    EXPECT_EQ(engine.scriptManager.providerCount(), 2);
+    EXPECT_EQ(engine.scriptManager.providerCount(), 4);
     char signature[FunctionProvider::kSignatureSize];
     EXPECT_EQ(engine.scriptManager.querySignature("loadtvf", signature), 0);
     EXPECT_STREQ(signature, "S");
-    EXPECT_EQ(engine.scriptManager.querySignature("poseToFrame", signature), -1);
+    EXPECT_EQ(engine.scriptManager.querySignature("poseToFrame", signature), 0);
+    EXPECT_STREQ(signature, "SIISF");
+    EXPECT_EQ(engine.scriptManager.querySignature("noSuchBuiltin", signature), -1);
 }

@@ -1,0 +1,177 @@
+#include "engine/AnimationProvider.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "engine/TextHelpers.h"
+#include "media/TextureLibrary.h"
+#include "scene/AnimationControllers.h"
+#include "scene/LightObj.h"
+#include "scene/SceneSet.h"
+#include "scripting/ScriptThread.h"
+#include "scripting/WordList.h"
+
+namespace {
+
+enum Builtin {
+    kPoseToFrame,
+    kPlayFrames,
+    kPoseToRange,
+    kMorphToRange,
+    kMorphToShape,
+    kMorphPlayFrames,
+    kSetUseLight,
+    kShowObject,
+    kSetCamera,
+    kRand,
+    kRandF,
+    kBuiltinCount
+};
+
+const struct {
+    const char* name;
+    const char* signature;
+} kBuiltins[kBuiltinCount] = {
+    {"poseToFrame", "SIISF"},     {"playFrames", "SIIIISF"},       {"poseToRange", "SIIISFFFSF"},
+    {"morphToRange", "SSFFSFFFSF"}, {"MorphToShape", "SSFSF"},     {"MorphPlayFrames", "SSIIISF"},
+    {"setuselight", "SI"},        {"showobject", "SII"},           {"setCamera", "S"},
+    {"rand", "II"},               {"randF", "FF"},
+};
+
+// Arguments are read in place; string ones are copied because a call may
+// run code that reuses the stack.
+struct Args {
+    ScriptThread* t;
+    int n;
+    const char* text(int k, char* buf, size_t size) const {
+        copyText(buf, size, t->argText(k, n));
+        return buf;
+    }
+    int i(int k) const { return t->argInt(k, n); }
+    float f(int k) const { return t->argFloat(k, n); }
+};
+
+constexpr size_t kArgText = 256;
+
+} // namespace
+
+float randomBetween(float low, float high) {
+    const float u = randomUpTo(1.0f);
+    const float r = low + (high - low) * u;
+    return std::trunc(r);
+}
+
+namespace {
+
+// A whole-number float as an int, held inside the int range.
+int toIntClamped(float v) {
+    if (!(v == v)) return 0;
+    if (v >= 2147483520.0f) return 2147483647;
+    if (v <= -2147483648.0f) return -2147483647 - 1;
+    return static_cast<int>(v);
+}
+
+} // namespace
+
+int AnimationProvider::tryCommand(ScriptThread* arguments, char* text, int signatureOnly, ScriptLog* log) {
+    (void)log;
+    if (!text) return 0;
+    WordList words;
+    if (words.split(text) <= 0) return 0;
+    int which = -1;
+    for (int b = 0; b < kBuiltinCount; ++b) {
+        if (words.isWord(0, kBuiltins[b].name) == 0) {
+            which = b;
+            break;
+        }
+    }
+    if (which < 0) return 0;
+    if (signatureOnly) {
+        copyText(text, kSignatureSize, kBuiltins[which].signature);
+        return 1;
+    }
+    if (!arguments) return 1;
+    const Args a{arguments, static_cast<int>(std::strlen(kBuiltins[which].signature))};
+    char s0[kArgText], s1[kArgText], s2[kArgText], s3[kArgText];
+    AnimationControllers* ac = controllers;
+    switch (which) {
+    case kPoseToFrame:
+        if (ac) ac->poseToFrame(a.text(0, s0, sizeof s0), a.i(1), a.i(2), a.text(3, s1, sizeof s1), a.f(4));
+        break;
+    case kPlayFrames:
+        if (ac)
+            ac->playFrames(nullptr, a.text(0, s0, sizeof s0), a.i(1), a.i(2), a.i(3), a.i(4),
+                           a.text(5, s1, sizeof s1), a.f(6));
+        break;
+    case kPoseToRange:
+        if (ac)
+            ac->poseToRange(a.text(0, s0, sizeof s0), a.i(1), a.i(2), a.i(3), a.text(4, s1, sizeof s1), a.f(5),
+                            a.f(6), a.f(7), a.text(8, s2, sizeof s2));
+        break;
+    case kMorphToRange:
+        if (ac)
+            ac->morphToRange(a.text(0, s0, sizeof s0), a.text(1, s1, sizeof s1), a.f(2), a.f(3),
+                             a.text(4, s2, sizeof s2), a.f(5), a.f(6), a.f(7), a.text(8, s3, sizeof s3), a.f(9));
+        break;
+    case kMorphToShape:
+        if (ac)
+            ac->morphToShape(a.text(0, s0, sizeof s0), a.text(1, s1, sizeof s1), a.f(2), a.text(3, s2, sizeof s2),
+                             a.f(4));
+        break;
+    case kMorphPlayFrames:
+        if (ac)
+            ac->morphPlayFrames(a.text(0, s0, sizeof s0), a.text(1, s1, sizeof s1), a.i(2), a.i(3), a.i(4),
+                                a.text(5, s2, sizeof s2), a.f(6));
+        break;
+    case kSetUseLight:
+        if (sceneSet) {
+            SceneObject* o = sceneSet->findObject(&sceneSet->root, a.text(0, s0, sizeof s0));
+            if (o && o->typeCode() == kTypeLight) static_cast<LightObj*>(o)->on = a.i(1);
+        }
+        break;
+    case kShowObject:
+        if (sceneSet) {
+            SceneObject* start = arguments->ownerObject ? arguments->ownerObject : &sceneSet->root;
+            SceneObject* o = sceneSet->findObject(start, a.text(0, s0, sizeof s0));
+            const int visible = a.i(2);
+            forSubtreeToDepth(o, a.i(1), [visible](SceneObject* x) { x->visible = visible; });
+        }
+        break;
+    case kSetCamera:
+        if (sceneSet) sceneSet->setCurrentCamera(a.text(0, s0, sizeof s0));
+        break;
+    case kRand:
+        arguments->result().setInt(
+            toIntClamped(randomBetween(static_cast<float>(a.i(0)), static_cast<float>(a.i(1)))));
+        return 1;
+    case kRandF:
+        arguments->result().setFloat(randomBetween(a.f(0), a.f(1)));
+        return 1;
+    default:
+        break;
+    }
+    arguments->result().setInt(0);
+    return 1;
+}
+
+int TextureTranslateProvider::tryCommand(ScriptThread* arguments, char* text, int signatureOnly, ScriptLog* log) {
+    (void)log;
+    if (!text) return 0;
+    WordList words;
+    if (words.split(text) <= 0) return 0;
+    if (words.isWord(0, "setMatTexTranslateDelta") != 0) return 0;
+    if (signatureOnly) {
+        copyText(text, kSignatureSize, "SSFFF");
+        return 1;
+    }
+    if (!arguments) return 1;
+    const int n = 5;
+    char material[kArgText];
+    copyText(material, sizeof material, arguments->argText(1, n));
+    if (library) {
+        if (MaterialObj* m = library->findMaterial(nullptr, material))
+            m->setTranslateDelta(arguments->argFloat(2, n), arguments->argFloat(3, n), arguments->argFloat(4, n));
+    }
+    arguments->result().setInt(0);
+    return 1;
+}

@@ -1,0 +1,310 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "scene/AnimationControllers.h"
+#include "scene/CharacterManager.h"
+#include "scene/GeomObj.h"
+#include "support/TvfTestSupport.h"
+
+namespace {
+
+// "rig" > "arm" > "hand", and a mesh "face" with channel "smile" (weight keys
+// 0 -> 100 over the first second). The arm's x position equals the frame
+// number at 30 fps; its rotation keys go from 350 to 10 degrees about x.
+struct ClipScene {
+    LoadedTvf t;
+    AnimationControllers ac;
+    SceneObject* rig = nullptr;
+    SceneObject* arm = nullptr;
+    SceneObject* hand = nullptr;
+    GeomObj* face = nullptr;
+    ClipScene() {
+        TvfWriter w;
+        w.object(kTypeGroup, "rig");
+        w.object(kTypeGroup, "arm", "rig");
+        w.object(kTypeGroup, "hand", "arm");
+        w.object(kTypeGeom, "face");
+        w.mesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
+        w.morph("smile", 3, {{0, {0, 0, 1}, 0}});
+        w.vec3Keys("arm", kChannelPosition, {{0.0f, {0, 0, 0}}, {1.0f, {30, 60, 90}}});
+        w.vec3Keys("arm", kChannelRotation, {{0.0f, {350, 20, 30}}, {1.0f, {10, 40, 50}}});
+        w.vec3Keys("hand", kChannelPosition, {{0.0f, {0, 0, 0}}, {1.0f, {3, 0, 0}}});
+        w.morphKeys("face", 0, {{0.0f, 0.0f}, {1.0f, 100.0f}});
+        if (!t.load(w)) return;
+        t.scene->fps = 30.0f;
+        ac.sceneSet = t.scene.get();
+        rig = t.find("rig");
+        arm = t.find("arm");
+        hand = t.find("hand");
+        SceneObject* f = t.find("face");
+        face = f && f->typeCode() == kTypeGeom ? static_cast<GeomObj*>(f) : nullptr;
+    }
+    MorphChannel* smile() const { return face ? face->findMorphChannel("smile") : nullptr; }
+};
+
+int eval(SceneObject* o, double now) { return o->controller.evaluate(now, o); }
+
+TEST(ClipControllers, PoseToFrameWithNegativeBlendUsesTheDefault) {
+    ClipScene s;
+    ASSERT_NE(s.arm, nullptr);
+    s.arm->position = Vec3(0, 0, 0);
+    ASSERT_EQ(s.ac.poseToFrame("arm", 1, 15, "pos", -1.0f), 0);
+    EXPECT_TRUE(s.arm->controller.active());
+    // The clock starts at the first evaluation, not at the call.
+    eval(s.arm, 7.0);
+    EXPECT_FLOAT_EQ(s.arm->position.x, 0.0f);
+    eval(s.arm, 7.05);
+    EXPECT_NEAR(s.arm->position.x, 7.5f, 1e-3f);
+    EXPECT_NEAR(s.arm->position.z, 22.5f, 1e-3f);
+    eval(s.arm, 7.1);
+    EXPECT_NEAR(s.arm->position.x, 15.0f, 1e-3f);
+    // One evaluation past the end holds the final value, the next one ends the timeline.
+    EXPECT_EQ(eval(s.arm, 7.2), 0);
+    EXPECT_NEAR(s.arm->position.x, 15.0f, 1e-3f);
+    EXPECT_TRUE(s.arm->controller.active());
+    EXPECT_EQ(eval(s.arm, 7.3), 0);
+    EXPECT_FALSE(s.arm->controller.active());
+    EXPECT_EQ(eval(s.arm, 7.4), -1);
+}
+
+TEST(ClipControllers, PoseToFrameWithZeroBlendJumpsAtOnce) {
+    ClipScene s;
+    ASSERT_NE(s.arm, nullptr);
+    ASSERT_EQ(s.ac.poseToFrame("arm", 1, 30, "px", 0.0f), 0);
+    eval(s.arm, 2.0);
+    EXPECT_NEAR(s.arm->position.x, 30.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(s.arm->position.y, 0.0f); // not in the mask
+}
+
+TEST(ClipControllers, RotationBlendTakesTheShortWayThroughZero) {
+    ClipScene s;
+    ASSERT_NE(s.arm, nullptr);
+    s.arm->rotation = Vec3(350, 0, 0);
+    ASSERT_EQ(s.ac.poseToFrame("arm", 1, 30, "rx", 1.0f), 0);
+    const double times[] = {0.0, 0.25, 0.5, 0.75, 1.0};
+    const float expected[] = {350, 355, 360, 365, 370};
+    for (int i = 0; i < 5; ++i) {
+        eval(s.arm, times[i]);
+        EXPECT_NEAR(s.arm->rotation.x, expected[i], 1e-3f) << times[i];
+        // Never anywhere near 180: the long way round would pass it.
+        EXPECT_GT(std::fabs(std::fmod(s.arm->rotation.x, 360.0f) - 180.0f), 160.0f);
+    }
+}
+
+struct MaskCase {
+    const char* name;
+    const char* options;
+    bool px, py, pz, rx, ry, rz;
+};
+
+class OptionMasks : public ::testing::TestWithParam<MaskCase> {};
+
+TEST_P(OptionMasks, MoveOnlyTheNamedComponents) {
+    const MaskCase& c = GetParam();
+    ClipScene s;
+    ASSERT_NE(s.arm, nullptr);
+    const Vec3 p0(-1, -1, -1), r0(-5, -5, -5);
+    s.arm->position = p0;
+    s.arm->rotation = r0;
+    ASSERT_EQ(s.ac.poseToFrame("arm", 1, 30, c.options, 0.0f), 0);
+    eval(s.arm, 1.0);
+    EXPECT_EQ(s.arm->position.x != p0.x, c.px) << c.name;
+    EXPECT_EQ(s.arm->position.y != p0.y, c.py) << c.name;
+    EXPECT_EQ(s.arm->position.z != p0.z, c.pz) << c.name;
+    EXPECT_EQ(s.arm->rotation.x != r0.x, c.rx) << c.name;
+    EXPECT_EQ(s.arm->rotation.y != r0.y, c.ry) << c.name;
+    EXPECT_EQ(s.arm->rotation.z != r0.z, c.rz) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, OptionMasks,
+    ::testing::Values(MaskCase{"rx_ry", "rx ry", false, false, false, true, true, false},
+                      MaskCase{"sx_moves_nothing", "sx", false, false, false, false, false, false},
+                      MaskCase{"no_words_all", "", true, true, true, true, true, true},
+                      MaskCase{"upper_case_pos", "POS", true, true, true, false, false, false},
+                      MaskCase{"rot_with_loop", "loop rot", false, false, false, true, true, true},
+                      MaskCase{"words_inside_others_do_not_count", "pxy rza", true, true, true, true, true, true},
+                      MaskCase{"pz_ra", "pz  ra", false, false, true, true, true, true}),
+    [](const ::testing::TestParamInfo<MaskCase>& i) { return std::string(i.param.name); });
+
+TEST(ClipControllers, LoopingPlayFramesStartsAtFrameCThenLoopsFromFrameA) {
+    ClipScene s;
+    ASSERT_NE(s.arm, nullptr);
+    ASSERT_EQ(s.ac.playFrames(nullptr, "arm", 1, 10, 20, 0, "px loop", -1.0f), 0);
+    ASSERT_EQ(s.arm->controller.segmentCount, 2);
+    // First pass: frames 0 .. 20 over 21 frame periods.
+    eval(s.arm, 0.0);
+    EXPECT_NEAR(s.arm->position.x, 0.0f, 1e-3f);
+    eval(s.arm, 0.35);
+    EXPECT_NEAR(s.arm->position.x, 10.5f, 1e-3f);
+    eval(s.arm, 0.69);
+    EXPECT_NEAR(s.arm->position.x, 20.0f, 1e-3f); // the last frame is held, not passed
+    // Wrap 0.05 s past the end: the blend segment is gone, the new pass runs 10 .. 20.
+    eval(s.arm, 0.75);
+    EXPECT_EQ(s.arm->controller.segmentCount, 1);
+    EXPECT_EQ(s.arm->controller.loopCount, 1);
+    EXPECT_NEAR(s.arm->position.x, 11.5f, 1e-2f);
+    // Later passes stay within 10 .. 20.
+    for (double now = 0.8; now < 3.0; now += 0.013) {
+        eval(s.arm, now);
+        EXPECT_GE(s.arm->position.x, 10.0f - 1e-3f) << now;
+        EXPECT_LE(s.arm->position.x, 20.0f + 1e-3f) << now;
+    }
+    EXPECT_TRUE(s.arm->controller.active());
+}
+
+TEST(ClipControllers, NonLoopingPlayFramesEndsOnFrameBThenGoesInactive) {
+    ClipScene s;
+    ASSERT_NE(s.arm, nullptr);
+    ASSERT_EQ(s.ac.playFrames(nullptr, "arm", 1, 5, 20, 5, "px", 2.0f), 0);
+    eval(s.arm, 0.0);
+    EXPECT_NEAR(s.arm->position.x, 5.0f, 1e-3f);
+    // Speed 2 halves the 16 frame periods: the pass lasts 0.2667 s.
+    eval(s.arm, 0.1);
+    EXPECT_NEAR(s.arm->position.x, 11.0f, 1e-2f);
+    eval(s.arm, 0.5);
+    EXPECT_NEAR(s.arm->position.x, 20.0f, 1e-3f);
+    EXPECT_TRUE(s.arm->controller.active());
+    eval(s.arm, 0.6);
+    EXPECT_FALSE(s.arm->controller.active());
+    EXPECT_NEAR(s.arm->position.x, 20.0f, 1e-3f);
+}
+
+TEST(ClipControllers, DepthLimitsTheSubtree) {
+    ClipScene s;
+    ASSERT_NE(s.rig, nullptr);
+    ASSERT_EQ(s.ac.poseToFrame("arm", 1, 30, "", -1.0f), 0);
+    EXPECT_TRUE(s.arm->controller.active());
+    EXPECT_FALSE(s.hand->controller.active());
+    ASSERT_EQ(s.ac.poseToFrame("rig", 2, 30, "", -1.0f), 0);
+    EXPECT_TRUE(s.rig->controller.active());
+    EXPECT_TRUE(s.arm->controller.active());
+    EXPECT_FALSE(s.hand->controller.active());
+    ASSERT_EQ(s.ac.poseToFrame("rig", 0, 30, "", -1.0f), 0);
+    EXPECT_TRUE(s.hand->controller.active());
+    ASSERT_EQ(s.ac.stopControllers("_ROOT_", 0, 0), 0);
+    EXPECT_FALSE(s.rig->controller.active());
+    EXPECT_FALSE(s.arm->controller.active());
+    EXPECT_FALSE(s.hand->controller.active());
+}
+
+TEST(ClipControllers, ResultCodes) {
+    ClipScene s;
+    ASSERT_NE(s.face, nullptr);
+    AnimationControllers none;
+    EXPECT_EQ(none.poseToFrame("arm", 0, 1, "", 0.0f), -1);
+    EXPECT_EQ(s.ac.poseToFrame("nobody", 0, 1, "", 0.0f), -2);
+    EXPECT_EQ(s.ac.playFrames(nullptr, "nobody", 0, 1, 2, 1, "", 1.0f), -2);
+    EXPECT_EQ(s.ac.morphToShape("arm", "smile", 50, "", 0.0f), -2); // not a mesh
+    EXPECT_EQ(s.ac.morphToShape("face", "frown", 50, "", 0.0f), -3);
+    EXPECT_EQ(s.ac.morphPlayFrames("face", "frown", 0, 10, 0, "", 1.0f), -3);
+    EXPECT_EQ(s.ac.morphToShape("face", "SMILE", 50, "", 0.0f), 0);
+    // playFrames searches below a start object when given one.
+    EXPECT_EQ(s.ac.playFrames(s.hand, "arm", 0, 1, 2, 1, "", 1.0f), -2);
+    EXPECT_EQ(s.ac.playFrames(s.rig, "hand", 0, 1, 2, 1, "", 1.0f), 0);
+}
+
+TEST(ClipControllers, MorphToShapeBlendsTheWeightAndThePassReblends) {
+    ClipScene s;
+    ASSERT_NE(s.face, nullptr);
+    s.smile()->weight = 20.0f;
+    ASSERT_EQ(s.ac.morphToShape("face", "smile", 100.0f, "", -1.0f), 0);
+    CharacterManager cm;
+    cm.now = 3.0;
+    cm.controllerPass(&s.t.scene->root);
+    EXPECT_FLOAT_EQ(s.smile()->weight, 20.0f);
+    cm.now = 3.05;
+    cm.controllerPass(&s.t.scene->root);
+    EXPECT_NEAR(s.smile()->weight, 60.0f, 1e-3f);
+    EXPECT_NEAR(s.face->display.vertices[0].z, 0.6f, 1e-4f);
+    cm.now = 3.2;
+    cm.controllerPass(&s.t.scene->root);
+    EXPECT_NEAR(s.smile()->weight, 100.0f, 1e-3f);
+    ASSERT_EQ(s.ac.stopControllers("_ROOT_", 0, 1), 0);
+    EXPECT_FALSE(s.smile()->controller.active());
+}
+
+TEST(ClipControllers, MorphToRangeMapsAndClips) {
+    ClipScene s;
+    ASSERT_NE(s.face, nullptr);
+    // Equal low and high: nothing at all.
+    EXPECT_EQ(s.ac.morphToRange("face", "smile", 0, 100, "", 5, 5, 7, "", 0.0f), 0);
+    EXPECT_FALSE(s.smile()->controller.active());
+    // value 15 on 10..20 is halfway: 20 + (60 - 20) * 0.5.
+    ASSERT_EQ(s.ac.morphToRange("face", "smile", 20, 60, "", 10, 20, 15, "", 0.0f), 0);
+    eval(s.face, 0.0);
+    s.smile()->controller.evaluate(0.0, s.face);
+    EXPECT_NEAR(s.smile()->weight, 40.0f, 1e-4f);
+    // Beyond high with "clipright": held at weightB.
+    ASSERT_EQ(s.ac.morphToRange("face", "smile", 20, 60, "", 10, 20, 35, "ClipRight", 0.0f), 0);
+    s.smile()->controller.evaluate(1.0, s.face);
+    EXPECT_NEAR(s.smile()->weight, 60.0f, 1e-4f);
+}
+
+TEST(ClipControllers, MorphPlayFramesFollowsTheWeightKeys) {
+    ClipScene s;
+    ASSERT_NE(s.face, nullptr);
+    ASSERT_EQ(s.ac.morphPlayFrames("face", "smile", 0, 30, 0, "", -1.0f), 0);
+    MorphChannel* m = s.smile();
+    m->controller.evaluate(1.0, s.face);
+    EXPECT_NEAR(m->weight, 0.0f, 1e-3f);
+    // 31 frame periods plus the default blend as extra time.
+    EXPECT_NEAR(m->controller.totalDuration, 31.0 / 30.0 + 0.1, 1e-5);
+    m->controller.evaluate(1.0 + 0.5 * m->controller.totalDuration, s.face);
+    // The extra time stretches the pass; u still spans the frame range.
+    EXPECT_NEAR(m->weight, 100.0f * 0.5f * 31.0f / 30.0f, 0.01f);
+    m->controller.evaluate(5.0, s.face);
+    EXPECT_NEAR(m->weight, 100.0f, 1e-3f);
+}
+
+TEST(ClipControllers, PoseToRangeSetsTheSubtreeDirectly) {
+    ClipScene s;
+    ASSERT_NE(s.arm, nullptr);
+    s.rig->position = Vec3(7, 7, 7); // no keys: untouched
+    ASSERT_EQ(s.ac.poseToRange("rig", 0, 0, 30, "px rx", 0, 10, 2.5f, ""), 0);
+    EXPECT_FALSE(s.arm->controller.active());
+    EXPECT_NEAR(s.arm->position.x, 7.5f, 1e-4f);
+    EXPECT_NEAR(s.arm->rotation.x, 355.0f, 1e-3f); // 350 -> 10 the short way
+    EXPECT_NEAR(s.hand->position.x, 0.75f, 1e-4f);
+    EXPECT_FLOAT_EQ(s.rig->position.x, 7.0f);
+    // Below low with "clipleft" poses at frameA; without a clip word t goes negative.
+    ASSERT_EQ(s.ac.poseToRange("arm", 1, 0, 30, "px", 0, 10, -5, "clipleft"), 0);
+    EXPECT_NEAR(s.arm->position.x, 0.0f, 1e-4f);
+    ASSERT_EQ(s.ac.poseToRange("arm", 1, 0, 30, "px", 0, 10, -5, ""), 0);
+    EXPECT_NEAR(s.arm->position.x, -15.0f, 1e-4f);
+    // Equal low and high: t is 0.
+    ASSERT_EQ(s.ac.poseToRange("arm", 1, 6, 30, "px", 3, 3, 100, ""), 0);
+    EXPECT_NEAR(s.arm->position.x, 6.0f, 1e-4f);
+}
+
+struct ClipValueCase {
+    const char* clip;
+    float low, high, value, expected;
+};
+
+TEST(ClipControllers, ClippingWords) {
+    const ClipValueCase cases[] = {
+        {"clipleft", 0, 10, -1, 0},   {"clipleft", 0, 10, 11, 11},  {"clipright", 0, 10, 11, 10},
+        {"clipright", 0, 10, -1, -1}, {"clipall", 0, 10, -1, 0},    {"clipall", 0, 10, 11, 10},
+        {"clipleft", 10, 0, 11, 10},  {"clipright", 10, 0, -1, 0},  {"", 0, 10, -1, -1},
+        {"xCLIPALLx", 10, 0, 12, 10}, {"clipall", 10, 0, 5, 5},
+    };
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(clipRangeValue(c.clip, c.low, c.high, c.value), c.expected)
+            << c.clip << " " << c.low << ".." << c.high << " " << c.value;
+}
+
+TEST(ClipControllers, NewOperationReplacesTheTimelineAndFullTimelinesRefuseMore) {
+    ClipController c;
+    c.reset(0, 30.0f);
+    for (int i = 0; i < kMaxClipSegments; ++i) ASSERT_NE(c.addSegment(kClipWeightBlend), nullptr);
+    EXPECT_EQ(c.addSegment(kClipWeightBlend), nullptr);
+    c.reset(1, 25.0f);
+    EXPECT_FALSE(c.active());
+    EXPECT_EQ(c.loop, 1);
+    EXPECT_FLOAT_EQ(c.fps, 25.0f);
+}
+
+} // namespace
