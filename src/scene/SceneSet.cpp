@@ -125,14 +125,15 @@ void SceneSet::sceneBounds(const SceneObject* exclude, Vec3* min, Vec3* max, int
 void SceneSet::setVisibleToDepth(SceneObject* object, int depth, int value) {
     if (!object) return;
     if (depth <= 0) depth = 99999;
-    // depth counts the levels below the object that are changed too.
+    // depth counts the levels changed, the object's own included: 1 is the
+    // object alone (as the script's showobject uses it), 2 adds its children.
     std::vector<std::pair<SceneObject*, int>> stack;
     stack.emplace_back(object, 0);
     while (!stack.empty()) {
         auto [o, level] = stack.back();
         stack.pop_back();
         o->visible = value;
-        if (level >= depth) continue;
+        if (level + 1 >= depth) continue;
         for (int i = 0; i < o->childCount(); ++i)
             if (o->child(i)) stack.emplace_back(o->child(i), level + 1);
     }

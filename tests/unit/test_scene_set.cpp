@@ -275,7 +275,7 @@ TEST(SceneSet, SetVisibleToDepth) {
     const struct {
         int depth;
         int expected[4];
-    } cases[] = {{1, {0, 0, 1, 1}}, {2, {0, 0, 0, 1}}, {0, {0, 0, 0, 0}}, {-3, {0, 0, 0, 0}}};
+    } cases[] = {{1, {0, 1, 1, 1}}, {2, {0, 0, 1, 1}}, {3, {0, 0, 0, 1}}, {0, {0, 0, 0, 0}}, {-3, {0, 0, 0, 0}}};
     for (const auto& t : cases) {
         set.setVisibleToDepth(a, 0, 1);
         set.setVisibleToDepth(a, t.depth, 0);
