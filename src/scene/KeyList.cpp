@@ -28,29 +28,37 @@ int findSegment(const Key* keys, int n, double time, float* u) {
 
 } // namespace
 
-Vec3KeyList::~Vec3KeyList() { std::free(keys_); }
+static_assert(sizeof(Vec3Key) == 16 && sizeof(FloatKey) == 8, "keys are read from the file byte for byte");
 
-int Vec3KeyList::setKey(int index, const void* bytes, int size) {
-    if (interpolation_ != kInterpolationLinear || size != 16 || !bytes) return 0;
+template <typename Key, int kValueType>
+KeyArrayList<Key, kValueType>::~KeyArrayList() {
+    std::free(keys_);
+}
+
+template <typename Key, int kValueType>
+int KeyArrayList<Key, kValueType>::setKey(int index, const void* bytes, int size) {
+    if (interpolation_ != kInterpolationLinear || size != static_cast<int>(sizeof(Key)) || !bytes) return 0;
     if (index < 0 || index >= count_) return 0;
-    std::memcpy(&keys_[index], bytes, 16);
+    std::memcpy(&keys_[index], bytes, sizeof(Key));
     return 0;
 }
 
-int Vec3KeyList::prepare(int interpolation, int keyCount) {
+template <typename Key, int kValueType>
+int KeyArrayList<Key, kValueType>::prepare(int interpolation, int keyCount) {
     std::free(keys_);
     keys_ = nullptr;
     count_ = 0;
     if (interpolation != kInterpolationLinear) return 0;
     interpolation_ = interpolation;
     if (keyCount > 0) {
-        keys_ = static_cast<Vec3Key*>(std::calloc(static_cast<size_t>(keyCount), sizeof(Vec3Key)));
+        keys_ = static_cast<Key*>(std::calloc(static_cast<size_t>(keyCount), sizeof(Key)));
         if (keys_) count_ = keyCount;
     }
     return 0;
 }
 
-void Vec3KeyList::timeRange(float* first, float* last) const {
+template <typename Key, int kValueType>
+void KeyArrayList<Key, kValueType>::timeRange(float* first, float* last) const {
     float a = 0.0f, b = 0.0f;
     if (count_ > 0 && interpolation_ == kInterpolationLinear) {
         a = keys_[0].time;
@@ -59,6 +67,9 @@ void Vec3KeyList::timeRange(float* first, float* last) const {
     if (first) *first = a;
     if (last) *last = b;
 }
+
+template class KeyArrayList<Vec3Key, kKeyValueVec3>;
+template class KeyArrayList<FloatKey, kKeyValueFloat>;
 
 int Vec3KeyList::evaluate(double time, Vec3* out) const {
     if (count_ <= 0) return -1;
@@ -101,38 +112,6 @@ int Vec3KeyList::append(const Vec3KeyList& other, double timeOffset) {
     keys_ = merged;
     count_ = static_cast<int>(total);
     return 0;
-}
-
-FloatKeyList::~FloatKeyList() { std::free(keys_); }
-
-int FloatKeyList::setKey(int index, const void* bytes, int size) {
-    if (interpolation_ != kInterpolationLinear || size != 8 || !bytes) return 0;
-    if (index < 0 || index >= count_) return 0;
-    std::memcpy(&keys_[index], bytes, 8);
-    return 0;
-}
-
-int FloatKeyList::prepare(int interpolation, int keyCount) {
-    std::free(keys_);
-    keys_ = nullptr;
-    count_ = 0;
-    if (interpolation != kInterpolationLinear) return 0;
-    interpolation_ = interpolation;
-    if (keyCount > 0) {
-        keys_ = static_cast<FloatKey*>(std::calloc(static_cast<size_t>(keyCount), sizeof(FloatKey)));
-        if (keys_) count_ = keyCount;
-    }
-    return 0;
-}
-
-void FloatKeyList::timeRange(float* first, float* last) const {
-    float a = 0.0f, b = 0.0f;
-    if (count_ > 0 && interpolation_ == kInterpolationLinear) {
-        a = keys_[0].time;
-        b = keys_[count_ - 1].time;
-    }
-    if (first) *first = a;
-    if (last) *last = b;
 }
 
 int FloatKeyList::evaluate(double time, float* out) const {

@@ -44,15 +44,25 @@ struct FloatKey {
     float value;
 };
 
-class Vec3KeyList : public KeyList {
+// The key storage both list types share: raw keys of one struct type in a
+// malloc'd array, so the reader can fill them byte for byte.
+template <typename Key, int kValueType>
+class KeyArrayList : public KeyList {
 public:
-    ~Vec3KeyList() override;
+    ~KeyArrayList() override;
     int setKey(int index, const void* bytes, int size) override;
     int prepare(int interpolation, int keyCount) override;
-    int valueType() const override { return kKeyValueVec3; }
+    int valueType() const override { return kValueType; }
     void timeRange(float* first, float* last) const override;
-    int keySize() const override { return 16; }
+    int keySize() const override { return static_cast<int>(sizeof(Key)); }
+    const Key* keys() const { return keys_; }
 
+protected:
+    Key* keys_ = nullptr;
+};
+
+class Vec3KeyList : public KeyArrayList<Vec3Key, kKeyValueVec3> {
+public:
     // The value at `time`; -1 when the list is empty. A list that is not
     // linear leaves `out` unchanged.
     int evaluate(double time, Vec3* out) const;
@@ -61,25 +71,10 @@ public:
     // Appends the keys of `other`, each shifted by timeOffset seconds.
     // -1 when the new array cannot be had (this list is then unchanged).
     int append(const Vec3KeyList& other, double timeOffset);
-    const Vec3Key* keys() const { return keys_; }
-
-private:
-    Vec3Key* keys_ = nullptr;
 };
 
-class FloatKeyList : public KeyList {
+class FloatKeyList : public KeyArrayList<FloatKey, kKeyValueFloat> {
 public:
-    ~FloatKeyList() override;
-    int setKey(int index, const void* bytes, int size) override;
-    int prepare(int interpolation, int keyCount) override;
-    int valueType() const override { return kKeyValueFloat; }
-    void timeRange(float* first, float* last) const override;
-    int keySize() const override { return 8; }
-
     // The value at `time`; -1 when empty. A list that is not linear gives 0.
     int evaluate(double time, float* out) const;
-    const FloatKey* keys() const { return keys_; }
-
-private:
-    FloatKey* keys_ = nullptr;
 };
