@@ -5,9 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-extern "C" {
-#include <jpeglib.h>
-}
+#include "image/JpegWriter.h"
 
 #include "image/JpegReader.h"
 #include "image/TgaReader.h"
@@ -47,29 +45,9 @@ std::vector<uint8_t> makeJpeg(int w, int h) {
             p[1] = static_cast<uint8_t>(y / 4);
             p[2] = static_cast<uint8_t>((x ^ y) & 0xFF);
         }
-    jpeg_compress_struct c;
-    jpeg_error_mgr err;
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* mem = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &mem, &size);
-    c.image_width = static_cast<JDIMENSION>(w);
-    c.image_height = static_cast<JDIMENSION>(h);
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 90, TRUE);
-    jpeg_start_compress(&c, TRUE);
-    while (c.next_scanline < c.image_height) {
-        JSAMPROW row = &rgb[static_cast<size_t>(c.next_scanline) * w * 3];
-        jpeg_write_scanlines(&c, &row, 1);
-    }
-    jpeg_finish_compress(&c);
-    std::vector<uint8_t> out(mem, mem + size);
-    jpeg_destroy_compress(&c);
-    std::free(mem);
-    return out;
+    JpegOptions options;
+    options.quality = 90;
+    return writeJpegToMemory(w, h, 3, rgb, options);
 }
 
 void BM_JpegFromMemory1024(benchmark::State& state) {

@@ -7,40 +7,17 @@
 #include <string>
 #include <vector>
 
-extern "C" {
-#include <jpeglib.h>
-}
+#include "image/JpegWriter.h"
 
 namespace {
 std::vector<unsigned char> encode(int w, int h, int comps, bool progressive, int restart) {
     std::vector<unsigned char> pixels(static_cast<size_t>(w) * h * comps);
     for (size_t i = 0; i < pixels.size(); ++i)
         pixels[i] = static_cast<unsigned char>(i * 37 + i / 5);
-    jpeg_compress_struct c;
-    jpeg_error_mgr err;
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* mem = nullptr;
-    unsigned long memSize = 0;
-    jpeg_mem_dest(&c, &mem, &memSize);
-    c.image_width = static_cast<JDIMENSION>(w);
-    c.image_height = static_cast<JDIMENSION>(h);
-    c.input_components = comps;
-    c.in_color_space = comps == 1 ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 75, TRUE);
-    if (progressive) jpeg_simple_progression(&c);
-    c.restart_interval = static_cast<unsigned>(restart);
-    jpeg_start_compress(&c, TRUE);
-    while (c.next_scanline < c.image_height) {
-        JSAMPROW row = pixels.data() + static_cast<size_t>(c.next_scanline) * w * comps;
-        jpeg_write_scanlines(&c, &row, 1);
-    }
-    jpeg_finish_compress(&c);
-    std::vector<unsigned char> out(mem, mem + memSize);
-    jpeg_destroy_compress(&c);
-    std::free(mem);
-    return out;
+    JpegOptions options;
+    options.progressive = progressive;
+    options.restartInterval = restart;
+    return writeJpegToMemory(w, h, comps, pixels, options);
 }
 
 bool write(const std::string& path, const std::vector<unsigned char>& bytes) {
