@@ -20,7 +20,8 @@ std::vector<uint8_t> makeTga(int w, int h) {
     b[15] = static_cast<uint8_t>(h >> 8);
     b[16] = 24;
     b.resize(18 + static_cast<size_t>(w) * h * 3);
-    for (size_t i = 18; i < b.size(); ++i) b[i] = static_cast<uint8_t>(i * 31);
+    for (size_t i = 18; i < b.size(); ++i)
+        b[i] = static_cast<uint8_t>(i * 31);
     return b;
 }
 

@@ -24,7 +24,8 @@ platform::WindowHandle view() {
     if (!v) {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         if (platform::initVideo() != 0) return nullptr;
-        platform::WindowHandle main = platform::createMainWindow("Tovrel", "Tovrel", 1024, 768, plainProc, nullptr);
+        platform::WindowHandle main =
+            platform::createMainWindow("Tovrel", "Tovrel", 1024, 768, plainProc, nullptr);
         if (!main) return nullptr;
         v = platform::createChildWindow(main, "view", plainProc, 0, 0, 1024, 768, true);
     }
@@ -39,8 +40,10 @@ std::string writeSphere(int triangles) {
     std::vector<TvfTriangle> f;
     for (int r = 0; r <= rings; ++r)
         for (int s = 0; s <= segs; ++s) {
-            float lat = (static_cast<float>(r) / rings - 0.5f) * 3.14159f, lon = static_cast<float>(s) / segs * 6.28318f;
-            v.push_back(Vec3(50 * std::cos(lat) * std::cos(lon), 50 * std::cos(lat) * std::sin(lon), 50 * std::sin(lat)));
+            float lat = (static_cast<float>(r) / rings - 0.5f) * 3.14159f,
+                  lon = static_cast<float>(s) / segs * 6.28318f;
+            v.push_back(Vec3(50 * std::cos(lat) * std::cos(lon), 50 * std::cos(lat) * std::sin(lon),
+                             50 * std::sin(lat)));
         }
     for (int r = 0; r < rings; ++r)
         for (int s = 0; s < segs; ++s) {
@@ -86,13 +89,16 @@ void runFrames(benchmark::State& state, const std::string& file) {
         glFinish();
     }
     state.counters["triangles"] = e.renderer->trianglesDrawn;
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     e.uiLayer.closeAll();
     e.sceneSet->clearScene();
     e.textureLibrary.shutDown();
 }
 
-void BM_FrameSphere(benchmark::State& state) { runFrames(state, writeSphere(static_cast<int>(state.range(0)))); }
+void BM_FrameSphere(benchmark::State& state) {
+    runFrames(state, writeSphere(static_cast<int>(state.range(0))));
+}
 BENCHMARK(BM_FrameSphere)->Arg(2000)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_FrameDemo(benchmark::State& state) {

@@ -102,8 +102,12 @@ void luaBench(benchmark::State& state, bool locals) {
     lua_close(L);
 }
 
-void BM_LuaHandlerGlobals(benchmark::State& state) { luaBench(state, false); }
-void BM_LuaHandlerUpvalues(benchmark::State& state) { luaBench(state, true); }
+void BM_LuaHandlerGlobals(benchmark::State& state) {
+    luaBench(state, false);
+}
+void BM_LuaHandlerUpvalues(benchmark::State& state) {
+    luaBench(state, true);
+}
 BENCHMARK(BM_LuaHandlerGlobals);
 BENCHMARK(BM_LuaHandlerUpvalues);
 

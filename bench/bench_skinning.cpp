@@ -29,7 +29,8 @@ struct Character {
         Mesh& m = mesh->display;
         m.vertices.resize(kCols * kRows);
         for (int r = 0; r < kRows; ++r)
-            for (int c = 0; c < kCols; ++c) m.vertices[r * kCols + c] = Vec3(c * 0.04f, r * 0.05f, 0.0f);
+            for (int c = 0; c < kCols; ++c)
+                m.vertices[r * kCols + c] = Vec3(c * 0.04f, r * 0.05f, 0.0f);
         const int faces = 2 * (kCols - 1) * (kRows - 1);
         m.faces.resize(faces);
         m.faceRecords.resize(faces);
@@ -61,7 +62,8 @@ struct Character {
                 mesh->skin.vertices[i].weights[k].weight = 1.0f / count;
             }
         }
-        for (int b = 0; b < kBones; ++b) mesh->skin.bones[b].object = bones[b];
+        for (int b = 0; b < kBones; ++b)
+            mesh->skin.bones[b].object = bones[b];
         m.computeNormals();
         mesh->rest.copyFrom(m);
         mesh->preSkin.copyFrom(m);
@@ -69,7 +71,8 @@ struct Character {
         storeBindPose(&root);
         bindSkin(mesh);
         // Bend the skeleton away from its bind pose.
-        for (int b = 0; b < kBones; ++b) bones[b]->rotation = Vec3(5.0f * (b % 3), 3.0f, 7.0f * (b % 5));
+        for (int b = 0; b < kBones; ++b)
+            bones[b]->rotation = Vec3(5.0f * (b % 3), 3.0f, 7.0f * (b % 5));
         updateWorldTransforms(&root);
     }
 };

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int kGrid = 320;      // 320 x 320 quads = 204 800 triangles
+constexpr int kGrid = 320; // 320 x 320 quads = 204 800 triangles
 constexpr int kChannels = 20;
 constexpr int kMovedPerChannel = 6000;
 
@@ -28,7 +28,8 @@ struct BigScene {
     std::string file = "big.tvf";
     long long bytes = 0;
     BigScene() {
-        dir = (std::filesystem::temp_directory_path() / ("tovrel-bench-" + std::to_string(getpid()))).string();
+        dir =
+            (std::filesystem::temp_directory_path() / ("tovrel-bench-" + std::to_string(getpid()))).string();
         std::filesystem::create_directories(dir);
         const int side = kGrid + 1;
         std::vector<Vec3> vertices;
@@ -36,7 +37,8 @@ struct BigScene {
         std::vector<std::pair<float, float>> uvs;
         for (int y = 0; y < side; ++y)
             for (int x = 0; x < side; ++x) {
-                vertices.emplace_back(static_cast<float>(x), static_cast<float>(y), 0.01f * static_cast<float>((x * y) % 7));
+                vertices.emplace_back(static_cast<float>(x), static_cast<float>(y),
+                                      0.01f * static_cast<float>((x * y) % 7));
                 uvs.emplace_back(static_cast<float>(x) / kGrid, static_cast<float>(y) / kGrid);
             }
         std::vector<TvfTriangle> faces;

@@ -23,13 +23,14 @@ struct Signature {
 };
 
 const Signature kSignatures[] = {
-    {"poseToFrame", "SIISF"}, {"playFrames", "SIIIISF"}, {"MorphToShape", "SSFSF"}, {"rand", "II"},
-    {"randF", "FF"},          {"showobject", "SII"},     {"setCamera", "S"},       {"mouse", "IS"},
-    {"mic", "IS"},            {"setAlarm", "ISF"},       {"loadtvf", "S"},         {"noargs", ""},
+    {"poseToFrame", "SIISF"}, {"playFrames", "SIIIISF"}, {"MorphToShape", "SSFSF"},
+    {"rand", "II"},           {"randF", "FF"},           {"showobject", "SII"},
+    {"setCamera", "S"},       {"mouse", "IS"},           {"mic", "IS"},
+    {"setAlarm", "ISF"},      {"loadtvf", "S"},          {"noargs", ""},
 };
 
 class RecordingProvider : public FunctionProvider {
-public:
+  public:
     int tryCommand(ScriptThread* arguments, char* text, int signatureOnly, ScriptLog* log) override {
         (void)log;
         WordList words;
@@ -57,7 +58,7 @@ public:
 };
 
 class Bindings : public EventBinder {
-public:
+  public:
     int bind(const char* sourceName, int number, const char* description, Script* script,
              int startIndex) override {
         (void)sourceName;
@@ -80,9 +81,8 @@ int gMessages = 0;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The first messages are answered OK, later ones Cancel, so both paths run
     // and no input can keep a loop of messages going.
-    platform::setModalResponder([](const platform::ModalRequest&) {
-        return ++gMessages > 40 ? platform::IDCANCEL : platform::IDOK;
-    });
+    platform::setModalResponder(
+        [](const platform::ModalRequest&) { return ++gMessages > 40 ? platform::IDCANCEL : platform::IDOK; });
     gMessages = 0;
 
     // A memory stream: no disk traffic per input. An empty input reads as an empty file.
@@ -109,10 +109,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             manager->runSub(script, name, nullptr);
         }
         manager->prepareForPerformance();
-        for (const Bindings::Handler& h : bindings.handlers) manager->startThread(h.script, h.start);
+        for (const Bindings::Handler& h : bindings.handlers)
+            manager->startThread(h.script, h.start);
         manager->process();
         manager->process();
-        for (int i = 0; i < manager->logCount(); ++i) (void)std::strlen(manager->logLine(i));
+        for (int i = 0; i < manager->logCount(); ++i)
+            (void)std::strlen(manager->logLine(i));
         manager->unloadScript(script);
         manager->process();
     }

@@ -10,7 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (img) {
         // Touch every pixel so a size that disagrees with the buffer shows up.
         volatile unsigned sum = 0;
-        for (long i = 0; i < img->byteSize(); ++i) sum = sum + img->pixels[i];
+        for (long i = 0; i < img->byteSize(); ++i)
+            sum = sum + img->pixels[i];
         delete img;
     }
     return 0;

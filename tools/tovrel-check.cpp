@@ -52,9 +52,11 @@ int check(int argc, char** argv) {
     }
 
     std::fputs("# code\n", stdout);
-    for (int i = 0; i < script->codeSize(); ++i) std::printf("%d\t%s\n", i, script->text(i));
+    for (int i = 0; i < script->codeSize(); ++i)
+        std::printf("%d\t%s\n", i, script->text(i));
     std::fputs("# subs\n", stdout);
-    for (int i = 0; i < script->subCount(); ++i) std::printf("%s\t%d\n", script->subName(i), script->subStart(i));
+    for (int i = 0; i < script->subCount(); ++i)
+        std::printf("%s\t%d\n", script->subName(i), script->subStart(i));
     std::fputs("# log\n", stdout);
     for (int i = 0; i < manager.logCount(); ++i) {
         std::fputs(manager.logLine(i), stdout);

@@ -36,11 +36,17 @@ json num(float f) {
     return std::strtod(buf, nullptr);
 }
 
-json vec(const Vec3& v) { return json::array({num(v.x), num(v.y), num(v.z)}); }
+json vec(const Vec3& v) {
+    return json::array({num(v.x), num(v.y), num(v.z)});
+}
 
-json rgba(const float c[4]) { return json::array({num(c[0]), num(c[1]), num(c[2]), num(c[3])}); }
+json rgba(const float c[4]) {
+    return json::array({num(c[0]), num(c[1]), num(c[2]), num(c[3])});
+}
 
-json nameOrNull(const SceneObject* o) { return o ? json(o->name) : json(nullptr); }
+json nameOrNull(const SceneObject* o) {
+    return o ? json(o->name) : json(nullptr);
+}
 
 json describeObject(SceneObject* o, int depth, bool isRoot) {
     json j;
@@ -63,14 +69,17 @@ json describeObject(SceneObject* o, int depth, bool isRoot) {
     case kTypeGeom: {
         auto* g = static_cast<GeomObj*>(o);
         const Mesh& m = g->display;
-        json mesh = {{"vertices", m.vertexCount()},       {"uvs", m.uvCount()},
-                     {"faces", m.faceCount()},            {"textureFaces", m.textureFaceCount()},
+        json mesh = {{"vertices", m.vertexCount()},
+                     {"uvs", m.uvCount()},
+                     {"faces", m.faceCount()},
+                     {"textureFaces", m.textureFaceCount()},
                      {"faceRecords", m.faceRecordCount()}};
         mesh["material"] = g->material ? json(g->material->name) : json(nullptr);
         json morphs = json::array();
         for (int c = 0; c < g->morphChannelCount(); ++c) {
             const MorphChannel* ch = g->morphChannel(c);
-            morphs.push_back({{"name", ch->name}, {"moved", ch->movedCount()}, {"weightKeys", ch->weightKeys.count()}});
+            morphs.push_back(
+                {{"name", ch->name}, {"moved", ch->movedCount()}, {"weightKeys", ch->weightKeys.count()}});
         }
         mesh["morphs"] = morphs;
         if (g->skin.boneCount() > 0 || g->skin.vertexCount() > 0) {
@@ -105,7 +114,8 @@ json describeObject(SceneObject* o, int depth, bool isRoot) {
         j["terrain"] = {{"rows", t->rowCount()}, {"points", t->totalPoints()}};
         break;
     }
-    default: break;
+    default:
+        break;
     }
     return j;
 }
@@ -148,24 +158,27 @@ void printText(const json& doc) {
     std::printf("objects:\n");
     for (const json& o : doc["objects"]) {
         const std::string indent(2 * (o["depth"].get<size_t>() + 1), ' ');
-        std::printf("%s%s [type %d]%s\n", indent.c_str(), o["name"].get<std::string>().c_str(), o["type"].get<int>(),
-                    o["visible"].get<int>() ? "" : " hidden");
-        std::printf("%s  position %s rotation %s scale %s\n", indent.c_str(), formatVec(o["position"]).c_str(),
-                    formatVec(o["rotation"]).c_str(), formatVec(o["scale"]).c_str());
+        std::printf("%s%s [type %d]%s\n", indent.c_str(), o["name"].get<std::string>().c_str(),
+                    o["type"].get<int>(), o["visible"].get<int>() ? "" : " hidden");
+        std::printf("%s  position %s rotation %s scale %s\n", indent.c_str(),
+                    formatVec(o["position"]).c_str(), formatVec(o["rotation"]).c_str(),
+                    formatVec(o["scale"]).c_str());
         std::printf("%s  offset position %s rotation %s scale %s\n", indent.c_str(),
                     formatVec(o["offsetPosition"]).c_str(), formatVec(o["offsetRotation"]).c_str(),
                     formatVec(o["offsetScale"]).c_str());
         std::printf("%s  wire colour %d, keys: position %d rotation %d scale %d\n", indent.c_str(),
-                    o["wireColour"].get<int>(), o["keys"]["position"].get<int>(), o["keys"]["rotation"].get<int>(),
-                    o["keys"]["scale"].get<int>());
+                    o["wireColour"].get<int>(), o["keys"]["position"].get<int>(),
+                    o["keys"]["rotation"].get<int>(), o["keys"]["scale"].get<int>());
         if (o.contains("mesh")) {
             const json& m = o["mesh"];
-            std::printf("%s  mesh: %d vertices, %d uvs, %d faces, %d texture faces, %d face records, material %s\n",
-                        indent.c_str(), m["vertices"].get<int>(), m["uvs"].get<int>(), m["faces"].get<int>(),
-                        m["textureFaces"].get<int>(), m["faceRecords"].get<int>(), m["material"].dump().c_str());
+            std::printf(
+                "%s  mesh: %d vertices, %d uvs, %d faces, %d texture faces, %d face records, material %s\n",
+                indent.c_str(), m["vertices"].get<int>(), m["uvs"].get<int>(), m["faces"].get<int>(),
+                m["textureFaces"].get<int>(), m["faceRecords"].get<int>(), m["material"].dump().c_str());
             for (const json& c : m["morphs"])
                 std::printf("%s  morph %s: %d moved, %d weight keys\n", indent.c_str(),
-                            c["name"].get<std::string>().c_str(), c["moved"].get<int>(), c["weightKeys"].get<int>());
+                            c["name"].get<std::string>().c_str(), c["moved"].get<int>(),
+                            c["weightKeys"].get<int>());
             if (!m["skin"].is_null())
                 std::printf("%s  skin: %d bones (%d resolved) %s, %d vertices\n", indent.c_str(),
                             m["skin"]["bones"].get<int>(), m["skin"]["resolved"].get<int>(),
@@ -176,8 +189,8 @@ void printText(const json& doc) {
                         o["camera"]["fov"].dump().c_str(), o["camera"]["fovType"].get<unsigned>(),
                         o["camera"]["target"].dump().c_str());
         if (o.contains("light"))
-            std::printf("%s  light: %s, colour %s\n", indent.c_str(), o["light"]["on"].get<int>() ? "on" : "off",
-                        formatVec(o["light"]["colour"]).c_str());
+            std::printf("%s  light: %s, colour %s\n", indent.c_str(),
+                        o["light"]["on"].get<int>() ? "on" : "off", formatVec(o["light"]["colour"]).c_str());
         if (o.contains("terrain"))
             std::printf("%s  terrain: %d rows, %ld points\n", indent.c_str(), o["terrain"]["rows"].get<int>(),
                         o["terrain"]["points"].get<long>());
@@ -194,7 +207,8 @@ void printText(const json& doc) {
     }
     if (doc.contains("log")) {
         std::printf("log:\n");
-        for (const json& line : doc["log"]) std::printf("  %s\n", line.get<std::string>().c_str());
+        for (const json& line : doc["log"])
+            std::printf("  %s\n", line.get<std::string>().c_str());
     }
 }
 
@@ -202,9 +216,12 @@ int run(int argc, char** argv) {
     bool wantLog = false, wantJson = false;
     const char* path = nullptr;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--log") == 0) wantLog = true;
-        else if (std::strcmp(argv[i], "--json") == 0) wantJson = true;
-        else if (!path && argv[i][0] != '-') path = argv[i];
+        if (std::strcmp(argv[i], "--log") == 0)
+            wantLog = true;
+        else if (std::strcmp(argv[i], "--json") == 0)
+            wantJson = true;
+        else if (!path && argv[i][0] != '-')
+            path = argv[i];
         else {
             std::fprintf(stderr, "usage: tvf-info [--log] [--json] FILE.tvf\n");
             return 64;
@@ -234,7 +251,8 @@ int run(int argc, char** argv) {
     doc["objects"] = json::array();
     if (root) listObjects(root, doc["objects"]);
     doc["materials"] = json::array();
-    for (int i = 0; i < library.materialCount(); ++i) doc["materials"].push_back(describeMaterial(library.material(i)));
+    for (int i = 0; i < library.materialCount(); ++i)
+        doc["materials"].push_back(describeMaterial(library.material(i)));
     if (wantLog) {
         json log = json::array();
         for (std::string line : lines) {
@@ -246,9 +264,12 @@ int run(int argc, char** argv) {
     if (root) clearTree(root);
 
     // File text may hold any bytes; keep the output valid UTF-8 either way.
-    const std::string out = wantJson ? doc.dump(2, ' ', false, json::error_handler_t::replace) : std::string();
-    if (wantJson) std::printf("%s\n", out.c_str());
-    else printText(doc);
+    const std::string out =
+        wantJson ? doc.dump(2, ' ', false, json::error_handler_t::replace) : std::string();
+    if (wantJson)
+        std::printf("%s\n", out.c_str());
+    else
+        printText(doc);
 
     if (!root) return reader.lastError() == -2 ? 2 : 1;
     return 0;

@@ -23,36 +23,59 @@ int gMinimized = 0;
 LRESULT mainWindowProc(WindowHandle window, unsigned message, WPARAM wParam, LPARAM lParam) {
     Engine& engine = theEngine();
     switch (message) {
-    case WM_CHAR: engine.handleKey(0, static_cast<int>(wParam), lParam); return 0;
-    case WM_KEYDOWN: engine.handleKey(1, static_cast<int>(wParam), lParam); return 0;
-    case WM_KEYUP: engine.handleKey(2, static_cast<int>(wParam), lParam); return 0;
+    case WM_CHAR:
+        engine.handleKey(0, static_cast<int>(wParam), lParam);
+        return 0;
+    case WM_KEYDOWN:
+        engine.handleKey(1, static_cast<int>(wParam), lParam);
+        return 0;
+    case WM_KEYUP:
+        engine.handleKey(2, static_cast<int>(wParam), lParam);
+        return 0;
     case WM_SIZE:
         gMinimized = wParam == SIZE_MINIMIZED ? 1 : 0;
         engine.resizeView(static_cast<int>(loWord(static_cast<uintptr_t>(lParam))),
                           static_cast<int>(hiWord(static_cast<uintptr_t>(lParam))));
         layoutPanels(&engine, 0);
         return 0;
-    case WM_MOVE: layoutPanels(&engine, 0); return 0;
-    case WM_DESTROY: postQuitMessage(0); return 0;
+    case WM_MOVE:
+        layoutPanels(&engine, 0);
+        return 0;
+    case WM_DESTROY:
+        postQuitMessage(0);
+        return 0;
     case WM_MOUSEMOVE:
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONUP: return 0;
+    case WM_LBUTTONUP:
+        return 0;
     case WM_COMMAND:
         switch (loWord(wParam)) {
-        case IDM_LOAD_PERFORMANCE: engine.loadPerformanceDefinition(); return 0;
-        case IDM_IMPORT_TVF: engine.importTvf(); return 0;
-        case IDM_CLOSE: engine.confirmClearAll(); return 0;
-        case IDM_ABOUT: dialogBox(IDD_ABOUTBOX, window, aboutBoxProc, nullptr); return 0;
-        case IDM_EXIT: destroyWindow(window); return 0;
-        default: break;
+        case IDM_LOAD_PERFORMANCE:
+            engine.loadPerformanceDefinition();
+            return 0;
+        case IDM_IMPORT_TVF:
+            engine.importTvf();
+            return 0;
+        case IDM_CLOSE:
+            engine.confirmClearAll();
+            return 0;
+        case IDM_ABOUT:
+            dialogBox(IDD_ABOUTBOX, window, aboutBoxProc, nullptr);
+            return 0;
+        case IDM_EXIT:
+            destroyWindow(window);
+            return 0;
+        default:
+            break;
         }
         return defWindowProc(window, message, wParam, lParam);
-    default: return defWindowProc(window, message, wParam, lParam);
+    default:
+        return defWindowProc(window, message, wParam, lParam);
     }
 }
 
 class PlatformLoopHost : public LoopHost {
-public:
+  public:
     bool minimized() override { return gMinimized != 0; }
     void waitForEvent() override { platform::waitForEvent(); }
     void beginPass() override { platform::beginPass(); }

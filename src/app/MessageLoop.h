@@ -5,7 +5,7 @@
 #include "platform/Win.h"
 
 class LoopHost {
-public:
+  public:
     virtual ~LoopHost() = default;
     virtual bool minimized() = 0;
     virtual void waitForEvent() = 0;

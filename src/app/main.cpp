@@ -1,3 +1,5 @@
 #include "app/MainWindow.h"
 
-int main(int argc, char** argv) { return runTovrel(argc, argv); }
+int main(int argc, char** argv) {
+    return runTovrel(argc, argv);
+}

@@ -32,10 +32,17 @@ const struct {
     const char* name;
     const char* signature;
 } kBuiltins[kBuiltinCount] = {
-    {"poseToFrame", "SIISF"},     {"playFrames", "SIIIISF"},       {"poseToRange", "SIIISFFFSF"},
-    {"morphToRange", "SSFFSFFFSF"}, {"MorphToShape", "SSFSF"},     {"MorphPlayFrames", "SSIIISF"},
-    {"setuselight", "SI"},        {"showobject", "SII"},           {"setCamera", "S"},
-    {"rand", "II"},               {"randF", "FF"},
+    {"poseToFrame", "SIISF"},
+    {"playFrames", "SIIIISF"},
+    {"poseToRange", "SIIISFFFSF"},
+    {"morphToRange", "SSFFSFFFSF"},
+    {"MorphToShape", "SSFSF"},
+    {"MorphPlayFrames", "SSIIISF"},
+    {"setuselight", "SI"},
+    {"showobject", "SII"},
+    {"setCamera", "S"},
+    {"rand", "II"},
+    {"randF", "FF"},
 };
 
 // Arguments are read in place; string ones are copied because a call may
@@ -105,18 +112,19 @@ int AnimationProvider::tryCommand(ScriptThread* arguments, char* text, int signa
         break;
     case kPoseToRange:
         if (ac)
-            ac->poseToRange(a.text(0, s0, sizeof s0), a.i(1), a.i(2), a.i(3), a.text(4, s1, sizeof s1), a.f(5),
-                            a.f(6), a.f(7), a.text(8, s2, sizeof s2));
+            ac->poseToRange(a.text(0, s0, sizeof s0), a.i(1), a.i(2), a.i(3), a.text(4, s1, sizeof s1),
+                            a.f(5), a.f(6), a.f(7), a.text(8, s2, sizeof s2));
         break;
     case kMorphToRange:
         if (ac)
             ac->morphToRange(a.text(0, s0, sizeof s0), a.text(1, s1, sizeof s1), a.f(2), a.f(3),
-                             a.text(4, s2, sizeof s2), a.f(5), a.f(6), a.f(7), a.text(8, s3, sizeof s3), a.f(9));
+                             a.text(4, s2, sizeof s2), a.f(5), a.f(6), a.f(7), a.text(8, s3, sizeof s3),
+                             a.f(9));
         break;
     case kMorphToShape:
         if (ac)
-            ac->morphToShape(a.text(0, s0, sizeof s0), a.text(1, s1, sizeof s1), a.f(2), a.text(3, s2, sizeof s2),
-                             a.f(4));
+            ac->morphToShape(a.text(0, s0, sizeof s0), a.text(1, s1, sizeof s1), a.f(2),
+                             a.text(3, s2, sizeof s2), a.f(4));
         break;
     case kMorphPlayFrames:
         if (ac)
@@ -154,7 +162,8 @@ int AnimationProvider::tryCommand(ScriptThread* arguments, char* text, int signa
     return 1;
 }
 
-int TextureTranslateProvider::tryCommand(ScriptThread* arguments, char* text, int signatureOnly, ScriptLog* log) {
+int TextureTranslateProvider::tryCommand(ScriptThread* arguments, char* text, int signatureOnly,
+                                         ScriptLog* log) {
     (void)log;
     if (!text) return 0;
     WordList words;
@@ -170,7 +179,8 @@ int TextureTranslateProvider::tryCommand(ScriptThread* arguments, char* text, in
     copyText(material, sizeof material, arguments->argText(1, n));
     if (library) {
         if (MaterialObj* m = library->findMaterial(nullptr, material))
-            m->setTranslateDelta(arguments->argFloat(2, n), arguments->argFloat(3, n), arguments->argFloat(4, n));
+            m->setTranslateDelta(arguments->argFloat(2, n), arguments->argFloat(3, n),
+                                 arguments->argFloat(4, n));
     }
     arguments->result().setInt(0);
     return 1;

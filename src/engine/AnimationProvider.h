@@ -9,14 +9,14 @@ class SceneSet;
 class TextureLibrary;
 
 class AnimationProvider : public FunctionProvider {
-public:
+  public:
     AnimationControllers* controllers = nullptr;
     SceneSet* sceneSet = nullptr;
     int tryCommand(ScriptThread* arguments, char* text, int signatureOnly, ScriptLog* log) override;
 };
 
 class TextureTranslateProvider : public FunctionProvider {
-public:
+  public:
     TextureLibrary* library = nullptr;
     int tryCommand(ScriptThread* arguments, char* text, int signatureOnly, ScriptLog* log) override;
 };

@@ -8,10 +8,14 @@ uint32_t gBase = 0;
 ManualClock* gManual = nullptr;
 double gManualBase = 0.0;
 
-uint32_t ticksNow() { return gTickFn ? gTickFn() : platform::tickCount(); }
+uint32_t ticksNow() {
+    return gTickFn ? gTickFn() : platform::tickCount();
+}
 } // namespace
 
-void clockSetTickFunction(TickFunction fn) { gTickFn = fn; }
+void clockSetTickFunction(TickFunction fn) {
+    gTickFn = fn;
+}
 
 void clockSetManual(ManualClock* clock) {
     gManual = clock;

@@ -15,7 +15,7 @@ void clockSetTickFunction(TickFunction fn); // null restores the system counter
 // frame at a time, tests by whatever they need. While one is installed,
 // clockSeconds() reads it instead of the tick counter.
 class ManualClock {
-public:
+  public:
     double now = 0.0;
     void advance(double seconds) { now += seconds; }
 };

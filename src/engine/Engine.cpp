@@ -31,7 +31,9 @@ Engine::Engine() {
     };
     playback.refreshContext = this;
 }
-Engine::~Engine() { releaseLogo(); }
+Engine::~Engine() {
+    releaseLogo();
+}
 
 Engine& theEngine() {
     static Engine engine;
@@ -198,9 +200,9 @@ int Engine::handleKey(int kind, int code, intptr_t keyData) {
             else
                 startPerformance();
         }
-        if (code == 12 && renderer) renderer->cameraLight = !renderer->cameraLight;               // Ctrl+L
+        if (code == 12 && renderer) renderer->cameraLight = !renderer->cameraLight;              // Ctrl+L
         if (code == 20 && renderer) renderer->textureFilter = (renderer->textureFilter + 1) % 3; // Ctrl+T
-        if (code == 4) {                                                                          // Ctrl+D
+        if (code == 4) {                                                                         // Ctrl+D
             diagnosticMode = !diagnosticMode;
             scriptManager.setListing(diagnosticMode);
         }
@@ -221,7 +223,7 @@ int Engine::handleKey(int kind, int code, intptr_t keyData) {
     }
     if (performing) return 0;
     if (kind == 0) {
-        if (code == 1) fitAll();    // Ctrl+A
+        if (code == 1) fitAll();     // Ctrl+A
         if (code == 26) resetView(); // Ctrl+Z
     }
     return 0;
@@ -240,7 +242,8 @@ int Engine::loadTvf(const char* path) {
     sceneSet->clearScene();
     textureLibrary.freeAll();
     tvfReader.setTextureHook(renderer ? &Renderer::materialTextureHook : nullptr, renderer);
-    SceneObject* fileRoot = tvfReader.readScene(&sceneSet->root, ".", name.c_str(), &textureLibrary, renderer);
+    SceneObject* fileRoot =
+        tvfReader.readScene(&sceneSet->root, ".", name.c_str(), &textureLibrary, renderer);
     int result = 0;
     if (fileRoot) {
         sceneSet->addObject(fileRoot);
@@ -268,8 +271,8 @@ int Engine::loadTvf(const char* path) {
             std::string stem = p.stem().string(), ext = p.extension().string();
             char text[600];
             std::snprintf(text, sizeof text,
-                          error == -1 ? "File [%s%s] not found." : "File [%s%s] not a valid .TVF file.", stem.c_str(),
-                          ext.c_str());
+                          error == -1 ? "File [%s%s] not found." : "File [%s%s] not a valid .TVF file.",
+                          stem.c_str(), ext.c_str());
             platform::messageBox(mainWindow, text, "Error", platform::MB_OK);
         }
     }

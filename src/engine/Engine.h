@@ -26,7 +26,7 @@
 class Image;
 
 class Engine : public Manager {
-public:
+  public:
     Engine();
     ~Engine() override;
     Engine(const Engine&) = delete;
@@ -124,7 +124,7 @@ public:
     int stopPerformance();
     void drawStatusOverlay();
 
-private:
+  private:
     void createMainWindows();
     int providersRegistered = 0;
     CameraObj* navigableCamera();

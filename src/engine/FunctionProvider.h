@@ -13,7 +13,7 @@ class ScriptLog;
 // Otherwise it performs the call with the arguments on the calling thread's
 // stack, sets the thread's result and returns 1. A name it does not know gives 0.
 class FunctionProvider {
-public:
+  public:
     static constexpr int kSignatureSize = 256;
     virtual int tryCommand(ScriptThread* arguments, char* text, int signatureOnly, ScriptLog* log) {
         (void)arguments;

@@ -25,7 +25,8 @@ intptr_t loadWarningsProc(platform::Dialog* d, unsigned message, platform::WPARA
     auto* lines = static_cast<std::vector<std::string>*>(d->userData);
     if (message == platform::WM_INITDIALOG) {
         if (lines)
-            for (const std::string& l : *lines) platform::listAddString(d, kLoadWarningsList, l.c_str());
+            for (const std::string& l : *lines)
+                platform::listAddString(d, kLoadWarningsList, l.c_str());
         return 1;
     }
     if (message == platform::WM_COMMAND) {
@@ -70,7 +71,8 @@ int Engine::loadPerformanceDefinition() {
 }
 
 int Engine::confirmClearAll() {
-    if (platform::messageBox(mainWindow, "Clear All?", "Clear", platform::MB_OKCANCEL) == platform::IDOK) clearAll();
+    if (platform::messageBox(mainWindow, "Clear All?", "Clear", platform::MB_OKCANCEL) == platform::IDOK)
+        clearAll();
     return 0;
 }
 

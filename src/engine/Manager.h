@@ -6,7 +6,7 @@ class Engine;
 // which managers start, work, draw and stop. The two leading slots are kept so
 // that every manager has the same interface shape; nothing calls them.
 class Manager {
-public:
+  public:
     virtual int reserved0() { return 0; }
     virtual int reserved1() { return 0; }
     virtual int init(Engine* engine) = 0;

@@ -14,7 +14,8 @@ void Engine::drawStatusOverlay() {
     glDisable(GL_TEXTURE_2D);
     renderer->printLine(0, 0, "%s", "* DIAGNOSTIC MODE: Press Ctrl-D to exit");
     if (!statisticsLines) return;
-    renderer->printLine(1, 2, "SysTime: %12.3lf  fps %10.3f    ", timing.now, static_cast<double>(timing.fps));
+    renderer->printLine(1, 2, "SysTime: %12.3lf  fps %10.3f    ", timing.now,
+                        static_cast<double>(timing.fps));
     renderer->printLine(1, 3, "Triangles/Frame = %d, Tris/sec = %10.2f", renderer->trianglesDrawn,
                         static_cast<double>(renderer->trianglesDrawn * timing.fps));
     if (sceneSet)
@@ -23,7 +24,8 @@ void Engine::drawStatusOverlay() {
         renderer->printLine(1, 4, "%s", "CurrSet = NULL");
     renderer->printLine(1, 5, "   Cameras=%d, Lights=%d", sceneSet ? sceneSet->cameraCount : 0,
                         sceneSet ? sceneSet->lightCount : 0);
-    renderer->printLine(1, 6, "%s", sceneSet && sceneSet->scaledObjects ? "   Scaled Objs=Y" : "   Scaled Objs=N");
+    renderer->printLine(1, 6, "%s",
+                        sceneSet && sceneSet->scaledObjects ? "   Scaled Objs=Y" : "   Scaled Objs=N");
     renderer->printLine(1, 7, "Mouse %5.3f,%5.3f ", 0.0, 0.0);
     const CameraObj* camera = sceneSet ? sceneSet->currentCamera : nullptr;
     if (camera)

@@ -22,7 +22,8 @@ const char* filePart(const char* path) {
 void trimTrailing(char* text) {
     if (!text) return;
     size_t n = std::strlen(text);
-    while (n > 0 && static_cast<unsigned char>(text[n - 1]) <= 32) text[--n] = '\0';
+    while (n > 0 && static_cast<unsigned char>(text[n - 1]) <= 32)
+        text[--n] = '\0';
 }
 
 float randomUpTo(float n) {

@@ -109,7 +109,8 @@ int Engine::handleViewMouse(int kind, unsigned flags, int x, int y, int extra) {
         return 0;
     }
     if (!camera || navigation.mode == 0 || width <= 0.0f || height <= 0.0f) return 0;
-    const bool matching = (navigation.mode == 1 && ctrl && shift) || (navigation.mode == 2 && shift && !ctrl) ||
+    const bool matching = (navigation.mode == 1 && ctrl && shift) ||
+                          (navigation.mode == 2 && shift && !ctrl) ||
                           (navigation.mode == 3 && ctrl && !shift);
     if (!matching) return 0;
 
@@ -137,7 +138,8 @@ int Engine::handleViewMouse(int kind, unsigned flags, int x, int y, int extra) {
         float fx = (x - navigation.x0) / width, fy = (y - navigation.y0) / height;
         float d = vecLength(vecSub(navigation.startWorldPosition, navigation.startTarget));
         float span = 2.0f * d * std::tan(degToRad(camera->fov) / 2.0f);
-        Vec3 right = vecNormalise(vecCross(vecSub(navigation.startWorldPosition, navigation.startTarget), camera->up));
+        Vec3 right =
+            vecNormalise(vecCross(vecSub(navigation.startWorldPosition, navigation.startTarget), camera->up));
         Vec3 offset = vecAdd(vecScale(camera->up, fy * span), vecScale(right, fx * span));
         setCameraWorldPosition(camera, vecAdd(navigation.startWorldPosition, offset));
         updateSceneTransforms();

@@ -3,7 +3,9 @@
 #include <cstring>
 #include <new>
 
-Image::~Image() { release(); }
+Image::~Image() {
+    release();
+}
 
 void Image::release() {
     delete[] buffer;
@@ -33,7 +35,8 @@ uint32_t Image::readPixel(int x, int y) const {
     if (!pixels || x < 0 || y < 0 || x >= width || y >= height) return 0;
     const uint8_t* p = pixels + (static_cast<long>(x) + static_cast<long>(y) * width) * channels;
     uint32_t v = 0;
-    for (int c = 0; c < channels && c < 4; ++c) v |= static_cast<uint32_t>(p[c]) << (8 * c);
+    for (int c = 0; c < channels && c < 4; ++c)
+        v |= static_cast<uint32_t>(p[c]) << (8 * c);
     return v;
 }
 

@@ -4,7 +4,7 @@
 // The one in-memory picture: rows of width * channels bytes without padding,
 // bottom row first, channels R, G, B[, A].
 class Image {
-public:
+  public:
     Image() = default;
     Image(const Image&) = delete;
     Image& operator=(const Image&) = delete;
@@ -34,7 +34,7 @@ public:
 
 // Everything that turns a file name into an Image.
 class ImageReader {
-public:
+  public:
     virtual Image* read(const char* fileName) = 0;
     virtual ~ImageReader() = default;
 };

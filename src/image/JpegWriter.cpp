@@ -7,8 +7,8 @@ extern "C" {
 #include <jpeglib.h>
 }
 
-std::vector<uint8_t> writeJpegToMemory(int width, int height, int components, const std::vector<uint8_t>& pixels,
-                                const JpegOptions& options) {
+std::vector<uint8_t> writeJpegToMemory(int width, int height, int components,
+                                       const std::vector<uint8_t>& pixels, const JpegOptions& options) {
     std::vector<uint8_t> out;
     if (width <= 0 || height <= 0 || (components != 1 && components != 3)) return out;
     if (pixels.size() < static_cast<size_t>(width) * height * components) return out;

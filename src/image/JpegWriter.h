@@ -12,5 +12,6 @@ struct JpegOptions {
 
 // components is 1 (grey) or 3 (RGB); rows top first, as the file stores them.
 // Empty when the pixel buffer is too small.
-std::vector<uint8_t> writeJpegToMemory(int width, int height, int components, const std::vector<uint8_t>& pixels,
-                                const JpegOptions& options = JpegOptions());
+std::vector<uint8_t> writeJpegToMemory(int width, int height, int components,
+                                       const std::vector<uint8_t>& pixels,
+                                       const JpegOptions& options = JpegOptions());

@@ -60,7 +60,8 @@ Image* readTgaFromMemory(const uint8_t* bytes, size_t size) {
     Image* img = startImage(t, size - offset);
     if (!img) return nullptr;
     size_t need = static_cast<size_t>(img->byteSize());
-    for (size_t i = 0; i < need; ++i) img->pixels[i] = bytes[offset + i];
+    for (size_t i = 0; i < need; ++i)
+        img->pixels[i] = bytes[offset + i];
     swapRedBlue(img);
     return img;
 }

@@ -10,7 +10,7 @@
 // A file shorter than its header says is refused: no image rather than a
 // picture with undefined rows.
 class TgaReader : public ImageReader {
-public:
+  public:
     Image* read(const char* fileName) override;
 };
 

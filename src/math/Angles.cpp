@@ -11,6 +11,10 @@ float angleDifference(float a, float b) {
     return d;
 }
 
-float angleBlend(float a, float b, float u) { return a + u * angleDifference(a, b); }
+float angleBlend(float a, float b, float u) {
+    return a + u * angleDifference(a, b);
+}
 
-float degToRad(float degrees) { return degrees * 6.28318f / 360.0f; }
+float degToRad(float degrees) {
+    return degrees * 6.28318f / 360.0f;
+}

@@ -4,11 +4,14 @@
 #include <cstring>
 
 void matIdentity(float m[16]) {
-    for (int i = 0; i < 16; ++i) m[i] = 0.0f;
+    for (int i = 0; i < 16; ++i)
+        m[i] = 0.0f;
     m[0] = m[5] = m[10] = m[15] = 1.0f;
 }
 
-void matCopy(float dst[16], const float src[16]) { std::memmove(dst, src, sizeof(float) * 16); }
+void matCopy(float dst[16], const float src[16]) {
+    std::memmove(dst, src, sizeof(float) * 16);
+}
 
 void matMultiply(const float a[16], const float b[16], float out[16]) {
     float r[16];
@@ -47,21 +50,39 @@ void matRotate(float m[16], float angleDegrees, float x, float y, float z) {
     if (y == 0.0f && z == 0.0f) {
         if (x < 0.0f) {
             // rotating about -x is rotating by the opposite angle about +x
-            r[5] = c; r[10] = c; r[6] = -s; r[9] = s;
+            r[5] = c;
+            r[10] = c;
+            r[6] = -s;
+            r[9] = s;
         } else {
-            r[5] = c; r[10] = c; r[6] = s; r[9] = -s;
+            r[5] = c;
+            r[10] = c;
+            r[6] = s;
+            r[9] = -s;
         }
     } else if (x == 0.0f && z == 0.0f) {
         if (y < 0.0f) {
-            r[0] = c; r[10] = c; r[8] = -s; r[2] = s;
+            r[0] = c;
+            r[10] = c;
+            r[8] = -s;
+            r[2] = s;
         } else {
-            r[0] = c; r[10] = c; r[8] = s; r[2] = -s;
+            r[0] = c;
+            r[10] = c;
+            r[8] = s;
+            r[2] = -s;
         }
     } else if (x == 0.0f && y == 0.0f) {
         if (z < 0.0f) {
-            r[0] = c; r[5] = c; r[1] = -s; r[4] = s;
+            r[0] = c;
+            r[5] = c;
+            r[1] = -s;
+            r[4] = s;
         } else {
-            r[0] = c; r[5] = c; r[1] = s; r[4] = -s;
+            r[0] = c;
+            r[5] = c;
+            r[1] = s;
+            r[4] = -s;
         }
     } else {
         const float ax = x / len, ay = y / len, az = z / len;
@@ -101,8 +122,12 @@ int matInvert(const float src[16], float dst[16]) {
         }
         if (pivot != col) {
             for (int c = 0; c < 4; ++c) {
-                double t = a[col][c]; a[col][c] = a[pivot][c]; a[pivot][c] = t;
-                t = b[col][c]; b[col][c] = b[pivot][c]; b[pivot][c] = t;
+                double t = a[col][c];
+                a[col][c] = a[pivot][c];
+                a[pivot][c] = t;
+                t = b[col][c];
+                b[col][c] = b[pivot][c];
+                b[pivot][c] = t;
             }
         }
         const double p = a[col][col];
@@ -123,6 +148,7 @@ int matInvert(const float src[16], float dst[16]) {
         }
     }
     for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) dst[c * 4 + r] = static_cast<float>(b[r][c]);
+        for (int c = 0; c < 4; ++c)
+            dst[c * 4 + r] = static_cast<float>(b[r][c]);
     return 0;
 }

@@ -10,14 +10,24 @@ struct Vec3 {
     Vec3(float ax, float ay, float az) : x(ax), y(ay), z(az) {}
 };
 
-inline Vec3 vecAdd(const Vec3& a, const Vec3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-inline Vec3 vecSub(const Vec3& a, const Vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-inline Vec3 vecScale(const Vec3& a, float s) { return {a.x * s, a.y * s, a.z * s}; }
-inline float vecDot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline Vec3 vecAdd(const Vec3& a, const Vec3& b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+inline Vec3 vecSub(const Vec3& a, const Vec3& b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+inline Vec3 vecScale(const Vec3& a, float s) {
+    return {a.x * s, a.y * s, a.z * s};
+}
+inline float vecDot(const Vec3& a, const Vec3& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 inline Vec3 vecCross(const Vec3& a, const Vec3& b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
-inline float vecLength(const Vec3& a) { return std::sqrt(vecDot(a, a)); }
+inline float vecLength(const Vec3& a) {
+    return std::sqrt(vecDot(a, a));
+}
 // A zero-length vector is divided by 1 instead, so it stays the zero vector
 // rather than turning into NaNs.
 inline Vec3 vecNormalise(const Vec3& a) {
@@ -25,7 +35,9 @@ inline Vec3 vecNormalise(const Vec3& a) {
     if (len == 0.0f) len = 1.0f;
     return {a.x / len, a.y / len, a.z / len};
 }
-inline float lerpf(float a, float b, float t) { return a + (b - a) * t; }
+inline float lerpf(float a, float b, float t) {
+    return a + (b - a) * t;
+}
 inline Vec3 vecLerp(const Vec3& a, const Vec3& b, float t) {
     return {lerpf(a.x, b.x, t), lerpf(a.y, b.y, t), lerpf(a.z, b.z, t)};
 }

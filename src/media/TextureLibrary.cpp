@@ -10,7 +10,9 @@
 #include "engine/TextHelpers.h"
 #include "render/Renderer.h"
 
-TextureLibrary::~TextureLibrary() { freeAll(); }
+TextureLibrary::~TextureLibrary() {
+    freeAll();
+}
 
 int TextureLibrary::init(Engine* e) {
     engine = e;
@@ -31,7 +33,9 @@ int TextureLibrary::process() {
     return 0;
 }
 
-int TextureLibrary::shutDown() { return freeAll(); }
+int TextureLibrary::shutDown() {
+    return freeAll();
+}
 
 int TextureLibrary::freeAll() {
     // Materials first: each gives back the texture it holds.
@@ -42,7 +46,8 @@ int TextureLibrary::freeAll() {
     materialTotal = 0;
     // Without a renderer there is no GL texture to delete, but the pictures,
     // sources and slots are freed all the same.
-    for (int i = 1; i < used; ++i) destroySlot(i);
+    for (int i = 1; i < used; ++i)
+        destroySlot(i);
     return 0;
 }
 
@@ -92,7 +97,8 @@ bool containsNoCase(const char* text, const char* part) {
     for (const char* p = text; *p; ++p) {
         size_t i = 0;
         while (i < n && p[i] &&
-               std::tolower(static_cast<unsigned char>(p[i])) == std::tolower(static_cast<unsigned char>(part[i])))
+               std::tolower(static_cast<unsigned char>(p[i])) ==
+                   std::tolower(static_cast<unsigned char>(part[i])))
             ++i;
         if (i == n) return true;
     }
@@ -104,7 +110,8 @@ bool containsNoCase(const char* text, const char* part) {
 bool hasWord(const char* text, const char* word) {
     if (!text) return false;
     auto wordChar = [](unsigned char c) {
-        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '.';
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' ||
+               c == '.';
     };
     const size_t n = std::strlen(word);
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
@@ -114,7 +121,8 @@ bool hasWord(const char* text, const char* word) {
             continue;
         }
         const unsigned char* start = p;
-        while (wordChar(*p)) ++p;
+        while (wordChar(*p))
+            ++p;
         size_t len = static_cast<size_t>(p - start);
         if (len == n) {
             bool same = true;
@@ -143,11 +151,17 @@ char* copyName(const char* name) {
 }
 } // namespace
 
-double TextureLibrary::now() const { return engine ? engine->timing.now : 0.0; }
+double TextureLibrary::now() const {
+    return engine ? engine->timing.now : 0.0;
+}
 
-Renderer* TextureLibrary::renderer() const { return engine ? engine->renderer : nullptr; }
+Renderer* TextureLibrary::renderer() const {
+    return engine ? engine->renderer : nullptr;
+}
 
-bool TextureLibrary::isGroup(const TextureSlot* s) { return s->kind == 2 && !s->source; }
+bool TextureLibrary::isGroup(const TextureSlot* s) {
+    return s->kind == 2 && !s->source;
+}
 
 void TextureLibrary::destroySlot(int index) {
     TextureSlot* s = slots[index];
@@ -252,7 +266,8 @@ void TextureLibrary::release(int index) {
         s->refCount -= 1;
         return;
     }
-    for (int i = 0; i < s->childCount; ++i) release(s->children[i]);
+    for (int i = 0; i < s->childCount; ++i)
+        release(s->children[i]);
     s->childCount = 0;
     destroySlot(index);
 }
@@ -301,7 +316,9 @@ TextureSlot* TextureLibrary::slotOf(int index) const {
 // ---- Playback of moving textures ----
 
 namespace {
-bool isMoving(const TextureSlot* s) { return (s->kind == 1 || s->kind == 2) && s->source; }
+bool isMoving(const TextureSlot* s) {
+    return (s->kind == 1 || s->kind == 2) && s->source;
+}
 
 // The frame range the open file itself has.
 void sourceRange(const TextureSlot* s, int* first, int* last) {
@@ -323,7 +340,8 @@ double framesToSeconds(const TextureSlot* s, int n) {
 }
 } // namespace
 
-int TextureLibrary::setRange(int index, int first, int last, int current, const char* options, float newSpeed) {
+int TextureLibrary::setRange(int index, int first, int last, int current, const char* options,
+                             float newSpeed) {
     TextureSlot* s = slotOf(index);
     if (!s) return -1;
     s->loop = hasWord(options, "loop") ? 1 : 0;
@@ -390,7 +408,9 @@ int TextureLibrary::pauseAll() {
 
 // ---- Search directories ----
 
-void TextureLibrary::clearDirectories() { directoryTotal = 0; }
+void TextureLibrary::clearDirectories() {
+    directoryTotal = 0;
+}
 
 int TextureLibrary::addDirectory(const char* text) {
     if (directoryTotal >= kMaxDirectories) return -1;

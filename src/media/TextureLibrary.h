@@ -15,7 +15,7 @@ constexpr int kMaxTextures = 1024;
 constexpr int kMaxDirectories = 32;
 
 class TextureLibrary : public Manager {
-public:
+  public:
     TextureLibrary() = default;
     TextureLibrary(const TextureLibrary&) = delete;
     TextureLibrary& operator=(const TextureLibrary&) = delete;
@@ -74,7 +74,7 @@ public:
     int materialCount() const { return materialTotal; }
     MaterialObj* material(int index) const;
 
-private:
+  private:
     double now() const;
     Renderer* renderer() const;
     int freeIndex() const;

@@ -9,7 +9,9 @@ namespace {
 // createChildWindow returns, and keeps the panel from there.
 Panel* gCreating = nullptr;
 
-Panel* panelOf(WindowHandle window) { return static_cast<Panel*>(getWindowUserData(window)); }
+Panel* panelOf(WindowHandle window) {
+    return static_cast<Panel*>(getWindowUserData(window));
+}
 } // namespace
 
 LRESULT panelWindowProc(WindowHandle window, unsigned message, WPARAM wParam, LPARAM lParam) {
@@ -23,16 +25,25 @@ LRESULT panelWindowProc(WindowHandle window, unsigned message, WPARAM wParam, LP
     case WM_CLOSE:
         if (p->onClose()) return 0;
         return defWindowProc(window, message, wParam, lParam);
-    case WM_KEYUP: p->onKeyUp(static_cast<int>(wParam), lParam); return 0;
-    case WM_KEYDOWN: p->onKeyDown(static_cast<int>(wParam), lParam); return 0;
-    case WM_CHAR: p->onChar(static_cast<int>(wParam), lParam); return 0;
-    case WM_MOUSEMOVE: p->onMouseMove(xFromLParam(lParam), yFromLParam(lParam), static_cast<unsigned>(wParam)); return 0;
+    case WM_KEYUP:
+        p->onKeyUp(static_cast<int>(wParam), lParam);
+        return 0;
+    case WM_KEYDOWN:
+        p->onKeyDown(static_cast<int>(wParam), lParam);
+        return 0;
+    case WM_CHAR:
+        p->onChar(static_cast<int>(wParam), lParam);
+        return 0;
+    case WM_MOUSEMOVE:
+        p->onMouseMove(xFromLParam(lParam), yFromLParam(lParam), static_cast<unsigned>(wParam));
+        return 0;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN: {
         char b = message == WM_LBUTTONDOWN ? 'L' : message == WM_RBUTTONDOWN ? 'R' : 'M';
         p->onButtonDown(b, static_cast<int>(loWord(static_cast<uintptr_t>(lParam))),
-                        static_cast<int>(hiWord(static_cast<uintptr_t>(lParam))), static_cast<unsigned>(wParam));
+                        static_cast<int>(hiWord(static_cast<uintptr_t>(lParam))),
+                        static_cast<unsigned>(wParam));
         return 0;
     }
     case WM_LBUTTONUP:
@@ -40,7 +51,8 @@ LRESULT panelWindowProc(WindowHandle window, unsigned message, WPARAM wParam, LP
     case WM_MBUTTONUP: {
         char b = message == WM_LBUTTONUP ? 'L' : message == WM_RBUTTONUP ? 'R' : 'M';
         p->onButtonUp(b, static_cast<int>(loWord(static_cast<uintptr_t>(lParam))),
-                      static_cast<int>(hiWord(static_cast<uintptr_t>(lParam))), static_cast<unsigned>(wParam));
+                      static_cast<int>(hiWord(static_cast<uintptr_t>(lParam))),
+                      static_cast<unsigned>(wParam));
         return 0;
     }
     case WM_SIZE:
@@ -48,9 +60,14 @@ LRESULT panelWindowProc(WindowHandle window, unsigned message, WPARAM wParam, LP
                       static_cast<int>(hiWord(static_cast<uintptr_t>(lParam))), static_cast<int>(wParam)))
             return defWindowProc(window, message, wParam, lParam);
         return 0;
-    case WM_PAINT: p->onPaint(); return 0;
-    case WM_DESTROY: p->onDestroy(); return 0;
-    default: return defWindowProc(window, message, wParam, lParam);
+    case WM_PAINT:
+        p->onPaint();
+        return 0;
+    case WM_DESTROY:
+        p->onDestroy();
+        return 0;
+    default:
+        return defWindowProc(window, message, wParam, lParam);
     }
 }
 
@@ -80,8 +97,8 @@ void Panel::show() {
         PanelCreateParams params;
         adjustCreate(&params);
         gCreating = this;
-        window = createChildWindow(parent, params.className, panelWindowProc, params.x, params.y, params.width,
-                                   params.height, params.glSurface);
+        window = createChildWindow(parent, params.className, panelWindowProc, params.x, params.y,
+                                   params.width, params.height, params.glSurface);
         gCreating = nullptr;
         if (window) createContents();
     }

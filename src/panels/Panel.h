@@ -13,7 +13,7 @@ struct PanelCreateParams {
 };
 
 class Panel {
-public:
+  public:
     int kind = 0; // 0 child, 1 pop-up, 2 top-level with caption and frame
     platform::WindowHandle parent = nullptr;
     void* instance = nullptr;
@@ -25,8 +25,12 @@ public:
     virtual void onKeyDown(int virtualKey, intptr_t keyData) { (void)virtualKey, (void)keyData; }
     virtual void onChar(int charCode, intptr_t keyData) { (void)charCode, (void)keyData; }
     virtual void onMouseMove(int x, int y, unsigned keyFlags) { (void)x, (void)y, (void)keyFlags; }
-    virtual void onButtonDown(char button, int x, int y, unsigned keyFlags) { (void)button, (void)x, (void)y, (void)keyFlags; }
-    virtual void onButtonUp(char button, int x, int y, unsigned keyFlags) { (void)button, (void)x, (void)y, (void)keyFlags; }
+    virtual void onButtonDown(char button, int x, int y, unsigned keyFlags) {
+        (void)button, (void)x, (void)y, (void)keyFlags;
+    }
+    virtual void onButtonUp(char button, int x, int y, unsigned keyFlags) {
+        (void)button, (void)x, (void)y, (void)keyFlags;
+    }
     virtual int onSize(int width, int height, int sizeType) {
         (void)width, (void)height, (void)sizeType;
         return 0;

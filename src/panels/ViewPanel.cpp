@@ -3,7 +3,9 @@
 #include "engine/Engine.h"
 #include "platform/Window.h"
 
-void ViewPanel::adjustCreate(PanelCreateParams* params) { params->glSurface = true; }
+void ViewPanel::adjustCreate(PanelCreateParams* params) {
+    params->glSurface = true;
+}
 
 void ViewPanel::onKeyDown(int virtualKey, intptr_t keyData) {
     if (engine) engine->handleKey(1, virtualKey, keyData);

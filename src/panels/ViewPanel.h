@@ -4,7 +4,7 @@
 // The panel that holds the 3D view's drawing surface. Keys and mouse over the
 // view go to the Engine.
 class ViewPanel : public Panel {
-public:
+  public:
     int displayMode = 0; // 0 windowed, 1 full screen, 2 fixed 800 x 600
 
     int onClose() override { return 1; }

@@ -82,7 +82,9 @@ Dialog* dialogFromWindow(WindowHandle window) {
     return nullptr;
 }
 
-const std::vector<Dialog*>& liveDialogs() { return dialogs(); }
+const std::vector<Dialog*>& liveDialogs() {
+    return dialogs();
+}
 
 Dialog* createDialog(int templateId, WindowHandle parent, DialogProc proc, void* userData) {
     const DialogTemplate* t = findDialogTemplate(templateId);
@@ -190,7 +192,8 @@ void setScrollRange(Dialog* d, int id, int minPos, int maxPos) {
 void setScrollPos(Dialog* d, int id, int pos) {
     Control* c = d ? d->control(id) : nullptr;
     if (!c) return;
-    c->scrollPos = std::clamp(pos, std::min(c->scrollMin, c->scrollMax), std::max(c->scrollMin, c->scrollMax));
+    c->scrollPos =
+        std::clamp(pos, std::min(c->scrollMin, c->scrollMax), std::max(c->scrollMin, c->scrollMax));
 }
 
 int getScrollPos(const Dialog* d, int id) {
@@ -207,9 +210,12 @@ void pressControl(Dialog* d, int id) {
         // Radio buttons next to each other form one group.
         size_t idx = static_cast<size_t>(c - d->controls.data());
         size_t first = idx, last = idx;
-        while (first > 0 && d->controls[first - 1].tmpl.type == ControlType::Radio) --first;
-        while (last + 1 < d->controls.size() && d->controls[last + 1].tmpl.type == ControlType::Radio) ++last;
-        for (size_t i = first; i <= last; ++i) d->controls[i].check = 0;
+        while (first > 0 && d->controls[first - 1].tmpl.type == ControlType::Radio)
+            --first;
+        while (last + 1 < d->controls.size() && d->controls[last + 1].tmpl.type == ControlType::Radio)
+            ++last;
+        for (size_t i = first; i <= last; ++i)
+            d->controls[i].check = 0;
         c->check = 1;
     }
     postMessage(d->window, WM_COMMAND, makeWParam(static_cast<unsigned>(id), BN_CLICKED), 0);

@@ -12,7 +12,18 @@
 
 namespace platform {
 
-enum class ControlType { Static, Button, DefButton, CheckBox, Radio, Edit, ListBox, ComboBox, Slider, GroupBox };
+enum class ControlType {
+    Static,
+    Button,
+    DefButton,
+    CheckBox,
+    Radio,
+    Edit,
+    ListBox,
+    ComboBox,
+    Slider,
+    GroupBox
+};
 
 struct ControlTemplate {
     ControlType type = ControlType::Static;
@@ -47,7 +58,7 @@ class Dialog;
 using DialogProc = intptr_t (*)(Dialog* dialog, unsigned message, WPARAM wParam, LPARAM lParam);
 
 class Dialog {
-public:
+  public:
     int templateId = 0;
     std::string caption;
     int width = 0, height = 0;
@@ -95,9 +106,9 @@ int getScrollPos(const Dialog* d, int id);
 
 // What a person does to a control: the state changes as the control would
 // change it, and the notification is posted to the dialog.
-void pressControl(Dialog* d, int id);                 // buttons, check boxes, radio buttons
+void pressControl(Dialog* d, int id);                      // buttons, check boxes, radio buttons
 void typeIntoControl(Dialog* d, int id, const char* text); // edit fields: EN_CHANGE
-void selectListItem(Dialog* d, int id, int index);   // list and combo boxes: LBN_SELCHANGE / CBN_SELCHANGE
-void dragSlider(Dialog* d, int id, int pos);         // WM_HSCROLL with SB_THUMBTRACK then SB_THUMBPOSITION
+void selectListItem(Dialog* d, int id, int index); // list and combo boxes: LBN_SELCHANGE / CBN_SELCHANGE
+void dragSlider(Dialog* d, int id, int pos);       // WM_HSCROLL with SB_THUMBTRACK then SB_THUMBPOSITION
 
 } // namespace platform

@@ -16,7 +16,7 @@ int virtualKeyFor(SDL_Keycode key);
 int scanCodeFor(SDL_Scancode sc, bool* extended);
 
 class EventTranslator {
-public:
+  public:
     // Appends the messages for one SDL event to out, addressed to window.
     // Events that are not keyboard or text input add nothing.
     void translate(const SDL_Event& e, WindowHandle window, std::vector<Msg>& out);
@@ -24,7 +24,7 @@ public:
     void reset();
     bool isDown(int vk) const { return vk >= 0 && vk < 256 && down_[vk]; }
 
-private:
+  private:
     bool down_[256] = {};
     LPARAM lastKeyData_ = 0;
 };

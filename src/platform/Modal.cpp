@@ -49,7 +49,8 @@ void runModalLoop(ModalDraw& draw, const std::function<bool()>& done) {
     }
     s.modalStack.pop_back();
     s.modalDepth--;
-    for (auto it = deferred.rbegin(); it != deferred.rend(); ++it) s.queue.push_front(*it);
+    for (auto it = deferred.rbegin(); it != deferred.rend(); ++it)
+        s.queue.push_front(*it);
 }
 
 void dispatchDialogMessages(Dialog* d) {
@@ -61,12 +62,17 @@ void dispatchDialogMessages(Dialog* d) {
         else
             others.push_back(m);
     }
-    for (const Msg& o : others) state().queue.push_back(o);
+    for (const Msg& o : others)
+        state().queue.push_back(o);
 }
 } // namespace
 
-void setModalResponder(ModalResponder r) { responder() = std::move(r); }
-bool hasModalResponder() { return static_cast<bool>(responder()); }
+void setModalResponder(ModalResponder r) {
+    responder() = std::move(r);
+}
+bool hasModalResponder() {
+    return static_cast<bool>(responder());
+}
 
 int messageBox(WindowHandle, const char* text, const char* caption, unsigned type) {
     ModalRequest req;
@@ -135,12 +141,14 @@ int getOpenFileName(OpenFileName* ofn) {
     std::error_code ec;
     std::filesystem::path p(chosen);
     if ((ofn->flags & OFN_FILEMUSTEXIST) && !std::filesystem::is_regular_file(p, ec)) return 0;
-    if ((ofn->flags & OFN_PATHMUSTEXIST) && p.has_parent_path() && !std::filesystem::is_directory(p.parent_path(), ec))
+    if ((ofn->flags & OFN_PATHMUSTEXIST) && p.has_parent_path() &&
+        !std::filesystem::is_directory(p.parent_path(), ec))
         return 0;
     // The name must fit the caller's buffer whole; a cut path would name another file.
     if (chosen.size() + 1 > static_cast<size_t>(ofn->maxFile)) return 0;
     std::memcpy(ofn->file, chosen.c_str(), chosen.size() + 1);
-    if (!(ofn->flags & OFN_NOCHANGEDIR) && p.has_parent_path()) std::filesystem::current_path(p.parent_path(), ec);
+    if (!(ofn->flags & OFN_NOCHANGEDIR) && p.has_parent_path())
+        std::filesystem::current_path(p.parent_path(), ec);
     return 1;
 }
 

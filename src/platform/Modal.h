@@ -20,8 +20,8 @@ struct ModalRequest {
     ModalKind kind = ModalKind::MessageBox;
     std::string caption;
     std::string text;
-    unsigned type = MB_OK;   // message boxes
-    int dialogId = 0;        // dialogs
+    unsigned type = MB_OK;    // message boxes
+    int dialogId = 0;         // dialogs
     Dialog* dialog = nullptr; // dialogs: the live instance, already initialised
     // Open-file requests: the responder writes the chosen path into `file`
     // and answers IDOK, or answers IDCANCEL.
@@ -44,8 +44,8 @@ struct OpenFileName {
     WindowHandle owner = nullptr;
     const char* title = nullptr;
     std::vector<std::pair<std::string, std::string>> filters; // (description, pattern list "*.a;*.b")
-    char* file = nullptr;    // in: initial file name or folder; out: the chosen path
-    int maxFile = 0;         // size of file in bytes
+    char* file = nullptr; // in: initial file name or folder; out: the chosen path
+    int maxFile = 0;      // size of file in bytes
     const char* initialDir = nullptr;
     unsigned flags = 0;
 };

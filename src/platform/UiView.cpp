@@ -20,7 +20,9 @@ namespace {
 bool gTopModal = false;
 bool gCancelTop = false;
 
-void label(const char* text, char* out, int size) { stripMnemonic(text, out, size); }
+void label(const char* text, char* out, int size) {
+    stripMnemonic(text, out, size);
+}
 
 bool isShown(WindowHandle w) {
     if (!w) return false;
@@ -72,7 +74,9 @@ void drawMenuBar(bool enabled) {
     if (!enabled) ImGui::EndDisabled();
 }
 
-void post(Dialog* d, unsigned message, WPARAM w, LPARAM l) { postMessage(d->window, message, w, l); }
+void post(Dialog* d, unsigned message, WPARAM w, LPARAM l) {
+    postMessage(d->window, message, w, l);
+}
 
 void drawControl(Dialog* d, Control& c, ImVec2 origin) {
     if (!c.visible) return;
@@ -161,8 +165,8 @@ void drawControl(Dialog* d, Control& c, ImVec2 origin) {
     case ControlType::Slider: {
         int pos = c.scrollPos;
         ImGui::SetNextItemWidth(size.x);
-        if (ImGui::SliderInt("##slider", &pos, std::min(c.scrollMin, c.scrollMax), std::max(c.scrollMin, c.scrollMax),
-                             "%d")) {
+        if (ImGui::SliderInt("##slider", &pos, std::min(c.scrollMin, c.scrollMax),
+                             std::max(c.scrollMin, c.scrollMax), "%d")) {
             c.scrollPos = pos;
             post(d, WM_HSCROLL, makeWParam(SB_THUMBTRACK, static_cast<unsigned>(pos)), t.id);
         }
@@ -177,11 +181,13 @@ void drawControl(Dialog* d, Control& c, ImVec2 origin) {
 
 void drawDialogBody(Dialog* d) {
     ImVec2 origin = ImGui::GetCursorPos();
-    for (Control& c : d->controls) drawControl(d, c, origin);
+    for (Control& c : d->controls)
+        drawControl(d, c, origin);
 }
 
-const ImGuiWindowFlags kFixed = ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoCollapse |
-                                ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollbar;
+const ImGuiWindowFlags kFixed = ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+                                ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
+                                ImGuiWindowFlags_NoScrollbar;
 
 void drawModelessDialog(Dialog* d) {
     PlatformState& s = state();
@@ -193,7 +199,8 @@ void drawModelessDialog(Dialog* d) {
     std::snprintf(name, sizeof name, "##dialog%p", static_cast<void*>(d));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
-    if (ImGui::Begin(name, nullptr, kFixed | ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoBringToFrontOnFocus))
+    if (ImGui::Begin(name, nullptr,
+                     kFixed | ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoBringToFrontOnFocus))
         drawDialogBody(d);
     ImGui::End();
     ImGui::PopStyleVar(2);
@@ -222,7 +229,9 @@ bool takeCancel() {
     return false;
 }
 
-bool keyPressed(ImGuiKey key) { return gTopModal && ImGui::IsKeyPressed(ImGui::GetKeyIndex(key), false); }
+bool keyPressed(ImGuiKey key) {
+    return gTopModal && ImGui::IsKeyPressed(ImGui::GetKeyIndex(key), false);
+}
 
 void scanDirectory(FileDialogState* fs) {
     fs->entries.clear();
@@ -248,9 +257,11 @@ void scanDirectory(FileDialogState* fs) {
                 std::string ext = p.substr(1);
                 if (name.size() >= ext.size()) {
                     std::string tail = name.substr(name.size() - ext.size());
-                    bool same = std::equal(tail.begin(), tail.end(), ext.begin(), ext.end(), [](char a, char b) {
-                        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-                    });
+                    bool same =
+                        std::equal(tail.begin(), tail.end(), ext.begin(), ext.end(), [](char a, char b) {
+                            return std::tolower(static_cast<unsigned char>(a)) ==
+                                   std::tolower(static_cast<unsigned char>(b));
+                        });
                     if (same) return true;
                 }
             }
@@ -316,8 +327,12 @@ void uiProcessEvent(const SDL_Event& e) {
     if (state().uiReady) ImGui_ImplSDL2_ProcessEvent(&e);
 }
 
-bool uiWantsMouse() { return state().uiReady && ImGui::GetIO().WantCaptureMouse; }
-bool uiWantsKeyboard() { return state().uiReady && ImGui::GetIO().WantTextInput; }
+bool uiWantsMouse() {
+    return state().uiReady && ImGui::GetIO().WantCaptureMouse;
+}
+bool uiWantsKeyboard() {
+    return state().uiReady && ImGui::GetIO().WantTextInput;
+}
 
 void uiBuildFrame() {
     PlatformState& s = state();
@@ -339,8 +354,8 @@ void uiBuildFrame() {
         ImGui::SetNextWindowBgAlpha(0.25f);
         ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(0, 0, 0, 255));
         ImGui::Begin("##modalShade", nullptr,
-                     ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
-                         ImGuiWindowFlags_NoFocusOnAppearing);
+                     ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                         ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing);
         ImGui::End();
         ImGui::PopStyleColor();
         for (size_t i = 0; i < s.modalStack.size(); ++i) {
@@ -358,7 +373,9 @@ void uiRenderDrawData() {
     if (state().uiReady) ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
 }
 
-void uiCancelTopModal() { gCancelTop = true; }
+void uiCancelTopModal() {
+    gCancelTop = true;
+}
 
 bool uiDrawMessageBox(const ModalRequest& req, int* answer) {
     bool okCancel = (req.type & 0xF) == MB_OKCANCEL;
@@ -385,7 +402,8 @@ bool uiDrawMessageBox(const ModalRequest& req, int* answer) {
 }
 
 void uiDrawModalDialog(Dialog* d) {
-    if (beginModalWindow(d->caption.c_str(), d, ImVec2(static_cast<float>(d->width), static_cast<float>(d->height))))
+    if (beginModalWindow(d->caption.c_str(), d,
+                         ImVec2(static_cast<float>(d->width), static_cast<float>(d->height))))
         drawDialogBody(d);
     ImGui::End();
     if (keyPressed(ImGuiKey_Escape) || takeCancel())
@@ -403,9 +421,11 @@ void uiStartFileDialog(FileDialogState* fs, const OpenFileName& ofn) {
         if (!given.empty()) {
             std::filesystem::path p(given);
             std::snprintf(fs->name, sizeof fs->name, "%s", p.filename().string().c_str());
-            if (p.has_parent_path() && std::filesystem::is_directory(p.parent_path(), ec)) start = p.parent_path();
+            if (p.has_parent_path() && std::filesystem::is_directory(p.parent_path(), ec))
+                start = p.parent_path();
         }
-        if (start.empty() && ofn.initialDir && std::filesystem::is_directory(ofn.initialDir, ec)) start = ofn.initialDir;
+        if (start.empty() && ofn.initialDir && std::filesystem::is_directory(ofn.initialDir, ec))
+            start = ofn.initialDir;
     }
     if (start.empty()) start = std::filesystem::current_path(ec);
     fs->directory = std::filesystem::absolute(start, ec).lexically_normal().string();
@@ -423,9 +443,11 @@ bool uiDrawFileDialog(FileDialogState* fs, const char* title, int* answer) {
                     bool dbl = ImGui::IsMouseDoubleClicked(0);
                     if (!e.empty() && e.back() == '/') {
                         if (dbl) {
-                            std::filesystem::path p = std::filesystem::path(fs->directory) / e.substr(0, e.size() - 1);
+                            std::filesystem::path p =
+                                std::filesystem::path(fs->directory) / e.substr(0, e.size() - 1);
                             fs->directory = p.lexically_normal().string();
-                            if (fs->directory.size() > 1 && fs->directory.back() == '/') fs->directory.pop_back();
+                            if (fs->directory.size() > 1 && fs->directory.back() == '/')
+                                fs->directory.pop_back();
                             fs->needsScan = true;
                         }
                     } else {
@@ -454,7 +476,8 @@ bool uiDrawFileDialog(FileDialogState* fs, const char* title, int* answer) {
             }
         }
         ImGui::SetCursorPosX(ImGui::GetCursorPosX() + 520 - 170);
-        if ((ImGui::Button("Open", ImVec2(80, 0)) || keyPressed(ImGuiKey_Enter)) && fs->name[0]) *answer = IDOK;
+        if ((ImGui::Button("Open", ImVec2(80, 0)) || keyPressed(ImGuiKey_Enter)) && fs->name[0])
+            *answer = IDOK;
         ImGui::SameLine(0, 10);
         if (ImGui::Button("Cancel", ImVec2(80, 0)) || keyPressed(ImGuiKey_Escape)) *answer = IDCANCEL;
     }

@@ -26,8 +26,12 @@ struct Rect {
     int height() const { return bottom - top; }
 };
 
-inline unsigned loWord(uintptr_t v) { return static_cast<unsigned>(v & 0xFFFF); }
-inline unsigned hiWord(uintptr_t v) { return static_cast<unsigned>((v >> 16) & 0xFFFF); }
+inline unsigned loWord(uintptr_t v) {
+    return static_cast<unsigned>(v & 0xFFFF);
+}
+inline unsigned hiWord(uintptr_t v) {
+    return static_cast<unsigned>((v >> 16) & 0xFFFF);
+}
 inline LPARAM makeLParam(unsigned lo, unsigned hi) {
     return static_cast<LPARAM>((static_cast<uint32_t>(hi & 0xFFFF) << 16) | (lo & 0xFFFF));
 }
@@ -35,8 +39,12 @@ inline WPARAM makeWParam(unsigned lo, unsigned hi) {
     return static_cast<WPARAM>((static_cast<uint32_t>(hi & 0xFFFF) << 16) | (lo & 0xFFFF));
 }
 // Signed client coordinates packed in a mouse message's lParam.
-inline int xFromLParam(LPARAM l) { return static_cast<int16_t>(l & 0xFFFF); }
-inline int yFromLParam(LPARAM l) { return static_cast<int16_t>((l >> 16) & 0xFFFF); }
+inline int xFromLParam(LPARAM l) {
+    return static_cast<int16_t>(l & 0xFFFF);
+}
+inline int yFromLParam(LPARAM l) {
+    return static_cast<int16_t>((l >> 16) & 0xFFFF);
+}
 
 // Messages
 constexpr unsigned WM_NULL = 0x0000;

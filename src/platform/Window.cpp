@@ -30,7 +30,9 @@ PFNGLRENDERBUFFERSTORAGEPROC pRenderbufferStorage = nullptr;
 PFNGLFRAMEBUFFERRENDERBUFFERPROC pFramebufferRenderbuffer = nullptr;
 PFNGLCHECKFRAMEBUFFERSTATUSPROC pCheckFramebufferStatus = nullptr;
 
-template <typename T> void load(T& fn, const char* name) { fn = reinterpret_cast<T>(SDL_GL_GetProcAddress(name)); }
+template <typename T> void load(T& fn, const char* name) {
+    fn = reinterpret_cast<T>(SDL_GL_GetProcAddress(name));
+}
 
 bool loadFramebufferFunctions() {
     load(pGenFramebuffers, "glGenFramebuffers");
@@ -137,11 +139,13 @@ void postMouse(unsigned message, int windowX, int windowY, WPARAM extra) {
         target = childAt(s.main, x, y, &lx, &ly);
     }
     WPARAM flags = mouseKeyFlags() | extra;
-    s.queue.push_back(Msg{target, message, flags, makeLParam(static_cast<unsigned>(lx), static_cast<unsigned>(ly))});
+    s.queue.push_back(
+        Msg{target, message, flags, makeLParam(static_cast<unsigned>(lx), static_cast<unsigned>(ly))});
     bool down = message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN;
     bool up = message == WM_LBUTTONUP || message == WM_RBUTTONUP || message == WM_MBUTTONUP;
     if (down) s.mouseCapture = target;
-    if (up && (SDL_GetMouseState(nullptr, nullptr) & (SDL_BUTTON_LMASK | SDL_BUTTON_RMASK | SDL_BUTTON_MMASK)) == 0)
+    if (up &&
+        (SDL_GetMouseState(nullptr, nullptr) & (SDL_BUTTON_LMASK | SDL_BUTTON_RMASK | SDL_BUTTON_MMASK)) == 0)
         s.mouseCapture = nullptr;
 }
 
@@ -150,7 +154,8 @@ void postClientSize(WPARAM kind) {
     int w = 0, h = 0;
     if (kind != SIZE_MINIMIZED) mainClientSize(&w, &h);
     s.main->rect = Rect{0, 0, w, h};
-    s.queue.push_back(Msg{s.main, WM_SIZE, kind, makeLParam(static_cast<unsigned>(w), static_cast<unsigned>(h))});
+    s.queue.push_back(
+        Msg{s.main, WM_SIZE, kind, makeLParam(static_cast<unsigned>(w), static_cast<unsigned>(h))});
 }
 
 } // namespace
@@ -247,8 +252,8 @@ WindowHandle createMainWindow(const char* className, const char* title, int widt
     return w;
 }
 
-WindowHandle createChildWindow(WindowHandle parent, const char* className, WndProc proc, int x, int y, int width,
-                               int height, bool glSurface) {
+WindowHandle createChildWindow(WindowHandle parent, const char* className, WndProc proc, int x, int y,
+                               int width, int height, bool glSurface) {
     PlatformState& s = state();
     // Without a parent the window stands alone: it takes messages but is never
     // shown (dialogs made before or without a main window, tests).
@@ -277,7 +282,8 @@ void releaseSurface(WindowRec* w) {
 void destroyWindow(WindowHandle window) {
     PlatformState& s = state();
     if (!alive(window)) return;
-    while (!window->children.empty()) destroyWindow(window->children.back());
+    while (!window->children.empty())
+        destroyWindow(window->children.back());
     sendMessage(window, WM_DESTROY, 0, 0);
     if (window->parent) {
         auto& siblings = window->parent->children;
@@ -293,8 +299,12 @@ void destroyWindow(WindowHandle window) {
     delete window;
 }
 
-bool isWindow(WindowHandle window) { return alive(window); }
-WindowHandle mainWindow() { return state().main; }
+bool isWindow(WindowHandle window) {
+    return alive(window);
+}
+WindowHandle mainWindow() {
+    return state().main;
+}
 
 void moveWindow(WindowHandle window, int x, int y, int width, int height) {
     if (!alive(window) || window == state().main) return;
@@ -302,14 +312,18 @@ void moveWindow(WindowHandle window, int x, int y, int width, int height) {
     window->rect = Rect{x, y, x + std::max(0, width), y + std::max(0, height)};
     if (old.width() != window->rect.width() || old.height() != window->rect.height())
         sendMessage(window, WM_SIZE, SIZE_RESTORED,
-                    makeLParam(static_cast<unsigned>(window->rect.width()), static_cast<unsigned>(window->rect.height())));
-    if (old.left != x || old.top != y) sendMessage(window, WM_MOVE, 0, makeLParam(static_cast<unsigned>(x), static_cast<unsigned>(y)));
+                    makeLParam(static_cast<unsigned>(window->rect.width()),
+                               static_cast<unsigned>(window->rect.height())));
+    if (old.left != x || old.top != y)
+        sendMessage(window, WM_MOVE, 0, makeLParam(static_cast<unsigned>(x), static_cast<unsigned>(y)));
 }
 
 void showWindow(WindowHandle window, bool shown) {
     if (alive(window)) window->visible = shown;
 }
-bool isWindowVisible(WindowHandle window) { return alive(window) && window->visible; }
+bool isWindowVisible(WindowHandle window) {
+    return alive(window) && window->visible;
+}
 
 void getClientRect(WindowHandle window, Rect* rect) {
     if (!rect) return;
@@ -331,12 +345,15 @@ void getWindowRect(WindowHandle window, Rect* rect) {
 void setWindowUserData(WindowHandle window, void* data) {
     if (alive(window)) window->userData = data;
 }
-void* getWindowUserData(WindowHandle window) { return alive(window) ? window->userData : nullptr; }
+void* getWindowUserData(WindowHandle window) {
+    return alive(window) ? window->userData : nullptr;
+}
 
 void setWindowTitle(WindowHandle window, const char* title) {
     if (!alive(window)) return;
     window->title = title ? title : "";
-    if (window == state().main && state().sdlWindow) SDL_SetWindowTitle(state().sdlWindow, window->title.c_str());
+    if (window == state().main && state().sdlWindow)
+        SDL_SetWindowTitle(state().sdlWindow, window->title.c_str());
 }
 
 void minimizeWindow(WindowHandle window) {
@@ -379,7 +396,8 @@ int dispatchPendingMessages() {
         dispatchMessage(m);
         ++n;
     }
-    for (const Msg& q : quits) state().queue.push_back(q);
+    for (const Msg& q : quits)
+        state().queue.push_back(q);
     return n;
 }
 
@@ -412,19 +430,33 @@ void pumpEvents() {
     while (SDL_PollEvent(&e)) {
         uiProcessEvent(e);
         switch (e.type) {
-        case SDL_QUIT: s.queue.push_back(Msg{s.main, WM_CLOSE, 0, 0}); break;
+        case SDL_QUIT:
+            s.queue.push_back(Msg{s.main, WM_CLOSE, 0, 0});
+            break;
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
-            case SDL_WINDOWEVENT_SIZE_CHANGED: postClientSize(SIZE_RESTORED); break;
-            case SDL_WINDOWEVENT_MINIMIZED: postClientSize(SIZE_MINIMIZED); break;
-            case SDL_WINDOWEVENT_MAXIMIZED: postClientSize(SIZE_MAXIMIZED); break;
-            case SDL_WINDOWEVENT_RESTORED: postClientSize(SIZE_RESTORED); break;
-            case SDL_WINDOWEVENT_MOVED:
-                s.queue.push_back(Msg{s.main, WM_MOVE, 0, makeLParam(static_cast<unsigned>(e.window.data1),
-                                                                     static_cast<unsigned>(e.window.data2))});
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                postClientSize(SIZE_RESTORED);
                 break;
-            case SDL_WINDOWEVENT_FOCUS_LOST: s.keys.reset(); break;
-            default: break;
+            case SDL_WINDOWEVENT_MINIMIZED:
+                postClientSize(SIZE_MINIMIZED);
+                break;
+            case SDL_WINDOWEVENT_MAXIMIZED:
+                postClientSize(SIZE_MAXIMIZED);
+                break;
+            case SDL_WINDOWEVENT_RESTORED:
+                postClientSize(SIZE_RESTORED);
+                break;
+            case SDL_WINDOWEVENT_MOVED:
+                s.queue.push_back(Msg{s.main, WM_MOVE, 0,
+                                      makeLParam(static_cast<unsigned>(e.window.data1),
+                                                 static_cast<unsigned>(e.window.data2))});
+                break;
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                s.keys.reset();
+                break;
+            default:
+                break;
             }
             break;
         case SDL_KEYDOWN:
@@ -433,7 +465,8 @@ void pumpEvents() {
             if (modal || uiWantsKeyboard()) break;
             keyMsgs.clear();
             s.keys.translate(e, s.main, keyMsgs);
-            for (const Msg& m : keyMsgs) s.queue.push_back(m);
+            for (const Msg& m : keyMsgs)
+                s.queue.push_back(m);
             break;
         case SDL_MOUSEMOTION:
             if (modal || (uiWantsMouse() && !s.mouseCapture)) break;
@@ -454,10 +487,12 @@ void pumpEvents() {
             if (modal || uiWantsMouse()) break;
             int mx = 0, my = 0;
             SDL_GetMouseState(&mx, &my);
-            postMouse(WM_MOUSEWHEEL, mx, my, static_cast<WPARAM>(static_cast<uint16_t>(e.wheel.y * 120)) << 16);
+            postMouse(WM_MOUSEWHEEL, mx, my,
+                      static_cast<WPARAM>(static_cast<uint16_t>(e.wheel.y * 120)) << 16);
             break;
         }
-        default: break;
+        default:
+            break;
         }
     }
 }
@@ -515,7 +550,8 @@ void compositeSurfaces() {
     for (WindowRec* w : s.windows) {
         if (w == s.main || !w->glSurface || !w->colourTex || !w->presented) continue;
         bool shown = true;
-        for (WindowRec* p = w; p && p != s.main; p = p->parent) shown = shown && p->visible;
+        for (WindowRec* p = w; p && p != s.main; p = p->parent)
+            shown = shown && p->visible;
         if (!shown) continue;
         int x, y;
         mainOrigin(w, &x, &y);

@@ -26,8 +26,8 @@ void shutdownVideo();
 // its GL context cannot be made.
 WindowHandle createMainWindow(const char* className, const char* title, int width, int height, WndProc proc,
                               const MenuTemplate* menu);
-WindowHandle createChildWindow(WindowHandle parent, const char* className, WndProc proc, int x, int y, int width,
-                               int height, bool glSurface);
+WindowHandle createChildWindow(WindowHandle parent, const char* className, WndProc proc, int x, int y,
+                               int width, int height, bool glSurface);
 // Sends WM_DESTROY to the window and its children and forgets them.
 void destroyWindow(WindowHandle window);
 bool isWindow(WindowHandle window);

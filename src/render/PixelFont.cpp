@@ -20,7 +20,9 @@ int hexDigit(char c) {
     return 0;
 }
 
-bool startsWith(const char* s, const char* prefix) { return std::strncmp(s, prefix, std::strlen(prefix)) == 0; }
+bool startsWith(const char* s, const char* prefix) {
+    return std::strncmp(s, prefix, std::strlen(prefix)) == 0;
+}
 
 void buildGlyph(PixelGlyph* g, int width, int height, const char* hex) {
     *g = PixelGlyph();
@@ -143,6 +145,7 @@ PixelFont* FontTable::findFont(const char* key) const {
 }
 
 void FontTable::clearFonts() {
-    for (PixelFont* f : fonts_) delete f;
+    for (PixelFont* f : fonts_)
+        delete f;
     fonts_.clear();
 }

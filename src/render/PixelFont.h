@@ -13,7 +13,7 @@ struct PixelGlyph {
 };
 
 class PixelFont {
-public:
+  public:
     char key[256] = "";
     char name[257] = "";
     int height = 0;
@@ -29,7 +29,7 @@ public:
 };
 
 class FontTable {
-public:
+  public:
     static constexpr int kMaxFonts = 1000;
     ~FontTable() { clearFonts(); }
     // Index of the new font, -2 with a full table, -3 when memory is short, -4 when the file cannot be read.
@@ -38,6 +38,6 @@ public:
     void clearFonts();
     int count() const { return static_cast<int>(fonts_.size()); }
 
-private:
+  private:
     std::vector<PixelFont*> fonts_;
 };

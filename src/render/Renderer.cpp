@@ -102,14 +102,22 @@ void end2d() {
 
 const char* glErrorName(unsigned code) {
     switch (code) {
-    case 0: return "GL_NO_ERROR";
-    case 1280: return "GL_INVALID_ENUM";
-    case 1281: return "GL_INVALID_VALUE";
-    case 1282: return "GL_INVALID_OPERATION";
-    case 1283: return "GL_STACK_OVERFLOW";
-    case 1284: return "GL_STACK_UNDERFLOW";
-    case 1285: return "GL_OUT_OF_MEMORY";
-    default: return "UNKNOWN ERRCODE";
+    case 0:
+        return "GL_NO_ERROR";
+    case 1280:
+        return "GL_INVALID_ENUM";
+    case 1281:
+        return "GL_INVALID_VALUE";
+    case 1282:
+        return "GL_INVALID_OPERATION";
+    case 1283:
+        return "GL_STACK_OVERFLOW";
+    case 1284:
+        return "GL_STACK_UNDERFLOW";
+    case 1285:
+        return "GL_OUT_OF_MEMORY";
+    default:
+        return "UNKNOWN ERRCODE";
     }
 }
 
@@ -215,13 +223,15 @@ int Renderer::resize(int width, int height) {
 }
 
 int Renderer::setViewport(const int rect[4]) {
-    for (int i = 0; i < 4; ++i) viewport[i] = rect[i];
+    for (int i = 0; i < 4; ++i)
+        viewport[i] = rect[i];
     glViewport(rect[0], rect[1], rect[2], rect[3]);
     return 0;
 }
 
 int Renderer::getViewport(int rect[4]) const {
-    for (int i = 0; i < 4; ++i) rect[i] = viewport[i];
+    for (int i = 0; i < 4; ++i)
+        rect[i] = viewport[i];
     return 0;
 }
 
@@ -298,7 +308,8 @@ int Renderer::refreshTexture(unsigned name, const Image* image) {
     if (!image || !image->pixels) return -1;
     // In place when the texels map one to one; otherwise the same texture
     // object is specified again, so its name stays valid for every holder.
-    if (image->channels == 3 && isPowerOfTwo(image->width) && isPowerOfTwo(image->height) && textureFilter != 2)
+    if (image->channels == 3 && isPowerOfTwo(image->width) && isPowerOfTwo(image->height) &&
+        textureFilter != 2)
         return updateTexture(name, image->width, image->height, image->pixels);
     specifyTexture(name, image);
     return 0;
@@ -375,14 +386,22 @@ int Renderer::drawScreenImage(unsigned texture, float x, float y, float w, float
     return drawLayerQuad(texture, 0, x, y, 0.0f, w, h);
 }
 
-int Renderer::drawLayerPixels(const Image* image, const int vp[4], float x, float y, float scaleX, float scaleY) {
+int Renderer::drawLayerPixels(const Image* image, const int vp[4], float x, float y, float scaleX,
+                              float scaleY) {
     if (!image || !image->pixels || !vp || image->width <= 0 || image->height <= 0) return -1;
     GLenum format;
     switch (image->channels) {
-    case 3: format = GL_RGB; break;
-    case 4: format = GL_RGBA; break;
-    case 1: format = GL_LUMINANCE; break;
-    default: return -1; // no layout glDrawPixels could read without running past the pixels
+    case 3:
+        format = GL_RGB;
+        break;
+    case 4:
+        format = GL_RGBA;
+        break;
+    case 1:
+        format = GL_LUMINANCE;
+        break;
+    default:
+        return -1; // no layout glDrawPixels could read without running past the pixels
     }
     begin2d();
     glDisable(GL_LIGHTING);
@@ -426,6 +445,12 @@ int Renderer::drawOverlayRect(const OverlayRect& rect) {
     return 0;
 }
 
-void Renderer::updateWorldTransforms(SceneObject* root) { ::updateWorldTransforms(root); }
-void Renderer::storeBindPose(SceneObject* root) { ::storeBindPose(root); }
-void Renderer::updateInverseOrientation(SceneObject* node) { ::updateInverseOrientation(node); }
+void Renderer::updateWorldTransforms(SceneObject* root) {
+    ::updateWorldTransforms(root);
+}
+void Renderer::storeBindPose(SceneObject* root) {
+    ::storeBindPose(root);
+}
+void Renderer::updateInverseOrientation(SceneObject* node) {
+    ::updateInverseOrientation(node);
+}

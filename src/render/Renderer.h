@@ -44,7 +44,7 @@ struct GlWindow {
 };
 
 class Renderer {
-public:
+  public:
     GlWindow gl;
     int viewport[4] = {0, 0, 0, 0};
     float clearColour[4] = {0.5f, 0.5f, 0.5f, 1.0f};
@@ -120,7 +120,8 @@ public:
     // An image copied as pixels with its lower-left corner at (x, y) in view
     // units, zoomed so that it spans scaleX of the viewport's width and scaleY
     // of its height. -1 without an image.
-    int drawLayerPixels(const Image* image, const int viewport[4], float x, float y, float scaleX, float scaleY);
+    int drawLayerPixels(const Image* image, const int viewport[4], float x, float y, float scaleX,
+                        float scaleY);
     int drawOverlayRect(const OverlayRect& rect);
 
     // Scene drawing. The projection is built from the camera (view transform in
@@ -144,7 +145,7 @@ public:
 
     int isAttached() const { return gl.attached; }
 
-private:
+  private:
     // Filters, wrap, environment and pixels of a texture object (the work of createTexture).
     void specifyTexture(unsigned tex, const Image* image);
     void printv(int x, int y, const char* format, va_list args);
@@ -155,7 +156,8 @@ private:
     void drawCentreMarker();
     // Material state of a mesh; sendColours also sets the GL material colours.
     // Returns 1 when it switched lighting off for a self-illuminated material.
-    int applyMaterial(const MaterialObj* material, int wireColour, int sendColours, int handleSelfIllumination);
+    int applyMaterial(const MaterialObj* material, int wireColour, int sendColours,
+                      int handleSelfIllumination);
 };
 
 // Name of a GL error code as the program reports it.

@@ -62,7 +62,8 @@ int maxLights() {
 
 int Renderer::applyCamera(const CameraObj* camera) {
     if (!camera) return -1;
-    float aspect = viewport[3] != 0 ? static_cast<float>(viewport[2]) / static_cast<float>(viewport[3]) : 1.0f;
+    float aspect =
+        viewport[3] != 0 ? static_cast<float>(viewport[2]) / static_cast<float>(viewport[3]) : 1.0f;
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     // A horizontal angle is turned into a vertical one by a plain division.
@@ -100,7 +101,8 @@ int Renderer::drawScene(SceneSet* scene, const CameraObj* camera) {
     const Vec3 eye = camera->worldPosition;
     if (scene->lightCount > 0) {
         const int available = maxLights();
-        for (int i = 0; i < available; ++i) glDisable(GL_LIGHT0 + static_cast<GLenum>(i));
+        for (int i = 0; i < available; ++i)
+            glDisable(GL_LIGHT0 + static_cast<GLenum>(i));
         int n = 0;
         if (cameraLight) {
             cameraLightAt(eye);
@@ -161,11 +163,16 @@ void Renderer::drawNode(SceneObject* node) {
         }
         break;
     }
-    case kTypeTerrain: drawTerrain(node); break;
-    default: drawCentreMarker(); break;
+    case kTypeTerrain:
+        drawTerrain(node);
+        break;
+    default:
+        drawCentreMarker();
+        break;
     }
     glPopMatrix(); // children do not inherit the offset
-    for (int i = 0; i < node->childCount(); ++i) drawNode(node->child(i));
+    for (int i = 0; i < node->childCount(); ++i)
+        drawNode(node->child(i));
     glPopMatrix();
 }
 
@@ -180,10 +187,12 @@ void Renderer::drawSkinned(SceneObject* node) {
                 drawMesh(mesh);
         }
     }
-    for (int i = 0; i < node->childCount(); ++i) drawSkinned(node->child(i));
+    for (int i = 0; i < node->childCount(); ++i)
+        drawSkinned(node->child(i));
 }
 
-int Renderer::applyMaterial(const MaterialObj* m, int wireColour, int sendColours, int handleSelfIllumination) {
+int Renderer::applyMaterial(const MaterialObj* m, int wireColour, int sendColours,
+                            int handleSelfIllumination) {
     int lightingOff = 0;
     if (!m) {
         float c[3];
@@ -261,14 +270,16 @@ void Renderer::drawMesh(GeomObj* mesh) {
         for (int f = 0; f < faces; ++f) {
             const Int3& face = m.faces[f];
             const int idx[3] = {face.a, face.b, face.c};
-            if (idx[0] < 0 || idx[1] < 0 || idx[2] < 0 || idx[0] >= vcount || idx[1] >= vcount || idx[2] >= vcount)
+            if (idx[0] < 0 || idx[1] < 0 || idx[2] < 0 || idx[0] >= vcount || idx[1] >= vcount ||
+                idx[2] >= vcount)
                 continue;
             const FaceRecord* rec = f < records ? &m.faceRecords[f] : nullptr;
             if (rec) glNormal3f(rec->faceNormal.x, rec->faceNormal.y, rec->faceNormal.z);
             if (showNormals && rec) {
                 Vec3 p = m.vertices[idx[0]];
                 if (!smoothNormals)
-                    p = vecScale(vecAdd(vecAdd(m.vertices[idx[0]], m.vertices[idx[1]]), m.vertices[idx[2]]), 1.0f / 3.0f);
+                    p = vecScale(vecAdd(vecAdd(m.vertices[idx[0]], m.vertices[idx[1]]), m.vertices[idx[2]]),
+                                 1.0f / 3.0f);
                 Vec3 q = vecAdd(p, vecScale(rec->faceNormal, normalLength));
                 glBegin(GL_LINES);
                 glVertex3f(p.x, p.y, p.z);
@@ -279,7 +290,8 @@ void Renderer::drawMesh(GeomObj* mesh) {
             const int tidx[3] = {tf ? tf->a : -1, tf ? tf->b : -1, tf ? tf->c : -1};
             glBegin(GL_TRIANGLES);
             for (int k = 0; k < 3; ++k) {
-                if (smoothNormals && rec) glNormal3f(rec->vertexNormal[k].x, rec->vertexNormal[k].y, rec->vertexNormal[k].z);
+                if (smoothNormals && rec)
+                    glNormal3f(rec->vertexNormal[k].x, rec->vertexNormal[k].y, rec->vertexNormal[k].z);
                 if (tidx[k] >= 0 && tidx[k] < uvcount) glTexCoord2f(m.uvs[tidx[k]].u, m.uvs[tidx[k]].v);
                 const Vec3& v = m.vertices[idx[k]];
                 glVertex3f(v.x, v.y, v.z);

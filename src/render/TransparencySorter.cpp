@@ -30,7 +30,8 @@ void TransparencySorter::collect() {
         for (int f = 0; f < m.faceCount() && triangles_ < kMaxTriangles; ++f) {
             const Int3& face = m.faces[f];
             const int idx[3] = {face.a, face.b, face.c};
-            if (idx[0] < 0 || idx[1] < 0 || idx[2] < 0 || idx[0] >= vcount || idx[1] >= vcount || idx[2] >= vcount)
+            if (idx[0] < 0 || idx[1] < 0 || idx[2] < 0 || idx[0] >= vcount || idx[1] >= vcount ||
+                idx[2] >= vcount)
                 continue;
             SortedTriangle& t = table_[triangles_];
             t.node = geom;

@@ -17,7 +17,7 @@ struct SortedTriangle {
 };
 
 class TransparencySorter {
-public:
+  public:
     static constexpr int kMaxObjects = 1000;
     static constexpr int kMaxTriangles = 20000;
 
@@ -32,7 +32,7 @@ public:
     int triangleCount() const { return triangles_; }
     const SortedTriangle& triangle(int sortedIndex) const { return table_[order_[sortedIndex]]; }
 
-private:
+  private:
     const CameraObj* camera_ = nullptr;
     Vec3 eye_;
     SceneObject* deferred_[kMaxObjects] = {};

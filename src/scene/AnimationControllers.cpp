@@ -6,7 +6,9 @@
 
 namespace {
 
-GeomObj* asMesh(SceneObject* o) { return o && o->typeCode() == kTypeGeom ? static_cast<GeomObj*>(o) : nullptr; }
+GeomObj* asMesh(SceneObject* o) {
+    return o && o->typeCode() == kTypeGeom ? static_cast<GeomObj*>(o) : nullptr;
+}
 
 } // namespace
 
@@ -67,7 +69,8 @@ int AnimationControllers::playFrames(SceneObject* startObject, const char* objec
 }
 
 int AnimationControllers::poseToRange(const char* objectName, int depth, int frameA, int frameB,
-                                      const char* options, float low, float high, float value, const char* clip) {
+                                      const char* options, float low, float high, float value,
+                                      const char* clip) {
     if (!sceneSet) return -1;
     SceneObject* object = sceneSet->findObject(&sceneSet->root, objectName);
     if (!object) return -2;
@@ -115,9 +118,9 @@ int AnimationControllers::morphToShape(const char* meshName, const char* channel
     return 0;
 }
 
-int AnimationControllers::morphToRange(const char* meshName, const char* channelName, float weightA, float weightB,
-                                       const char* ignoredText, float low, float high, float value,
-                                       const char* clip, float blendTime) {
+int AnimationControllers::morphToRange(const char* meshName, const char* channelName, float weightA,
+                                       float weightB, const char* ignoredText, float low, float high,
+                                       float value, const char* clip, float blendTime) {
     (void)ignoredText;
     if (!sceneSet) return -1;
     if (high == low) return 0;
@@ -126,8 +129,8 @@ int AnimationControllers::morphToRange(const char* meshName, const char* channel
     return morphToShape(meshName, channelName, weightA + (weightB - weightA) * t, clip, blendTime);
 }
 
-int AnimationControllers::morphPlayFrames(const char* meshName, const char* channelName, int frameA, int frameB,
-                                          int frameC, const char* options, float speed) {
+int AnimationControllers::morphPlayFrames(const char* meshName, const char* channelName, int frameA,
+                                          int frameB, int frameC, const char* options, float speed) {
     if (!sceneSet) return -1;
     GeomObj* mesh = asMesh(sceneSet->findObject(&sceneSet->root, meshName));
     if (!mesh) return -2;
@@ -157,7 +160,8 @@ int AnimationControllers::stopControllers(const char* objectName, int depth, int
             o->controller.reset(0, 0.0f);
         } else if (morphs == 1) {
             if (GeomObj* mesh = asMesh(o))
-                for (int c = 0; c < mesh->morphChannelCount(); ++c) mesh->morphs[c]->controller.reset(0, 0.0f);
+                for (int c = 0; c < mesh->morphChannelCount(); ++c)
+                    mesh->morphs[c]->controller.reset(0, 0.0f);
         }
     });
     return 0;

@@ -14,7 +14,7 @@ class SceneSet;
 class TextureLibrary;
 
 class AnimationControllers : public Manager {
-public:
+  public:
     Engine* engine = nullptr;
     SceneSet* sceneSet = nullptr;
     TextureLibrary* textureLibrary = nullptr;
@@ -33,14 +33,15 @@ public:
     // A depth of 0 or less means the whole subtree; 1 the object alone, 2 the
     // object and its children, and so on.
     int poseToFrame(const char* objectName, int depth, int frame, const char* options, float blendTime);
-    int playFrames(SceneObject* startObject, const char* objectName, int depth, int frameA, int frameB, int frameC,
-                   const char* options, float speed);
+    int playFrames(SceneObject* startObject, const char* objectName, int depth, int frameA, int frameB,
+                   int frameC, const char* options, float speed);
     int poseToRange(const char* objectName, int depth, int frameA, int frameB, const char* options, float low,
                     float high, float value, const char* clip);
     int morphToShape(const char* meshName, const char* channelName, float weight, const char* options,
                      float blendTime);
     int morphToRange(const char* meshName, const char* channelName, float weightA, float weightB,
-                     const char* ignoredText, float low, float high, float value, const char* clip, float blendTime);
+                     const char* ignoredText, float low, float high, float value, const char* clip,
+                     float blendTime);
     int morphPlayFrames(const char* meshName, const char* channelName, int frameA, int frameB, int frameC,
                         const char* options, float speed);
     // morphs 0 resets the transform controllers of the subtree, 1 the morph
@@ -50,8 +51,7 @@ public:
 
 // Visits object and its descendants whose level below it is less than depth
 // (depth 0 or less: all levels), without recursion.
-template <typename Fn>
-void forSubtreeToDepth(SceneObject* object, int depth, Fn&& fn) {
+template <typename Fn> void forSubtreeToDepth(SceneObject* object, int depth, Fn&& fn) {
     if (!object) return;
     if (depth <= 0) depth = 9999;
     std::vector<std::pair<SceneObject*, int>> todo;

@@ -6,7 +6,7 @@ constexpr int kFovHorizontal = 0x40000000;
 constexpr int kFovVertical = 0x40000001;
 
 class CameraObj : public SceneObject {
-public:
+  public:
     CameraObj() { kind = kTypeCamera; }
     int typeCode() const override { return kTypeCamera; }
 
@@ -20,7 +20,7 @@ public:
 };
 
 class CameraTargetObj : public SceneObject {
-public:
+  public:
     CameraTargetObj() {
         kind = kTypeCameraTarget;
         position = Vec3(0.0f, 1.0f, 0.0f);

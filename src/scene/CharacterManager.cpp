@@ -15,7 +15,8 @@ void CharacterManager::controllerPass(SceneObject* root) {
             GeomObj* mesh = static_cast<GeomObj*>(o);
             const int n = mesh->morphChannelCount();
             if (n > 0) {
-                for (int c = 0; c < n; ++c) mesh->morphs[c]->controller.evaluate(now, mesh);
+                for (int c = 0; c < n; ++c)
+                    mesh->morphs[c]->controller.evaluate(now, mesh);
                 blendMorphs(mesh);
             }
         }

@@ -9,7 +9,7 @@ class Renderer;
 class SceneObject;
 
 class CharacterManager : public Manager {
-public:
+  public:
     Engine* engine = nullptr;
     Renderer* renderer = nullptr;
     // The Engine's clock, copied in every frame.
@@ -30,6 +30,6 @@ public:
     // Updates the skin of every skinned mesh under root.
     void skinPass(SceneObject* root);
 
-private:
+  private:
     std::vector<SceneObject*> stack_;
 };

@@ -14,7 +14,8 @@ namespace {
 // Lower-cased copy of an options text, cut to the buffer.
 void lowerCopy(char* dst, size_t size, const char* src) {
     copyText(dst, size, src ? src : "");
-    for (char* p = dst; *p; ++p) *p = static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+    for (char* p = dst; *p; ++p)
+        *p = static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
 }
 
 void setMasked(Vec3* out, const Vec3& v, int mask, int xBit, int yBit, int zBit) {
@@ -38,9 +39,11 @@ int clipChannelMask(const char* options) {
     int any = 0;
     const char* p = text;
     while (*p) {
-        while (*p == ' ' || *p == '\t') ++p;
+        while (*p == ' ' || *p == '\t')
+            ++p;
         const char* start = p;
-        while (*p && *p != ' ' && *p != '\t') ++p;
+        while (*p && *p != ' ' && *p != '\t')
+            ++p;
         const size_t len = static_cast<size_t>(p - start);
         if (len == 0) continue;
         for (const auto& w : kWords) {
@@ -93,7 +96,9 @@ int ClipController::segmentStartFrame(const ClipSegment& s) const {
     return loopCount == 0 ? s.firstStartFrame : s.loopStartFrame;
 }
 
-double ClipController::frameTime(int frame) const { return fps != 0.0f ? frame / static_cast<double>(fps) : 0.0; }
+double ClipController::frameTime(int frame) const {
+    return fps != 0.0f ? frame / static_cast<double>(fps) : 0.0;
+}
 
 double ClipController::rangeTime(const ClipSegment& s, float u) const {
     const int start = segmentStartFrame(s);
@@ -215,7 +220,8 @@ int ClipController::evaluate(double now, SceneObject* object) {
                 if (segmentCount == 0) return -1;
             }
             if (removed || loopCount == 1) layout(object);
-            for (int i = 0; i < segmentCount; ++i) segments[i].entered = 0;
+            for (int i = 0; i < segmentCount; ++i)
+                segments[i].entered = 0;
             if (elapsed > totalDuration && totalDuration > 0.0)
                 elapsed -= std::floor(elapsed / totalDuration) * totalDuration;
         } else {

@@ -43,7 +43,7 @@ struct ClipSegment {
 };
 
 class ClipController {
-public:
+  public:
     ClipSegment segments[kMaxClipSegments];
     int segmentCount = 0;
     int loop = 0;
@@ -69,7 +69,7 @@ public:
     // One step at Engine time `now`: -1 when there is nothing to evaluate.
     int evaluate(double now, SceneObject* object);
 
-private:
+  private:
     int segmentStartFrame(const ClipSegment& s) const;
     double frameTime(int frame) const;
     double rangeTime(const ClipSegment& s, float u) const;

@@ -80,7 +80,8 @@ void skinVertices(GeomObj* mesh) {
         float x = 0.0f, y = 0.0f, z = 0.0f;
         for (int k = 0; k < v.weightCount; ++k) {
             const SkinWeight& w = v.weights[k];
-            if (!(w.weight > 0.0f) || static_cast<unsigned>(w.bone) >= static_cast<unsigned>(boneCount)) continue;
+            if (!(w.weight > 0.0f) || static_cast<unsigned>(w.bone) >= static_cast<unsigned>(boneCount))
+                continue;
             const SceneObject* bone = bones[w.bone].object;
             if (!bone) continue;
             // Column-major 4x4: the bone's world matrix applied to the bind-space point.

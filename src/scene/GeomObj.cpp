@@ -5,7 +5,8 @@
 #include "engine/TextHelpers.h"
 
 GeomObj::~GeomObj() {
-    for (int i = 0; i < morphCount; ++i) delete morphs[i];
+    for (int i = 0; i < morphCount; ++i)
+        delete morphs[i];
 }
 
 int GeomObj::bounds(Renderer*, Vec3* min, Vec3* max) {

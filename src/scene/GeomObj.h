@@ -11,7 +11,7 @@ class MaterialObj;
 constexpr int kMaxMorphChannels = 100;
 
 class GeomObj : public SceneObject {
-public:
+  public:
     GeomObj() { kind = kTypeGeom; }
     ~GeomObj() override;
 

@@ -10,8 +10,7 @@ namespace {
 // the key to blend from, or -1 for before the first key, or n for after the
 // last. Equal neighbouring times give the later key's segment start, so a
 // zero-length segment is never divided by.
-template <typename Key>
-int findSegment(const Key* keys, int n, double time, float* u) {
+template <typename Key> int findSegment(const Key* keys, int n, double time, float* u) {
     if (time < keys[0].time) return -1;
     if (time > keys[n - 1].time) return n;
     for (int i = 0; i + 1 < n; ++i) {
@@ -30,8 +29,7 @@ int findSegment(const Key* keys, int n, double time, float* u) {
 
 static_assert(sizeof(Vec3Key) == 16 && sizeof(FloatKey) == 8, "keys are read from the file byte for byte");
 
-template <typename Key, int kValueType>
-KeyArrayList<Key, kValueType>::~KeyArrayList() {
+template <typename Key, int kValueType> KeyArrayList<Key, kValueType>::~KeyArrayList() {
     std::free(keys_);
 }
 

@@ -9,7 +9,7 @@ constexpr int kKeyValueFloat = 0x40000001;
 constexpr int kInterpolationLinear = 0x40000000;
 
 class KeyList {
-public:
+  public:
     KeyList() = default;
     KeyList(const KeyList&) = delete;
     KeyList& operator=(const KeyList&) = delete;
@@ -29,7 +29,7 @@ public:
     bool hasKeys() const { return count_ > 0; }
     virtual int keySize() const = 0;
 
-protected:
+  protected:
     int count_ = 0;
     int interpolation_ = 0;
 };
@@ -46,9 +46,8 @@ struct FloatKey {
 
 // The key storage both list types share: raw keys of one struct type in a
 // malloc'd array, so the reader can fill them byte for byte.
-template <typename Key, int kValueType>
-class KeyArrayList : public KeyList {
-public:
+template <typename Key, int kValueType> class KeyArrayList : public KeyList {
+  public:
     ~KeyArrayList() override;
     int setKey(int index, const void* bytes, int size) override;
     int prepare(int interpolation, int keyCount) override;
@@ -57,12 +56,12 @@ public:
     int keySize() const override { return static_cast<int>(sizeof(Key)); }
     const Key* keys() const { return keys_; }
 
-protected:
+  protected:
     Key* keys_ = nullptr;
 };
 
 class Vec3KeyList : public KeyArrayList<Vec3Key, kKeyValueVec3> {
-public:
+  public:
     // The value at `time`; -1 when the list is empty. A list that is not
     // linear leaves `out` unchanged.
     int evaluate(double time, Vec3* out) const;
@@ -74,7 +73,7 @@ public:
 };
 
 class FloatKeyList : public KeyArrayList<FloatKey, kKeyValueFloat> {
-public:
+  public:
     // The value at `time`; -1 when empty. A list that is not linear gives 0.
     int evaluate(double time, float* out) const;
 };

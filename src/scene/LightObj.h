@@ -3,12 +3,12 @@
 #include "scene/SceneObject.h"
 
 class LightTargetObj : public SceneObject {
-public:
+  public:
     LightTargetObj() { kind = kTypeLightTarget; }
 };
 
 class LightObj : public SceneObject {
-public:
+  public:
     LightObj() { kind = kTypeLight; }
     int typeCode() const override { return kTypeLight; }
 

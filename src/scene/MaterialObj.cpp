@@ -29,4 +29,6 @@ int MaterialObj::hasAlpha() const {
     return s && s->channels == 4 ? 1 : 0;
 }
 
-void MaterialObj::setName(const char* text) { copyText(name, sizeof name, text ? text : ""); }
+void MaterialObj::setName(const char* text) {
+    copyText(name, sizeof name, text ? text : "");
+}

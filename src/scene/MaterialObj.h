@@ -7,7 +7,7 @@
 class TextureLibrary;
 
 class MaterialObj {
-public:
+  public:
     MaterialObj() {
         name[0] = '\0';
         textureName[0] = '\0';

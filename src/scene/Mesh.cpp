@@ -38,7 +38,8 @@ int Mesh::dropInvalidFaces() {
         if (i < ntf) textureFaces[keptTex++] = textureFaces[i];
         if (i < nr) faceRecords[keptRec++] = faceRecords[i];
     }
-    for (int i = n; i < nr; ++i) faceRecords[keptRec++] = faceRecords[i];
+    for (int i = n; i < nr; ++i)
+        faceRecords[keptRec++] = faceRecords[i];
     if (dropped > 0) {
         faces.truncate(kept);
         textureFaces.truncate(keptTex);
@@ -51,7 +52,8 @@ int Mesh::dropInvalidFaces() {
 int Mesh::buildAdjacency(int usable) {
     const int nv = vertices.count();
     if (adjacencyStart.resize(nv + 1) != 0) return -1;
-    for (int v = 0; v <= nv; ++v) adjacencyStart[v] = 0;
+    for (int v = 0; v <= nv; ++v)
+        adjacencyStart[v] = 0;
     for (int f = 0; f < usable; ++f) {
         const Int3& t = faces[f];
         if (!inRange(t, nv)) continue;
@@ -59,7 +61,8 @@ int Mesh::buildAdjacency(int usable) {
         ++adjacencyStart[t.b + 1];
         ++adjacencyStart[t.c + 1];
     }
-    for (int v = 0; v < nv; ++v) adjacencyStart[v + 1] += adjacencyStart[v];
+    for (int v = 0; v < nv; ++v)
+        adjacencyStart[v + 1] += adjacencyStart[v];
     const int total = adjacencyStart[nv];
     adjacency.resize(0);
     if (total > 0 && adjacency.resize(total) != 0) {
@@ -68,12 +71,14 @@ int Mesh::buildAdjacency(int usable) {
     }
     OwnedArray<int> fill;
     if (fill.resize(nv) != 0) return -1;
-    for (int v = 0; v < nv; ++v) fill[v] = adjacencyStart[v];
+    for (int v = 0; v < nv; ++v)
+        fill[v] = adjacencyStart[v];
     for (int f = 0; f < usable; ++f) {
         const Int3& t = faces[f];
         if (!inRange(t, nv)) continue;
         const int corners[3] = {t.a, t.b, t.c};
-        for (int k = 0; k < 3; ++k) adjacency[fill[corners[k]]++] = MeshCorner{f, k};
+        for (int k = 0; k < 3; ++k)
+            adjacency[fill[corners[k]]++] = MeshCorner{f, k};
     }
     adjacencyValid_ = 1;
     adjacencyFaces_ = usable;
@@ -104,8 +109,10 @@ void Mesh::computeNormals() {
     for (int v = 0; v < nv; ++v) {
         Vec3 sum;
         const int b = adjacencyStart[v], e = adjacencyStart[v + 1];
-        for (int k = b; k < e; ++k) sum = vecAdd(sum, faceRecords[adjacency[k].face].faceNormal);
+        for (int k = b; k < e; ++k)
+            sum = vecAdd(sum, faceRecords[adjacency[k].face].faceNormal);
         const Vec3 n = vecNormalise(sum);
-        for (int k = b; k < e; ++k) faceRecords[adjacency[k].face].vertexNormal[adjacency[k].corner] = n;
+        for (int k = b; k < e; ++k)
+            faceRecords[adjacency[k].face].vertexNormal[adjacency[k].corner] = n;
     }
 }

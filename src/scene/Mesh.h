@@ -24,7 +24,7 @@ struct MeshCorner {
 };
 
 class Mesh {
-public:
+  public:
     OwnedArray<Vec3> vertices;
     OwnedArray<MeshUv> uvs;
     OwnedArray<Int3> faces;
@@ -55,7 +55,7 @@ public:
     OwnedArray<int> adjacencyStart;
     OwnedArray<MeshCorner> adjacency;
 
-private:
+  private:
     int buildAdjacency(int usableFaces);
     int adjacencyValid_ = 0;
     int adjacencyFaces_ = 0;

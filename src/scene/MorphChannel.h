@@ -7,7 +7,7 @@
 #include "scene/SceneObject.h"
 
 class MorphChannel {
-public:
+  public:
     MorphChannel() {
         name[0] = '\0';
         controller.channel = this;

@@ -5,11 +5,10 @@
 #include <cstring>
 #include <type_traits>
 
-template <typename T>
-class OwnedArray {
+template <typename T> class OwnedArray {
     static_assert(std::is_trivially_copyable<T>::value, "plain records only");
 
-public:
+  public:
     OwnedArray() = default;
     OwnedArray(const OwnedArray&) = delete;
     OwnedArray& operator=(const OwnedArray&) = delete;
@@ -50,7 +49,7 @@ public:
     T& operator[](int i) { return data_[i]; }
     const T& operator[](int i) const { return data_[i]; }
 
-private:
+  private:
     T* data_ = nullptr;
     int count_ = 0;
 };

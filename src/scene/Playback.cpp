@@ -99,6 +99,7 @@ int Playback::playbackStep(double now) {
 int Playback::poseCurrentFrame() {
     if (!sceneSet) return -1;
     const float fps = state.fps != 0.0f ? state.fps : 1.0f;
-    poseSceneAt(&sceneSet->root, state.currentFrame / static_cast<double>(fps), state.viewShapes ? 0 : 1, &stack_);
+    poseSceneAt(&sceneSet->root, state.currentFrame / static_cast<double>(fps), state.viewShapes ? 0 : 1,
+                &stack_);
     return 0;
 }

@@ -19,8 +19,8 @@ struct PlayState {
     float speed = 1.0f;
     double segmentStartTime = 0.0; // Engine seconds the current run is measured from
     int segmentStartFrame = 0;
-    int viewShapes = 0;            // the morph panel's "View Shapes": keep its weights
-    char timeText[32] = "";       // the current frame's time as the panel shows it
+    int viewShapes = 0;     // the morph panel's "View Shapes": keep its weights
+    char timeText[32] = ""; // the current frame's time as the panel shows it
     int scrollPosition = 0;
 };
 
@@ -28,10 +28,11 @@ struct PlayState {
 // rotation from their keys (scale keys are not applied); meshes take their
 // morph weights from keys when withMorphKeys is 1, then are re-blended and
 // re-skinned. `stack` is reused between calls so a frame allocates nothing.
-void poseSceneAt(SceneObject* root, double time, int withMorphKeys, std::vector<SceneObject*>* stack = nullptr);
+void poseSceneAt(SceneObject* root, double time, int withMorphKeys,
+                 std::vector<SceneObject*>* stack = nullptr);
 
 class Playback {
-public:
+  public:
     PlayState state;
     SceneSet* sceneSet = nullptr;
     // Runs one process + render pass at once so the view follows a new frame.
@@ -47,7 +48,7 @@ public:
     // panel's shapes are being viewed).
     int poseCurrentFrame();
 
-private:
+  private:
     int inSetFrame_ = 0;
     std::vector<SceneObject*> stack_;
 };

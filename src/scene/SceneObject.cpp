@@ -24,7 +24,9 @@ SceneObject::~SceneObject() {
     std::free(children);
 }
 
-void SceneObject::setName(const char* text) { copyText(name, sizeof name, text ? text : ""); }
+void SceneObject::setName(const char* text) {
+    copyText(name, sizeof name, text ? text : "");
+}
 
 int SceneObject::collect(SceneObject** array, int capacity, int* count) {
     if (!count) return 0;
@@ -34,7 +36,9 @@ int SceneObject::collect(SceneObject** array, int capacity, int* count) {
     return *count;
 }
 
-int SceneObject::childCount() const { return childTotal; }
+int SceneObject::childCount() const {
+    return childTotal;
+}
 
 SceneObject* SceneObject::child(int index) const {
     if (index < 0 || index >= childTotal) return nullptr;
@@ -44,7 +48,8 @@ SceneObject* SceneObject::child(int index) const {
 int SceneObject::removeChild(SceneObject* c) {
     for (int i = 0; i < childTotal; ++i) {
         if (children[i] == c) {
-            std::memmove(&children[i], &children[i + 1], sizeof(SceneObject*) * static_cast<size_t>(childTotal - i - 1));
+            std::memmove(&children[i], &children[i + 1],
+                         sizeof(SceneObject*) * static_cast<size_t>(childTotal - i - 1));
             --childTotal;
             if (c && c->parent == this) c->parent = nullptr;
             return 0;
@@ -59,7 +64,8 @@ int SceneObject::addChild(SceneObject* c) {
     if (!c || isInSubtree(c, this)) return -1;
     if (childTotal >= childCapacity) {
         const int grown = childCapacity + 64;
-        auto* bigger = static_cast<SceneObject**>(std::realloc(children, sizeof(SceneObject*) * static_cast<size_t>(grown)));
+        auto* bigger = static_cast<SceneObject**>(
+            std::realloc(children, sizeof(SceneObject*) * static_cast<size_t>(grown)));
         if (!bigger) return -1;
         children = bigger;
         childCapacity = grown;
@@ -79,10 +85,14 @@ int SceneObject::bounds(Renderer*, Vec3* min, Vec3* max) {
 KeyList* SceneObject::keyList(int channelCount, const int* channels, int, int) {
     if (channelCount != 1 || !channels) return nullptr;
     switch (channels[0]) {
-    case kChannelPosition: return &positionKeys;
-    case kChannelRotation: return &rotationKeys;
-    case kChannelScale: return &scaleKeys;
-    default: return nullptr;
+    case kChannelPosition:
+        return &positionKeys;
+    case kChannelRotation:
+        return &rotationKeys;
+    case kChannelScale:
+        return &scaleKeys;
+    default:
+        return nullptr;
     }
 }
 

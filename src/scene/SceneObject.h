@@ -30,7 +30,7 @@ constexpr int kChannelMorph = 0x40000003;
 constexpr int kNameSize = 64;
 
 class SceneObject {
-public:
+  public:
     SceneObject();
     SceneObject(const SceneObject&) = delete;
     SceneObject& operator=(const SceneObject&) = delete;
@@ -103,7 +103,6 @@ SceneObject* findObject(SceneObject* start, const char* path);
 void clearTree(SceneObject* node);
 
 // Visits `root` and every object below it, parents before children, in child order.
-template <typename Fn>
-void forEachObject(SceneObject* root, Fn&& fn);
+template <typename Fn> void forEachObject(SceneObject* root, Fn&& fn);
 
 #include "scene/SceneObjectWalk.h"

@@ -3,8 +3,7 @@
 // to exhaust the call stack.
 #include <vector>
 
-template <typename Fn>
-void forEachObject(SceneObject* root, Fn&& fn) {
+template <typename Fn> void forEachObject(SceneObject* root, Fn&& fn) {
     if (!root) return;
     std::vector<SceneObject*> stack;
     stack.push_back(root);

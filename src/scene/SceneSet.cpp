@@ -18,9 +18,13 @@ SceneSet::SceneSet() {
     currentCamera = &defaultCamera;
 }
 
-SceneSet::~SceneSet() { clearScene(); }
+SceneSet::~SceneSet() {
+    clearScene();
+}
 
-SceneObject* SceneSet::findObject(SceneObject* start, const char* path) const { return ::findObject(start, path); }
+SceneObject* SceneSet::findObject(SceneObject* start, const char* path) const {
+    return ::findObject(start, path);
+}
 
 namespace {
 
@@ -60,7 +64,8 @@ void SceneSet::scanScene() {
         if (notOne(o->scale) || notOne(o->offsetScale)) scaledObjects = 1;
         if (o->typeCode() == kTypeGeom) {
             auto* g = static_cast<GeomObj*>(o);
-            for (int c = 0; c < g->morphChannelCount(); ++c) widen(g->morphChannel(c)->weightKeys, this);
+            for (int c = 0; c < g->morphChannelCount(); ++c)
+                widen(g->morphChannel(c)->weightKeys, this);
         }
     });
 }
@@ -76,7 +81,8 @@ void SceneSet::clearScene() {
 
 float SceneSet::cameraFov(const CameraObj* camera, int wantedType, float aspect) const {
     if (!camera) return 0.0f;
-    if (camera->fovType == kFovHorizontal && wantedType == kFovVertical && aspect != 0.0f) return camera->fov / aspect;
+    if (camera->fovType == kFovHorizontal && wantedType == kFovVertical && aspect != 0.0f)
+        return camera->fov / aspect;
     if (camera->fovType == kFovVertical && wantedType == kFovHorizontal) return camera->fov * aspect;
     return camera->fov;
 }
@@ -88,7 +94,9 @@ int SceneSet::setCurrentCamera(const char* cameraName) {
     return 0;
 }
 
-int SceneSet::addObject(SceneObject* object) { return root.addChild(object); }
+int SceneSet::addObject(SceneObject* object) {
+    return root.addChild(object);
+}
 
 void SceneSet::sceneBounds(const SceneObject* exclude, Vec3* min, Vec3* max, int visibleOnly) {
     Vec3 lo(1.0e9f, 1.0e9f, 1.0e9f), hi(-1.0e9f, -1.0e9f, -1.0e9f);
@@ -142,6 +150,7 @@ void SceneSet::setVisibleToDepth(SceneObject* object, int depth, int value) {
 void SceneSet::collectLights() {
     lightCount = 0;
     forEachObject(&root, [this](SceneObject* o) {
-        if (o->typeCode() == kTypeLight && lightCount < kMaxSceneLights) lights[lightCount++] = static_cast<LightObj*>(o);
+        if (o->typeCode() == kTypeLight && lightCount < kMaxSceneLights)
+            lights[lightCount++] = static_cast<LightObj*>(o);
     });
 }

@@ -10,7 +10,7 @@ constexpr int kMaxSceneLights = 128;
 constexpr int kMaxSceneCameras = 128;
 
 class SceneSet {
-public:
+  public:
     SceneSet();
     ~SceneSet();
     SceneSet(const SceneSet&) = delete;

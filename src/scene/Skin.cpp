@@ -5,7 +5,8 @@
 #include "scene/GeomObj.h"
 
 void Skin::clear() {
-    for (int i = 0; i < vertices.count(); ++i) std::free(vertices[i].weights);
+    for (int i = 0; i < vertices.count(); ++i)
+        std::free(vertices[i].weights);
     vertices.resize(0);
     bones.resize(0);
 }

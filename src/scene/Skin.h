@@ -24,7 +24,7 @@ struct SkinVertex {
 class GeomObj;
 
 class Skin {
-public:
+  public:
     Skin() = default;
     Skin(const Skin&) = delete;
     Skin& operator=(const Skin&) = delete;

@@ -2,10 +2,13 @@
 
 #include <cstdlib>
 
-TerrainObj::~TerrainObj() { setRowCount(0); }
+TerrainObj::~TerrainObj() {
+    setRowCount(0);
+}
 
 int TerrainObj::setRowCount(int n) {
-    for (int r = 0; r < rows.count(); ++r) std::free(rows[r].points);
+    for (int r = 0; r < rows.count(); ++r)
+        std::free(rows[r].points);
     rows.resize(0);
     if (n > 0 && rows.resize(n) != 0) return -1;
     return 0;
@@ -58,7 +61,8 @@ int TerrainObj::getPointValue(int row, int index) const {
 
 long TerrainObj::totalPoints() const {
     long total = 0;
-    for (int r = 0; r < rows.count(); ++r) total += rowPointCount(r);
+    for (int r = 0; r < rows.count(); ++r)
+        total += rowPointCount(r);
     return total;
 }
 

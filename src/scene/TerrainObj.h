@@ -14,7 +14,7 @@ struct TerrainRow {
 };
 
 class TerrainObj : public SceneObject {
-public:
+  public:
     TerrainObj() { kind = kTypeTerrain; }
     ~TerrainObj() override;
     int typeCode() const override { return kTypeTerrain; }
@@ -35,7 +35,7 @@ public:
 
     int setting = 0;
 
-private:
+  private:
     bool validPoint(int row, int index) const;
     OwnedArray<TerrainRow> rows;
 };

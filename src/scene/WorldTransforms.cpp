@@ -13,8 +13,7 @@ struct Frame {
 
 // Walks every object below root with its parent's node matrix and hands the
 // object its geometry matrix.
-template <typename Store>
-void walkGeometryMatrices(SceneObject* root, Store&& store) {
+template <typename Store> void walkGeometryMatrices(SceneObject* root, Store&& store) {
     if (!root) return;
     std::vector<Frame> stack;
     for (int i = root->childCount() - 1; i >= 0; --i) {
@@ -40,7 +39,9 @@ void walkGeometryMatrices(SceneObject* root, Store&& store) {
     }
 }
 
-float reciprocal(float v) { return 1.0f / v; }
+float reciprocal(float v) {
+    return 1.0f / v;
+}
 
 } // namespace
 
@@ -60,7 +61,9 @@ void applyOffsetTransform(float m[16], const SceneObject* n) {
     matScale(m, n->offsetScale.x, n->offsetScale.y, n->offsetScale.z);
 }
 
-int invertMatrix(const float src[16], float dst[16]) { return matInvert(src, dst); }
+int invertMatrix(const float src[16], float dst[16]) {
+    return matInvert(src, dst);
+}
 
 void updateWorldTransforms(SceneObject* root) {
     walkGeometryMatrices(root, [](SceneObject* o, const float g[16]) {

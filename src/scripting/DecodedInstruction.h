@@ -34,18 +34,19 @@ enum BinaryOp { BIN_NONE = 0, BIN_ADD, BIN_SUB, BIN_MUL, BIN_DIV, BIN_EQ, BIN_GT
 struct DecodedInstruction {
     int op = OPC_EMPTY;
     std::vector<std::string> words;
-    int number = 0;       // IF/ELSEIF/GOENDIF target, POP count, OPTION end
+    int number = 0; // IF/ELSEIF/GOENDIF target, POP count, OPTION end
     int pushKind = PUSH_MISSING;
     ScriptValue constant; // PUSHVAL INT/FLOAT/STRING and the empty NULL value
     int binary = BIN_NONE;
-    int negate = 0;       // STACKOP1 -
+    int negate = 0; // STACKOP1 -
     // Where the named variable was found, valid while the variable table keeps
     // its generation (slots only change when the table is reset).
     mutable int variableSlot = -1;
     mutable unsigned variableGeneration = 0;
 
     const char* word(int i) const {
-        return (i >= 0 && i < static_cast<int>(words.size())) ? words[static_cast<size_t>(i)].c_str() : nullptr;
+        return (i >= 0 && i < static_cast<int>(words.size())) ? words[static_cast<size_t>(i)].c_str()
+                                                              : nullptr;
     }
     int wordCount() const { return static_cast<int>(words.size()); }
 };

@@ -6,7 +6,7 @@ class Script;
 // the source named sourceName. The handler starts at startIndex in script.
 // Returns -1 when no source has that name; the compiler ignores the result.
 class EventBinder {
-public:
+  public:
     virtual int bind(const char* sourceName, int number, const char* description, Script* script,
                      int startIndex) = 0;
     virtual ~EventBinder() = default;

@@ -16,7 +16,8 @@ int Script::append(int sourceLine, const char* text) {
         Instruction ins;
         ins.line = sourceLine;
         ins.text = text ? text : "";
-        if (ins.text.size() > static_cast<size_t>(kMaxInstructionLength)) ins.text.resize(kMaxInstructionLength);
+        if (ins.text.size() > static_cast<size_t>(kMaxInstructionLength))
+            ins.text.resize(kMaxInstructionLength);
         code_.push_back(std::move(ins));
     } catch (const std::exception&) {
         return 0;
@@ -81,20 +82,25 @@ void decodeInstruction(const char* text, DecodedInstruction& out) {
         out.op = OPC_EMPTY;
         return;
     }
-    for (int i = 0; i < n; ++i) out.words.emplace_back(words.word(i));
+    for (int i = 0; i < n; ++i)
+        out.words.emplace_back(words.word(i));
 
     struct Name {
         const char* word;
         int op;
     };
     static const Name names[] = {
-        {"RETURN", OPC_RETURN},     {"ONEVENT", OPC_MARKER},   {"ENDONEVENT", OPC_MARKER},
-        {"ENDSUB", OPC_MARKER},     {"ELSE", OPC_MARKER},      {"ENDIF", OPC_MARKER},
-        {"ENDSELECT", OPC_MARKER},  {"IF", OPC_IF},            {"ELSEIF", OPC_IF},
-        {"GOENDIF", OPC_GOENDIF},   {"SELECT", OPC_SELECT},    {"OPTION", OPC_OPTION},
-        {"CALLSUB", OPC_CALLSUB},   {"CALLFUNC", OPC_CALLFUNC}, {"POPACC", OPC_POPACC},
-        {"PUSHACC", OPC_PUSHACC},   {"POP", OPC_POP},          {"ACCTO", OPC_ACCTO},
-        {"PUSHVAL", OPC_PUSHVAL},   {"STACKOP1", OPC_STACKOP1}, {"STACKOP2", OPC_STACKOP2},
+        {"RETURN", OPC_RETURN},     {"ONEVENT", OPC_MARKER},
+        {"ENDONEVENT", OPC_MARKER}, {"ENDSUB", OPC_MARKER},
+        {"ELSE", OPC_MARKER},       {"ENDIF", OPC_MARKER},
+        {"ENDSELECT", OPC_MARKER},  {"IF", OPC_IF},
+        {"ELSEIF", OPC_IF},         {"GOENDIF", OPC_GOENDIF},
+        {"SELECT", OPC_SELECT},     {"OPTION", OPC_OPTION},
+        {"CALLSUB", OPC_CALLSUB},   {"CALLFUNC", OPC_CALLFUNC},
+        {"POPACC", OPC_POPACC},     {"PUSHACC", OPC_PUSHACC},
+        {"POP", OPC_POP},           {"ACCTO", OPC_ACCTO},
+        {"PUSHVAL", OPC_PUSHVAL},   {"STACKOP1", OPC_STACKOP1},
+        {"STACKOP2", OPC_STACKOP2},
     };
     out.op = OPC_UNKNOWN;
     for (const Name& name : names) {

@@ -10,7 +10,7 @@ class ScriptManager;
 // One compiled performance definition: numbered text instructions for the
 // stack machine and a table of named subroutines.
 class Script {
-public:
+  public:
     static constexpr int kMaxNameLength = 255;
     static constexpr int kMaxSubs = 256;
     static constexpr int kMaxSubNameLength = 79;
@@ -49,7 +49,7 @@ public:
         return *ins.decoded;
     }
 
-private:
+  private:
     struct Instruction {
         int line = 0;
         std::string text;

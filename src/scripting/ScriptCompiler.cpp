@@ -14,7 +14,9 @@ namespace {
 bool isSymbol(const ScriptValue& t, const char* s) {
     return t.kind == SV_SYMBOL && std::strcmp(t.textOf(), s) == 0;
 }
-bool isKeyword(const ScriptValue& t, const char* word) { return compareNoCase(t.textOf(), word) == 0; }
+bool isKeyword(const ScriptValue& t, const char* word) {
+    return compareNoCase(t.textOf(), word) == 0;
+}
 } // namespace
 
 int ScriptManager::readToken(ScriptValue& token) {
@@ -151,7 +153,8 @@ int ScriptManager::compileStatement(Script* script, ScriptValue& token) {
     if (isKeyword(token, "if")) {
         if (readToken(next) == -1) return -1;
         if (!isSymbol(next, "(")) {
-            error("[] Syntax Error '(' expected after IF. %d:%s", tokenizer_.lineNumber(), tokenizer_.currentLine());
+            error("[] Syntax Error '(' expected after IF. %d:%s", tokenizer_.lineNumber(),
+                  tokenizer_.currentLine());
             return -1;
         }
         ScriptValue terminator;
@@ -362,7 +365,8 @@ int ScriptManager::compileEndselect(Script* script, int keywordLine) {
             copyText(kind, sizeof kind, words.word(1));
             copyText(value, sizeof value, words.word(4));
             if (random) {
-                patch(script, e.index, "OPTION %s %d %d %f", kind, next, x, static_cast<double>(e.floatValue));
+                patch(script, e.index, "OPTION %s %d %d %f", kind, next, x,
+                      static_cast<double>(e.floatValue));
             } else {
                 patch(script, e.index, "OPTION %s %d %d %s", kind, next, x, value);
             }
@@ -497,13 +501,14 @@ int ScriptManager::compileCall(Script* script, const ScriptValue& nameToken, int
     emit(script, nameToken.line, "CALLFUNC %s", name);
     char signature[FunctionProvider::kSignatureSize];
     if (querySignature(name, signature) == -1) {
-        error("[20.1] %s not a function in line %d:%s", name, tokenizer_.lineNumber(), tokenizer_.currentLine());
+        error("[20.1] %s not a function in line %d:%s", name, tokenizer_.lineNumber(),
+              tokenizer_.currentLine());
         if (n > 0) emit(script, lastTokenLine_, "POP %d", n);
     } else {
         int length = static_cast<int>(std::strlen(signature));
         if (length != n) {
-            error("[20.2]Function %s takes %d params, not %d (%d:%s)", name, length, n, tokenizer_.lineNumber(),
-                  tokenizer_.currentLine());
+            error("[20.2]Function %s takes %d params, not %d (%d:%s)", name, length, n,
+                  tokenizer_.lineNumber(), tokenizer_.currentLine());
         }
         if (n > 0) emit(script, lastTokenLine_, "POP %d", n);
     }

@@ -7,7 +7,7 @@
 // providers add. Holds at most 1024 messages of at most 250 characters;
 // further messages are dropped.
 class ScriptLog {
-public:
+  public:
     static constexpr int kMaxMessages = 1024;
     static constexpr int kMaxMessageLength = 250;
 
@@ -21,6 +21,6 @@ public:
     // Message i, or "" outside 0..count-1.
     const char* line(int i) const;
 
-private:
+  private:
     std::vector<std::string> messages_;
 };

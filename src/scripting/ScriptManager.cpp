@@ -11,10 +11,13 @@
 #include "platform/Modal.h"
 #include "platform/Window.h"
 
-ScriptManager::ScriptManager() { resetVariables(); }
+ScriptManager::ScriptManager() {
+    resetVariables();
+}
 
 ScriptManager::~ScriptManager() {
-    for (int i = 0; i < spareCount_; ++i) delete spareThreads_[i];
+    for (int i = 0; i < spareCount_; ++i)
+        delete spareThreads_[i];
     spareCount_ = 0;
     for (int i = 0; i < kMaxThreads; ++i) {
         delete threads_[i];
@@ -38,7 +41,9 @@ int ScriptManager::process() {
     return 0;
 }
 
-void ScriptManager::setRandomSource(std::function<int()> source) { random_ = std::move(source); }
+void ScriptManager::setRandomSource(std::function<int()> source) {
+    random_ = std::move(source);
+}
 
 int ScriptManager::drawRandom() {
     int n = random_ ? random_() : (std::rand() & 0x7fff);
@@ -148,7 +153,8 @@ ScriptVariable* ScriptManager::lookupVariable(const DecodedInstruction& d, const
     // Within one generation a slot keeps its variable, and the first match of
     // a name never moves, so a remembered slot is the answer a search would give.
     const int slot = d.variableSlot;
-    if (d.variableGeneration == variableGeneration_ && slot >= 0 && slot < variableCount_) return &variables_[slot];
+    if (d.variableGeneration == variableGeneration_ && slot >= 0 && slot < variableCount_)
+        return &variables_[slot];
     ScriptVariable* v = findVariable(name);
     if (v) {
         d.variableSlot = static_cast<int>(v - variables_);
@@ -422,9 +428,15 @@ inline int ScriptManager::step(ScriptThread* t) {
         ScriptValue& a = t->stack[t->top - 1].value;
         const ScriptValue& b = t->stack[t->top].value;
         switch (d.binary) {
-        case BIN_ADD: a.setFloat(a.floatValue + b.floatValue); break;
-        case BIN_SUB: a.setFloat(a.floatValue - b.floatValue); break;
-        case BIN_MUL: a.setFloat(a.floatValue * b.floatValue); break;
+        case BIN_ADD:
+            a.setFloat(a.floatValue + b.floatValue);
+            break;
+        case BIN_SUB:
+            a.setFloat(a.floatValue - b.floatValue);
+            break;
+        case BIN_MUL:
+            a.setFloat(a.floatValue * b.floatValue);
+            break;
         case BIN_DIV:
             if (b.floatValue == 0.0f) {
                 runtimeError("Division by 0 in line %d:%s", script->lineOf(at), script->text(at));
@@ -433,12 +445,23 @@ inline int ScriptManager::step(ScriptThread* t) {
             }
             a.setFloat(a.floatValue / b.floatValue);
             break;
-        case BIN_EQ: a.setInt(a.floatValue == b.floatValue ? 1 : 0); break;
-        case BIN_GT: a.setInt(a.floatValue > b.floatValue ? 1 : 0); break;
-        case BIN_GE: a.setInt(a.floatValue >= b.floatValue ? 1 : 0); break;
-        case BIN_LT: a.setInt(a.floatValue < b.floatValue ? 1 : 0); break;
-        case BIN_LE: a.setInt(a.floatValue <= b.floatValue ? 1 : 0); break;
-        default: break;
+        case BIN_EQ:
+            a.setInt(a.floatValue == b.floatValue ? 1 : 0);
+            break;
+        case BIN_GT:
+            a.setInt(a.floatValue > b.floatValue ? 1 : 0);
+            break;
+        case BIN_GE:
+            a.setInt(a.floatValue >= b.floatValue ? 1 : 0);
+            break;
+        case BIN_LT:
+            a.setInt(a.floatValue < b.floatValue ? 1 : 0);
+            break;
+        case BIN_LE:
+            a.setInt(a.floatValue <= b.floatValue ? 1 : 0);
+            break;
+        default:
+            break;
         }
         --t->top;
         return 0;
@@ -517,9 +540,12 @@ int ScriptManager::stepSelect(ScriptThread* t, const DecodedInstruction& d, int 
     const char* mode = d.word(4);
 
     enum { RANDOM, SEQ, VALUE, OTHER } kind = OTHER;
-    if (compareNoCase(mode, "RANDOM") == 0) kind = RANDOM;
-    else if (compareNoCase(mode, "SEQ") == 0) kind = SEQ;
-    else if (compareNoCase(mode, "VALUE") == 0) kind = VALUE;
+    if (compareNoCase(mode, "RANDOM") == 0)
+        kind = RANDOM;
+    else if (compareNoCase(mode, "SEQ") == 0)
+        kind = SEQ;
+    else if (compareNoCase(mode, "VALUE") == 0)
+        kind = VALUE;
 
     float u = 0.0f;
     long long g = 0;

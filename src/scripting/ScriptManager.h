@@ -27,7 +27,7 @@ struct ScriptVariable {
 // script code, the built-in function providers and the scripting log. Compiles
 // performance definitions and executes their text instructions.
 class ScriptManager : public Manager {
-public:
+  public:
     static constexpr int kMaxThreads = 100;
     static constexpr int kMaxScripts = 100;
     static constexpr int kMaxVariables = 256;
@@ -120,7 +120,7 @@ public:
 
     Engine* engine() const { return engine_; }
 
-private:
+  private:
     // compiler
     int compileStatement(Script* script, ScriptValue& token);
     int compileExpression(Script* script, ScriptValue& terminator);

@@ -8,7 +8,7 @@ class SceneObject;
 // entries. Built-ins read their arguments in place on this stack and leave
 // their result in the accumulator.
 class ScriptThread {
-public:
+  public:
     static constexpr int kStackSize = 500;
 
     struct Entry {

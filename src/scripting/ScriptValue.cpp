@@ -11,7 +11,8 @@
 int readDecimalInt(const char* text) {
     if (!text) return 0;
     const char* p = text;
-    while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
+        ++p;
     bool negative = false;
     if (*p == '+' || *p == '-') {
         negative = *p == '-';
@@ -46,11 +47,13 @@ char* duplicate(const char* s, size_t n) {
 }
 } // namespace
 
-ScriptValue::ScriptValue(const ScriptValue& other) { other.copyTo(this); }
+ScriptValue::ScriptValue(const ScriptValue& other) {
+    other.copyTo(this);
+}
 
 ScriptValue::ScriptValue(ScriptValue&& other) noexcept
-    : index(other.index), line(other.line), column(other.column), kind(other.kind),
-      intValue(other.intValue), floatValue(other.floatValue), text_(other.text_) {
+    : index(other.index), line(other.line), column(other.column), kind(other.kind), intValue(other.intValue),
+      floatValue(other.floatValue), text_(other.text_) {
     other.text_ = nullptr;
 }
 
@@ -74,7 +77,9 @@ ScriptValue& ScriptValue::operator=(ScriptValue&& other) noexcept {
     return *this;
 }
 
-ScriptValue::~ScriptValue() { delete[] text_; }
+ScriptValue::~ScriptValue() {
+    delete[] text_;
+}
 
 void ScriptValue::assignText(const char* s) {
     delete[] text_;
@@ -120,12 +125,18 @@ int ScriptValue::copyWithText(ScriptValue* target) const {
 
 const char* ScriptValue::kindName() const {
     switch (kind) {
-    case SV_INT: return "INT";
-    case SV_FLOAT: return "FLOAT";
-    case SV_STRING: return "STRING";
-    case SV_IDENT: return "IDENT";
-    case SV_SYMBOL: return "SYMBOL";
-    default: return "NULL";
+    case SV_INT:
+        return "INT";
+    case SV_FLOAT:
+        return "FLOAT";
+    case SV_STRING:
+        return "STRING";
+    case SV_IDENT:
+        return "IDENT";
+    case SV_SYMBOL:
+        return "SYMBOL";
+    default:
+        return "NULL";
     }
 }
 

@@ -20,7 +20,7 @@ inline int truncateToInt(double value) {
 int readDecimalInt(const char* text);
 
 class ScriptValue {
-public:
+  public:
     int index = 0;
     int line = 0;
     int column = 0;
@@ -79,7 +79,7 @@ public:
     // Case-insensitive comparison of the text with s; 0 when equal, -1 without text.
     int compareText(const char* s) const;
 
-private:
+  private:
     int copyWithText(ScriptValue* target) const;
     char* text_ = nullptr;
 };

@@ -128,12 +128,24 @@ int Tokenizer::nextToken(ScriptValue& out, int restOfLine) {
         switch (state_) {
         case 0:
             switch (class_) {
-            case CC_BLANK: state_ = 10; continue;
-            case CC_DQUOTE: state_ = 4; break;
-            case CC_SQUOTE: state_ = 6; break;
-            case CC_DIGIT: state_ = 2; break;
-            case CC_LETTER: state_ = 1; break;
-            default: state_ = (c == '<' || c == '=' || c == '>') ? 12 : 20; break;
+            case CC_BLANK:
+                state_ = 10;
+                continue;
+            case CC_DQUOTE:
+                state_ = 4;
+                break;
+            case CC_SQUOTE:
+                state_ = 6;
+                break;
+            case CC_DIGIT:
+                state_ = 2;
+                break;
+            case CC_LETTER:
+                state_ = 1;
+                break;
+            default:
+                state_ = (c == '<' || c == '=' || c == '>') ? 12 : 20;
+                break;
             }
             break;
         case 1:

@@ -7,7 +7,7 @@
 // compiler one token at a time. Lines are read in 250-byte buffers; the line
 // number counts buffer reads, so an over-long source line counts more than once.
 class Tokenizer {
-public:
+  public:
     static constexpr int kLineBufferSize = 250;
     static constexpr int kMaxTokenLength = 255;
 
@@ -22,7 +22,7 @@ public:
     const char* currentLine() const { return lineBuffer_; }
     int lineNumber() const { return lineNumber_; }
 
-private:
+  private:
     int readChar();
     int completeToken(ScriptValue& out, int kind);
     int readRestOfLine(ScriptValue& out);

@@ -46,13 +46,15 @@ int WordList::split(const char* line) {
         } else if (cls == WC_QUOTE) {
             int start = i + 1;
             int j = start;
-            while (s[j] && wordClassOf(s[j]) != WC_QUOTE) ++j;
+            while (s[j] && wordClassOf(s[j]) != WC_QUOTE)
+                ++j;
             if (!s[j]) break; // not closed before the end of the line: dropped
             addWord(start, j, WC_QUOTE);
             i = j + 1;
         } else if (cls == WC_WORD) {
             int start = i;
-            while (wordClassOf(s[i]) == WC_WORD) ++i;
+            while (wordClassOf(s[i]) == WC_WORD)
+                ++i;
             addWord(start, i, WC_WORD);
         } else {
             addWord(i, i + 1, cls);

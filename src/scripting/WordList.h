@@ -4,7 +4,7 @@
 // descriptions, providers the names they are asked about, and the small text
 // formats their lines.
 class WordList {
-public:
+  public:
     static constexpr int kMaxLineLength = 250;
     static constexpr int kMaxWords = 255;
 
@@ -26,7 +26,7 @@ public:
     // longer than 250 characters; otherwise the nonzero comparison result.
     int isWord(int i, const char* name) const;
 
-private:
+  private:
     struct Word {
         const char* text;
         int start;

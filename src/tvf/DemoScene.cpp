@@ -22,14 +22,14 @@ struct MeshData {
         int base = static_cast<int>(v.size());
         v.insert(v.end(), m.v.begin(), m.v.end());
         uv.insert(uv.end(), m.uv.begin(), m.uv.end());
-        for (const TvfTriangle& t : m.f) f.push_back({t.a + base, t.b + base, t.c + base});
+        for (const TvfTriangle& t : m.f)
+            f.push_back({t.a + base, t.b + base, t.c + base});
     }
 };
 
 // A grid of (rows + 1) x (cols + 1) vertices from a parametric surface,
 // triangles facing outwards for a surface whose u runs anticlockwise seen from outside.
-template <typename Fn>
-MeshData surface(int rows, int cols, Fn point) {
+template <typename Fn> MeshData surface(int rows, int cols, Fn point) {
     MeshData m;
     for (int r = 0; r <= rows; ++r)
         for (int c = 0; c <= cols; ++c) {
@@ -67,14 +67,16 @@ MeshData tube(Vec3 a, Vec3 b, float radius, int rings, int segments, bool alongX
 }
 
 MeshData plane(float size, int cells) {
-    return surface(cells, cells, [&](float u, float t) { return Vec3((u - 0.5f) * size, (t - 0.5f) * size, 0.0f); });
+    return surface(cells, cells,
+                   [&](float u, float t) { return Vec3((u - 0.5f) * size, (t - 0.5f) * size, 0.0f); });
 }
 
 // ---- Textures ----
 struct Picture {
     int w, h, channels;
     std::vector<uint8_t> rgba; // rows bottom first, R G B [A]
-    Picture(int width, int height, int ch) : w(width), h(height), channels(ch), rgba(static_cast<size_t>(width) * height * ch) {}
+    Picture(int width, int height, int ch)
+        : w(width), h(height), channels(ch), rgba(static_cast<size_t>(width) * height * ch) {}
     void set(int x, int y, int r, int g, int b, int a = 255) {
         if (x < 0 || y < 0 || x >= w || y >= h) return;
         uint8_t* p = &rgba[(static_cast<size_t>(y) * w + x) * channels];
@@ -101,8 +103,10 @@ struct Picture {
         header[16] = static_cast<uint8_t>(channels * 8);
         header[17] = channels == 4 ? 8 : 0;
         std::vector<uint8_t> out(rgba);
-        for (size_t i = 0; i + 2 < out.size(); i += static_cast<size_t>(channels)) std::swap(out[i], out[i + 2]);
-        bool ok = std::fwrite(header, 1, 18, f) == 18 && std::fwrite(out.data(), 1, out.size(), f) == out.size();
+        for (size_t i = 0; i + 2 < out.size(); i += static_cast<size_t>(channels))
+            std::swap(out[i], out[i + 2]);
+        bool ok =
+            std::fwrite(header, 1, 18, f) == 18 && std::fwrite(out.data(), 1, out.size(), f) == out.size();
         return std::fclose(f) == 0 && ok ? 0 : -1;
     }
 };
@@ -113,16 +117,19 @@ struct Picture {
 Picture faceTexture() {
     Picture p(256, 256, 3);
     for (int y = 0; y < 256; ++y)
-        for (int x = 0; x < 256; ++x) p.set(x, y, 236, 188, 150);
-    p.disc(128, 100, 20, 6, 150, 40, 50);   // mouth
-    p.disc(128, 102, 16, 3, 90, 20, 30);    // lips' gap
-    p.disc(108, 112, 6, 4, 240, 150, 140);  // cheeks
+        for (int x = 0; x < 256; ++x)
+            p.set(x, y, 236, 188, 150);
+    p.disc(128, 100, 20, 6, 150, 40, 50);  // mouth
+    p.disc(128, 102, 16, 3, 90, 20, 30);   // lips' gap
+    p.disc(108, 112, 6, 4, 240, 150, 140); // cheeks
     p.disc(148, 112, 6, 4, 240, 150, 140);
-    p.disc(128, 125, 3, 6, 215, 160, 125);  // nose
-    for (int y = 200; y < 256; ++y)         // hair
-        for (int x = 0; x < 256; ++x) p.set(x, y, 90, 55, 30);
-    for (int y = 0; y < 32; ++y)            // eye picture
-        for (int x = 0; x < 32; ++x) p.set(x, y, 250, 250, 250);
+    p.disc(128, 125, 3, 6, 215, 160, 125); // nose
+    for (int y = 200; y < 256; ++y)        // hair
+        for (int x = 0; x < 256; ++x)
+            p.set(x, y, 90, 55, 30);
+    for (int y = 0; y < 32; ++y) // eye picture
+        for (int x = 0; x < 32; ++x)
+            p.set(x, y, 250, 250, 250);
     p.disc(16, 16, 7, 7, 60, 110, 200);
     p.disc(16, 16, 3, 3, 10, 10, 10);
     return p;
@@ -151,7 +158,8 @@ Picture checker() {
 Picture visorTexture() {
     Picture p(64, 64, 4);
     for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 64; ++x) p.set(x, y, 80, 200, 255, 90 + y);
+        for (int x = 0; x < 64; ++x)
+            p.set(x, y, 80, 200, 255, 90 + y);
     return p;
 }
 
@@ -166,8 +174,7 @@ Picture capeTexture() {
 }
 
 // Indices of the vertices of m that pass the test.
-template <typename Fn>
-std::vector<int> select(const MeshData& m, Fn test) {
+template <typename Fn> std::vector<int> select(const MeshData& m, Fn test) {
     std::vector<int> out;
     for (size_t i = 0; i < m.v.size(); ++i)
         if (test(m.v[i])) out.push_back(static_cast<int>(i));
@@ -177,7 +184,8 @@ std::vector<int> select(const MeshData& m, Fn test) {
 template <typename Fn>
 std::vector<TvfMorphPoint> morphOf(const MeshData& m, const std::vector<int>& idx, Fn move) {
     std::vector<TvfMorphPoint> pts;
-    for (int i : idx) pts.push_back({i, move(m.v[static_cast<size_t>(i)]), 0.0f});
+    for (int i : idx)
+        pts.push_back({i, move(m.v[static_cast<size_t>(i)]), 0.0f});
     return pts;
 }
 } // namespace
@@ -203,7 +211,8 @@ int writeDemoScene(const std::string& folder) {
     const int eyeBase = static_cast<int>(head.v.size());
     for (float ex : {-5.0f, 5.0f}) {
         MeshData eye = sphere(Vec3(ex, -10.5f, headCentre.z + 3), Vec3(2.6f, 1.6f, 2.6f), 8, 12);
-        for (auto& uv : eye.uv) uv = {0.02f + uv.first * 0.1f, 0.02f + uv.second * 0.1f};
+        for (auto& uv : eye.uv)
+            uv = {0.02f + uv.first * 0.1f, 0.02f + uv.second * 0.1f};
         head.append(eye);
     }
     w.mesh(head.v, head.f, head.uv);
@@ -212,12 +221,16 @@ int writeDemoScene(const std::string& folder) {
         return p.y < -6 && std::fabs(p.x) < 7 && p.z > headCentre.z - 9 && p.z < headCentre.z - 1;
     };
     std::vector<int> mouthIdx = select(head, mouth);
-    std::vector<int> lowerIdx = select(head, [&](const Vec3& p) { return mouth(p) && p.z < headCentre.z - 4.5f; });
+    std::vector<int> lowerIdx =
+        select(head, [&](const Vec3& p) { return mouth(p) && p.z < headCentre.z - 4.5f; });
     std::vector<int> eyeIdx;
-    for (int i = eyeBase; i < static_cast<int>(head.v.size()); ++i) eyeIdx.push_back(i);
+    for (int i = eyeBase; i < static_cast<int>(head.v.size()); ++i)
+        eyeIdx.push_back(i);
     const int points = static_cast<int>(head.v.size());
-    w.morph("MouthOpen", points, morphOf(head, lowerIdx, [&](Vec3 p) { return vecAdd(p, Vec3(0, 0.8f, -3.0f)); }));
-    w.morph("Oo", points, morphOf(head, mouthIdx, [&](Vec3 p) { return Vec3(p.x * 0.55f, p.y - 1.5f, p.z); }));
+    w.morph("MouthOpen", points,
+            morphOf(head, lowerIdx, [&](Vec3 p) { return vecAdd(p, Vec3(0, 0.8f, -3.0f)); }));
+    w.morph("Oo", points,
+            morphOf(head, mouthIdx, [&](Vec3 p) { return Vec3(p.x * 0.55f, p.y - 1.5f, p.z); }));
     w.morph("Ee", points, morphOf(head, mouthIdx, [&](Vec3 p) {
                 return Vec3(p.x * 1.3f, p.y, headCentre.z - 4.5f + (p.z - (headCentre.z - 4.5f)) * 0.6f);
             }));
@@ -307,7 +320,8 @@ int writeDemoScene(const std::string& folder) {
     w.object(kTypeLightTarget, "fillLight.target");
 
     // Materials.
-    auto material = [&](const char* name, Vec3 diffuse, const char* texture, int flags = 0, Vec3 tiling = Vec3(1, 1, 1)) {
+    auto material = [&](const char* name, Vec3 diffuse, const char* texture, int flags = 0,
+                        Vec3 tiling = Vec3(1, 1, 1)) {
         TvfMaterialDesc m;
         m.name = name;
         m.ambient = vecScale(diffuse, 0.3f);
@@ -328,15 +342,23 @@ int writeDemoScene(const std::string& folder) {
 
     // Idle (frames 0-60): the body breathes and the head looks around, a blink at 1 s.
     w.vec3Keys("puppet", kChannelPosition, {{0.0f, {0, 0, 0}}, {1.0f, {0, 0, 1.2f}}, {2.0f, {0, 0, 0}}});
-    w.vec3Keys("head", kChannelRotation,
-               {{0.0f, {0, 0, 0}}, {0.7f, {0, 0, 18}}, {1.4f, {0, 0, -18}}, {2.0f, {0, 0, 0}}, {5.0f, {0, 0, 0}}});
+    w.vec3Keys(
+        "head", kChannelRotation,
+        {{0.0f, {0, 0, 0}}, {0.7f, {0, 0, 18}}, {1.4f, {0, 0, -18}}, {2.0f, {0, 0, 0}}, {5.0f, {0, 0, 0}}});
     w.morphKeys("head", 4, {{0.9f, 0}, {1.0f, 100}, {1.1f, 0}, {3.9f, 0}, {4.0f, 100}, {4.1f, 0}});
     // Wave (frames 75-150): the right arm rises, the forearm waves and the mouth talks.
-    w.vec3Keys("shoulderR", kChannelRotation,
-               {{0.0f, {0, 0, 0}}, {2.5f, {0, 0, 0}}, {3.0f, {0, -60, 0}}, {4.6f, {0, -60, 0}}, {5.0f, {0, 0, 0}}});
+    w.vec3Keys(
+        "shoulderR", kChannelRotation,
+        {{0.0f, {0, 0, 0}}, {2.5f, {0, 0, 0}}, {3.0f, {0, -60, 0}}, {4.6f, {0, -60, 0}}, {5.0f, {0, 0, 0}}});
     w.vec3Keys("elbowR", kChannelRotation,
-               {{0.0f, {0, 0, 0}}, {3.0f, {0, -40, 0}}, {3.3f, {0, -40, 30}}, {3.6f, {0, -40, -30}},
-                {3.9f, {0, -40, 30}}, {4.2f, {0, -40, -30}}, {4.6f, {0, -40, 0}}, {5.0f, {0, 0, 0}}});
+               {{0.0f, {0, 0, 0}},
+                {3.0f, {0, -40, 0}},
+                {3.3f, {0, -40, 30}},
+                {3.6f, {0, -40, -30}},
+                {3.9f, {0, -40, 30}},
+                {4.2f, {0, -40, -30}},
+                {4.6f, {0, -40, 0}},
+                {5.0f, {0, 0, 0}}});
     w.morphKeys("head", 0, {{2.5f, 0}, {2.8f, 80}, {3.0f, 10}, {3.3f, 90}, {3.6f, 0}, {4.0f, 60}, {4.3f, 0}});
     w.morphKeys("head", 3, {{2.5f, 0}, {3.0f, 100}, {4.5f, 100}, {5.0f, 0}});
 

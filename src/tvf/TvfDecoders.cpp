@@ -34,8 +34,12 @@ void TvfReader::decodeObjectBlock(uint32_t id, int32_t length) {
         created = new (std::nothrow) SceneObject;
         if (created) created->kind = static_cast<int>(id);
         break;
-    case kTypeGeom: created = new (std::nothrow) GeomObj; break;
-    case kTypeCamera: created = new (std::nothrow) CameraObj; break;
+    case kTypeGeom:
+        created = new (std::nothrow) GeomObj;
+        break;
+    case kTypeCamera:
+        created = new (std::nothrow) CameraObj;
+        break;
     case kTypeCameraTarget: {
         auto* target = new (std::nothrow) CameraTargetObj;
         if (target && currentObject_ && currentObject_->typeCode() == kTypeCamera)
@@ -43,19 +47,29 @@ void TvfReader::decodeObjectBlock(uint32_t id, int32_t length) {
         created = target;
         break;
     }
-    case kTypeLight: created = new (std::nothrow) LightObj; break;
-    case kTypeLightTarget: created = new (std::nothrow) LightTargetObj; break;
-    case kTypeTerrain: created = new (std::nothrow) TerrainObj; break;
+    case kTypeLight:
+        created = new (std::nothrow) LightObj;
+        break;
+    case kTypeLightTarget:
+        created = new (std::nothrow) LightTargetObj;
+        break;
+    case kTypeTerrain:
+        created = new (std::nothrow) TerrainObj;
+        break;
     case kTypeMaterial:
         // The material blocks that follow name their material themselves.
         return;
     case kTypeMorph:
-        if (currentObject_) decodeMorph();
-        else skip(length);
+        if (currentObject_)
+            decodeMorph();
+        else
+            skip(length);
         return;
     case kTypeSkin:
-        if (currentObject_) decodeSkin();
-        else skip(length);
+        if (currentObject_)
+            decodeSkin();
+        else
+            skip(length);
         return;
     default:
         skip(length);
@@ -79,7 +93,8 @@ void TvfReader::decodeMorph() {
     GeomObj* mesh = asMesh(currentObject_);
     MorphChannel* channel = nullptr;
     // A moved count larger than the file could hold is refused before anything is allocated.
-    if (mesh && fits(movedCount, 20, bytesLeft())) channel = mesh->addMorphChannel(name, pointCount, movedCount);
+    if (mesh && fits(movedCount, 20, bytesLeft()))
+        channel = mesh->addMorphChannel(name, pointCount, movedCount);
     if (!channel) {
         log("ERROR: Couldn't add morph channel\n");
         skipRestOfBlock();
@@ -167,12 +182,25 @@ void TvfReader::decodePropertyBlock(uint32_t id, int32_t length) {
 
 bool TvfReader::decodeNodeProperty(uint32_t prop) {
     switch (prop) {
-    case kPropKeptFloat: readFloat(&keptFloat_); return true;
-    case kPropKeyList: decodeKeyList(); return true;
-    case kPropName: case kPropParent: case kPropFlags: case kPropPosition: case kPropRotation: case kPropScale:
-    case kPropOffsetPosition: case kPropOffsetRotation: case kPropOffsetScale: case kPropWireColour:
+    case kPropKeptFloat:
+        readFloat(&keptFloat_);
+        return true;
+    case kPropKeyList:
+        decodeKeyList();
+        return true;
+    case kPropName:
+    case kPropParent:
+    case kPropFlags:
+    case kPropPosition:
+    case kPropRotation:
+    case kPropScale:
+    case kPropOffsetPosition:
+    case kPropOffsetRotation:
+    case kPropOffsetScale:
+    case kPropWireColour:
         break;
-    default: return false;
+    default:
+        return false;
     }
     SceneObject* o = currentObject_;
     if (!o) {
@@ -210,12 +238,18 @@ bool TvfReader::decodeNodeProperty(uint32_t prop) {
         if (readVec3(v) != 0) break;
         {
             const Vec3 value(v[0], v[1], v[2]);
-            if (prop == kPropPosition) o->position = value;
-            else if (prop == kPropRotation) o->rotation = value;
-            else if (prop == kPropScale) o->scale = value;
-            else if (prop == kPropOffsetPosition) o->offsetPosition = value;
-            else if (prop == kPropOffsetRotation) o->offsetRotation = value;
-            else o->offsetScale = value;
+            if (prop == kPropPosition)
+                o->position = value;
+            else if (prop == kPropRotation)
+                o->rotation = value;
+            else if (prop == kPropScale)
+                o->scale = value;
+            else if (prop == kPropOffsetPosition)
+                o->offsetPosition = value;
+            else if (prop == kPropOffsetRotation)
+                o->offsetRotation = value;
+            else
+                o->offsetScale = value;
         }
         break;
     }
@@ -238,8 +272,8 @@ void TvfReader::decodeKeyList() {
     }
     std::vector<int32_t> channels(static_cast<size_t>(channelCount > 0 ? channelCount : 0));
     if (channelCount > 0 && readBytes(channels.data(), 4 * static_cast<size_t>(channelCount)) != 0) return;
-    log("   KeyList %s  KeyValType=%d,keyInterpType=%d,keySize=%d,numKeys=%d,numChannels=%d\n", name, valueType,
-        interpolation, keySize, keyCount, channelCount);
+    log("   KeyList %s  KeyValType=%d,keyInterpType=%d,keySize=%d,numKeys=%d,numChannels=%d\n", name,
+        valueType, interpolation, keySize, keyCount, channelCount);
     SceneObject* o = findObject(fileRoot_, name);
     if (!o) {
         skipRestOfBlock();
@@ -298,13 +332,16 @@ bool TvfReader::decodeMeshProperty(uint32_t prop) {
     int r = 0;
     switch (prop) {
     case kPropVertices:
-        if ((r = m.vertices.resize(count)) == 0 && count > 0) readBytes(m.vertices.data(), 12 * static_cast<size_t>(count));
+        if ((r = m.vertices.resize(count)) == 0 && count > 0)
+            readBytes(m.vertices.data(), 12 * static_cast<size_t>(count));
         break;
     case kPropUvs:
-        if ((r = m.uvs.resize(count)) == 0 && count > 0) readBytes(m.uvs.data(), 8 * static_cast<size_t>(count));
+        if ((r = m.uvs.resize(count)) == 0 && count > 0)
+            readBytes(m.uvs.data(), 8 * static_cast<size_t>(count));
         break;
     case kPropFaces:
-        if ((r = m.faces.resize(count)) == 0 && count > 0) readBytes(m.faces.data(), 12 * static_cast<size_t>(count));
+        if ((r = m.faces.resize(count)) == 0 && count > 0)
+            readBytes(m.faces.data(), 12 * static_cast<size_t>(count));
         break;
     case kPropTextureFaces:
         if ((r = m.textureFaces.resize(count)) == 0 && count > 0)
@@ -342,7 +379,8 @@ bool TvfReader::decodeMeshProperty(uint32_t prop) {
             }
         }
         break;
-    default: break;
+    default:
+        break;
     }
     // An array that could not be had is left empty and its elements skipped.
     if (r != 0) skipRestOfBlock();
@@ -420,7 +458,9 @@ bool TvfReader::decodeMaterialProperty(uint32_t prop) {
     case kPropDiffuse:
     case kPropSpecular:
         if (readVec3(v) == 0) {
-            float* target = prop == kPropAmbient ? m->ambient : prop == kPropDiffuse ? m->diffuse : m->specular;
+            float* target = prop == kPropAmbient   ? m->ambient
+                            : prop == kPropDiffuse ? m->diffuse
+                                                   : m->specular;
             target[0] = v[0];
             target[1] = v[1];
             target[2] = v[2];
@@ -447,7 +487,8 @@ bool TvfReader::decodeMaterialProperty(uint32_t prop) {
     case kPropSelfIllumination:
         if (readFloat(&f) == 0) m->selfIllumination = f;
         break;
-    default: break;
+    default:
+        break;
     }
     return true;
 }
@@ -464,8 +505,10 @@ bool TvfReader::decodeCameraProperty(uint32_t prop) {
     if (prop == kPropCameraFov) {
         if (readFloat(&f) == 0) cam->fov = f;
     } else if (readInt(&i) == 0) {
-        if (prop == kPropCameraFlag) cam->cameraFlag = i;
-        else cam->fovType = i;
+        if (prop == kPropCameraFlag)
+            cam->cameraFlag = i;
+        else
+            cam->fovType = i;
     }
     return true;
 }
@@ -523,7 +566,8 @@ void TvfReader::postLoad(SceneObject* fileRoot) {
         mesh->rest.dropInvalidFaces();
         mesh->preSkin.dropInvalidFaces();
         mesh->skin.dropInvalid(vertexCount);
-        for (int c = 0; c < mesh->morphChannelCount(); ++c) mesh->morphChannel(c)->dropInvalidPoints(vertexCount);
+        for (int c = 0; c < mesh->morphChannelCount(); ++c)
+            mesh->morphChannel(c)->dropInvalidPoints(vertexCount);
         if (!mesh->isSkinned()) return;
         for (int b = 0; b < mesh->skin.boneCount(); ++b)
             mesh->skin.bones[b].object = findObject(fileRoot, mesh->skin.bones[b].name);

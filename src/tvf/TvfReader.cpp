@@ -9,9 +9,12 @@
 #include "engine/TextHelpers.h"
 #include "scene/SceneObject.h"
 
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the TVF reader copies little-endian arrays as they are");
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
+              "the TVF reader copies little-endian arrays as they are");
 
-TvfReader::~TvfReader() { closeSource(); }
+TvfReader::~TvfReader() {
+    closeSource();
+}
 
 void TvfReader::setLogFileName(const char* fileName) {
     copyText(logFileName_, sizeof logFileName_, fileName ? fileName : "tvLog.txt");
@@ -122,7 +125,8 @@ int TvfReader::readCountedString(char* out, size_t size) {
     char buf[256];
     size_t got = 0;
     while (got < static_cast<size_t>(n)) {
-        const size_t chunk = static_cast<size_t>(n) - got < sizeof buf ? static_cast<size_t>(n) - got : sizeof buf;
+        const size_t chunk =
+            static_cast<size_t>(n) - got < sizeof buf ? static_cast<size_t>(n) - got : sizeof buf;
         if (readBytes(buf, chunk) != 0) return -1;
         for (size_t i = 0; i < chunk; ++i)
             if (got + i < keep) out[got + i] = buf[i];
@@ -168,23 +172,34 @@ namespace {
 
 const char* blockName(uint32_t id) {
     switch (id) {
-    case 10: return "NULLObj";
-    case 20: return "GeomObj";
-    case 30: return "MorphObj";
-    case 40: return "SkinObj";
-    case 50: return "DummyObj";
-    case 60: return "CameraObj";
-    case 70: return "CameraTargetbj";
-    case 80: return "LightObj";
-    case 90: return "LightTargetObj";
-    case 100: return "MaterialObj";
-    default: return "(null)";
+    case 10:
+        return "NULLObj";
+    case 20:
+        return "GeomObj";
+    case 30:
+        return "MorphObj";
+    case 40:
+        return "SkinObj";
+    case 50:
+        return "DummyObj";
+    case 60:
+        return "CameraObj";
+    case 70:
+        return "CameraTargetbj";
+    case 80:
+        return "LightObj";
+    case 90:
+        return "LightTargetObj";
+    case 100:
+        return "MaterialObj";
+    default:
+        return "(null)";
     }
 }
 
 // Changes to a directory for the duration of a load and back afterwards.
 class DirectoryScope {
-public:
+  public:
     explicit DirectoryScope(const char* directory) {
         if (!directory || !directory[0] || std::strcmp(directory, ".") == 0) return;
         if (!getcwd(saved_, sizeof saved_)) {
@@ -201,7 +216,7 @@ public:
         }
     }
 
-private:
+  private:
     char saved_[4096] = {};
     bool changed_ = false;
     bool failed_ = false;
@@ -224,9 +239,10 @@ SceneObject* TvfReader::readScene(SceneObject* sceneRoot, const char* directory,
         return nullptr;
     }
     unsigned char sig[4];
-    const bool signatureOk = std::fread(sig, 1, 4, f) == 4 &&
-                             (static_cast<uint32_t>(sig[0]) | static_cast<uint32_t>(sig[1]) << 8 |
-                              static_cast<uint32_t>(sig[2]) << 16 | static_cast<uint32_t>(sig[3]) << 24) == kTvfSignature;
+    const bool signatureOk =
+        std::fread(sig, 1, 4, f) == 4 &&
+        (static_cast<uint32_t>(sig[0]) | static_cast<uint32_t>(sig[1]) << 8 |
+         static_cast<uint32_t>(sig[2]) << 16 | static_cast<uint32_t>(sig[3]) << 24) == kTvfSignature;
     std::fclose(f);
     if (!signatureOk) {
         lastError_ = -2;
@@ -254,8 +270,9 @@ SceneObject* TvfReader::readScene(SceneObject* sceneRoot, const char* directory,
     return root;
 }
 
-SceneObject* TvfReader::readSceneFromMemory(SceneObject* sceneRoot, const char* name, const void* data, size_t size,
-                                            TextureLibrary* materialLibrary, Renderer* renderer) {
+SceneObject* TvfReader::readSceneFromMemory(SceneObject* sceneRoot, const char* name, const void* data,
+                                            size_t size, TextureLibrary* materialLibrary,
+                                            Renderer* renderer) {
     if (!materialLibrary) return nullptr;
     const auto* bytes = static_cast<const unsigned char*>(data);
     if (size < 4 || !bytes ||
@@ -291,11 +308,14 @@ SceneObject* TvfReader::run(const char* rootName) {
             const int r = readHeader();
             const uint32_t shown = blockId_ & 0x7BFFFFFFu;
             if (blockId_ & kTvfProperty)
-                log("Read Block PROP %d (%s), len=%d\n", static_cast<int>(shown), blockName(shown), blockLength_);
+                log("Read Block PROP %d (%s), len=%d\n", static_cast<int>(shown), blockName(shown),
+                    blockLength_);
             else if (blockId_ & kTvfType)
-                log("Read Block TYPE %d (%s), len=%d\n", static_cast<int>(shown), blockName(shown), blockLength_);
+                log("Read Block TYPE %d (%s), len=%d\n", static_cast<int>(shown), blockName(shown),
+                    blockLength_);
             else
-                log("Read Block OBJ  %d (%s), len=%d\n", static_cast<int>(shown), blockName(shown), blockLength_);
+                log("Read Block OBJ  %d (%s), len=%d\n", static_cast<int>(shown), blockName(shown),
+                    blockLength_);
             if (r != 0) break;
             blockStart_ = pos_;
             if (blockId_ & kTvfProperty) {

@@ -60,10 +60,11 @@ enum TvfProperty : uint32_t {
 
 // Called for a material's texture block. Until a texture loader is plugged in
 // the material only remembers the file name.
-using TvfTextureHook = void (*)(void* context, MaterialObj* material, const char* fileName, const char* options);
+using TvfTextureHook = void (*)(void* context, MaterialObj* material, const char* fileName,
+                                const char* options);
 
 class TvfReader {
-public:
+  public:
     TvfReader() = default;
     TvfReader(const TvfReader&) = delete;
     TvfReader& operator=(const TvfReader&) = delete;
@@ -105,7 +106,7 @@ public:
     // Skips what the decoder has not read of the current block.
     void skipRestOfBlock();
 
-private:
+  private:
     SceneObject* run(const char* rootName);
     int readHeader();
     void log(const char* format, ...) __attribute__((format(printf, 2, 3)));

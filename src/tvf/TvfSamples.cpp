@@ -14,7 +14,8 @@ const std::vector<TvfTriangle> kBoxFaces = {{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4,
 
 std::vector<std::pair<float, float>> boxUvs() {
     std::vector<std::pair<float, float>> uv;
-    for (const Vec3& v : kBox) uv.emplace_back((v.x + 1) / 2, (v.y + 1) / 2);
+    for (const Vec3& v : kBox)
+        uv.emplace_back((v.x + 1) / 2, (v.y + 1) / 2);
     return uv;
 }
 

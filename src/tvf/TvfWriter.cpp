@@ -25,7 +25,9 @@ void TvfWriter::putUint(uint32_t v) {
     putBytes(b, 4);
 }
 
-void TvfWriter::putInt(int32_t v) { putUint(static_cast<uint32_t>(v)); }
+void TvfWriter::putInt(int32_t v) {
+    putUint(static_cast<uint32_t>(v));
+}
 
 void TvfWriter::putFloat(float v) {
     uint32_t u;
@@ -65,7 +67,8 @@ void TvfWriter::endBlock() {
     const size_t at = open_.back();
     open_.pop_back();
     const auto length = static_cast<uint32_t>(bytes_.size() - at - 4);
-    for (int i = 0; i < 4; ++i) bytes_[at + i] = static_cast<unsigned char>(length >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        bytes_[at + i] = static_cast<unsigned char>(length >> (8 * i));
 }
 
 void TvfWriter::header(uint32_t id) {
@@ -101,22 +104,45 @@ void TvfWriter::object(int kind, const std::string& objectName, const std::strin
     if (!parentName.empty()) parent(parentName);
 }
 
-void TvfWriter::name(const std::string& text) { textBlock(kPropName, text); }
-void TvfWriter::parent(const std::string& text) { textBlock(kPropParent, text); }
-void TvfWriter::flags(int value) { intBlock(kPropFlags, value); }
-void TvfWriter::position(const Vec3& v) { vec3Block(kPropPosition, v); }
-void TvfWriter::rotation(const Vec3& v) { vec3Block(kPropRotation, v); }
-void TvfWriter::scale(const Vec3& v) { vec3Block(kPropScale, v); }
-void TvfWriter::offsetPosition(const Vec3& v) { vec3Block(kPropOffsetPosition, v); }
-void TvfWriter::offsetRotation(const Vec3& v) { vec3Block(kPropOffsetRotation, v); }
-void TvfWriter::offsetScale(const Vec3& v) { vec3Block(kPropOffsetScale, v); }
-void TvfWriter::wireColour(int value) { intBlock(kPropWireColour, value); }
-void TvfWriter::keptFloat(float value) { floatBlock(kPropKeptFloat, value); }
+void TvfWriter::name(const std::string& text) {
+    textBlock(kPropName, text);
+}
+void TvfWriter::parent(const std::string& text) {
+    textBlock(kPropParent, text);
+}
+void TvfWriter::flags(int value) {
+    intBlock(kPropFlags, value);
+}
+void TvfWriter::position(const Vec3& v) {
+    vec3Block(kPropPosition, v);
+}
+void TvfWriter::rotation(const Vec3& v) {
+    vec3Block(kPropRotation, v);
+}
+void TvfWriter::scale(const Vec3& v) {
+    vec3Block(kPropScale, v);
+}
+void TvfWriter::offsetPosition(const Vec3& v) {
+    vec3Block(kPropOffsetPosition, v);
+}
+void TvfWriter::offsetRotation(const Vec3& v) {
+    vec3Block(kPropOffsetRotation, v);
+}
+void TvfWriter::offsetScale(const Vec3& v) {
+    vec3Block(kPropOffsetScale, v);
+}
+void TvfWriter::wireColour(int value) {
+    intBlock(kPropWireColour, value);
+}
+void TvfWriter::keptFloat(float value) {
+    floatBlock(kPropKeptFloat, value);
+}
 
 void TvfWriter::vertices(const std::vector<Vec3>& v) {
     beginBlock(kTvfProperty | kPropVertices);
     putInt(static_cast<int32_t>(v.size()));
-    for (const Vec3& p : v) putVec3(p);
+    for (const Vec3& p : v)
+        putVec3(p);
     endBlock();
 }
 
@@ -141,13 +167,18 @@ static void putTriangles(TvfWriter& w, uint32_t prop, const std::vector<TvfTrian
     w.endBlock();
 }
 
-void TvfWriter::faces(const std::vector<TvfTriangle>& f) { putTriangles(*this, kPropFaces, f); }
-void TvfWriter::textureFaces(const std::vector<TvfTriangle>& f) { putTriangles(*this, kPropTextureFaces, f); }
+void TvfWriter::faces(const std::vector<TvfTriangle>& f) {
+    putTriangles(*this, kPropFaces, f);
+}
+void TvfWriter::textureFaces(const std::vector<TvfTriangle>& f) {
+    putTriangles(*this, kPropTextureFaces, f);
+}
 
 void TvfWriter::faceNormals(const std::vector<Vec3>& n) {
     beginBlock(kTvfProperty | kPropFaceNormals);
     putInt(static_cast<int32_t>(n.size()));
-    for (const Vec3& p : n) putVec3(p);
+    for (const Vec3& p : n)
+        putVec3(p);
     endBlock();
 }
 
@@ -161,7 +192,9 @@ void TvfWriter::faceInts(const std::vector<std::pair<int, int>>& v) {
     endBlock();
 }
 
-void TvfWriter::meshMaterial(const std::string& materialName) { textBlock(kPropMeshMaterial, materialName); }
+void TvfWriter::meshMaterial(const std::string& materialName) {
+    textBlock(kPropMeshMaterial, materialName);
+}
 
 void TvfWriter::mesh(const std::vector<Vec3>& v, const std::vector<TvfTriangle>& f,
                      const std::vector<std::pair<float, float>>& uv) {
@@ -175,7 +208,8 @@ void TvfWriter::mesh(const std::vector<Vec3>& v, const std::vector<TvfTriangle>&
     faceInts(std::vector<std::pair<int, int>>(f.size()));
 }
 
-void TvfWriter::morph(const std::string& channelName, int pointCount, const std::vector<TvfMorphPoint>& points) {
+void TvfWriter::morph(const std::string& channelName, int pointCount,
+                      const std::vector<TvfMorphPoint>& points) {
     beginBlock(kTypeMorph);
     putCountedString(channelName);
     putInt(pointCount);
@@ -188,11 +222,13 @@ void TvfWriter::morph(const std::string& channelName, int pointCount, const std:
     endBlock();
 }
 
-void TvfWriter::skin(const std::vector<std::string>& bones, const std::vector<std::vector<TvfWeight>>& weights) {
+void TvfWriter::skin(const std::vector<std::string>& bones,
+                     const std::vector<std::vector<TvfWeight>>& weights) {
     beginBlock(kTypeSkin);
     putInt(static_cast<int32_t>(bones.size()));
     putInt(static_cast<int32_t>(weights.size()));
-    for (const std::string& b : bones) putCountedString(b);
+    for (const std::string& b : bones)
+        putCountedString(b);
     for (const auto& list : weights) {
         putInt(static_cast<int32_t>(list.size()));
         for (const TvfWeight& w : list) {
@@ -217,8 +253,9 @@ void TvfWriter::material(const TvfMaterialDesc& m) {
     floatBlock(kPropSelfIllumination, m.selfIllumination);
 }
 
-void TvfWriter::keyListRaw(const std::string& objectName, int valueType, int interpolation, int keySize, int keyCount,
-                           const std::vector<int>& channels, const void* keyBytes, size_t keyBytesSize) {
+void TvfWriter::keyListRaw(const std::string& objectName, int valueType, int interpolation, int keySize,
+                           int keyCount, const std::vector<int>& channels, const void* keyBytes,
+                           size_t keyBytesSize) {
     beginBlock(kTvfProperty | kPropKeyList);
     putCountedString(objectName);
     putInt(valueType);
@@ -226,7 +263,8 @@ void TvfWriter::keyListRaw(const std::string& objectName, int valueType, int int
     putInt(keySize);
     putInt(keyCount);
     putInt(static_cast<int32_t>(channels.size()));
-    for (int c : channels) putInt(c);
+    for (int c : channels)
+        putInt(c);
     putBytes(keyBytes, keyBytesSize);
     endBlock();
 }
@@ -241,7 +279,8 @@ void TvfWriter::vec3Keys(const std::string& objectName, int channel, const std::
                tmp.bytes().data(), tmp.bytes().size());
 }
 
-void TvfWriter::morphKeys(const std::string& objectName, int channelIndex, const std::vector<TvfFloatKey>& keys) {
+void TvfWriter::morphKeys(const std::string& objectName, int channelIndex,
+                          const std::vector<TvfFloatKey>& keys) {
     TvfWriter tmp(0, false);
     for (const TvfFloatKey& k : keys) {
         tmp.putFloat(k.time);
@@ -262,14 +301,17 @@ void TvfWriter::light(const Vec3& colour, int on) {
     intBlock(kPropLightOn, on);
 }
 
-void TvfWriter::terrainSetting(int value) { intBlock(kPropTerrainSetting, value); }
+void TvfWriter::terrainSetting(int value) {
+    intBlock(kPropTerrainSetting, value);
+}
 
 void TvfWriter::terrainRows(const std::vector<std::vector<Vec3>>& rows) {
     beginBlock(kTvfProperty | kPropTerrainRows);
     putInt(static_cast<int32_t>(rows.size()));
     for (const auto& r : rows) {
         putInt(static_cast<int32_t>(r.size()));
-        for (const Vec3& p : r) putVec3(p);
+        for (const Vec3& p : r)
+            putVec3(p);
     }
     endBlock();
 }
@@ -279,7 +321,8 @@ void TvfWriter::terrainValues(const std::vector<std::vector<int>>& values) {
     putInt(static_cast<int32_t>(values.size()));
     for (const auto& r : values) {
         putInt(static_cast<int32_t>(r.size()));
-        for (int v : r) putInt(v);
+        for (int v : r)
+            putInt(v);
     }
     endBlock();
 }

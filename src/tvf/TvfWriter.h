@@ -48,7 +48,7 @@ struct TvfTriangle {
 };
 
 class TvfWriter {
-public:
+  public:
     // Starts with the signature block (its payload: a version word).
     explicit TvfWriter(int version = 1, bool withSignature = true);
 
@@ -106,8 +106,9 @@ public:
     // Key lists for any object by name.
     void vec3Keys(const std::string& objectName, int channel, const std::vector<TvfVec3Key>& keys);
     void morphKeys(const std::string& objectName, int channelIndex, const std::vector<TvfFloatKey>& keys);
-    void keyListRaw(const std::string& objectName, int valueType, int interpolation, int keySize, int keyCount,
-                    const std::vector<int>& channels, const void* keyBytes, size_t keyBytesSize);
+    void keyListRaw(const std::string& objectName, int valueType, int interpolation, int keySize,
+                    int keyCount, const std::vector<int>& channels, const void* keyBytes,
+                    size_t keyBytesSize);
 
     void camera(float fov, int fovType, int cameraFlag);
     void light(const Vec3& colour, int on);
@@ -119,7 +120,7 @@ public:
     // Writes the file; 0 on success, -1 when it cannot be written.
     int save(const std::string& path) const;
 
-private:
+  private:
     void textBlock(uint32_t prop, const std::string& text);
     void vec3Block(uint32_t prop, const Vec3& v);
     void intBlock(uint32_t prop, int32_t v);

@@ -11,21 +11,22 @@ UiLayer::UiLayer() {
     root.layer = this;
 }
 
-UiWindow* UiLayer::createWindow(const char* kind, const char* name, UiWindow* parent, const char* text, float x,
-                                float y, float width, float height, const char* flags) {
+UiWindow* UiLayer::createWindow(const char* kind, const char* name, UiWindow* parent, const char* text,
+                                float x, float y, float width, float height, const char* flags) {
     UiWindow* w = compareNoCase(kind, "static") == 0 ? new UiStaticWindow() : new UiWindow();
     return addWindow(name, w, parent, text, x, y, width, height, flags);
 }
 
-UiWindow* UiLayer::addWindow(const char* name, UiWindow* window, UiWindow* parent, const char* text, float x, float y,
-                             float width, float height, const char* flags) {
+UiWindow* UiLayer::addWindow(const char* name, UiWindow* window, UiWindow* parent, const char* text, float x,
+                             float y, float width, float height, const char* flags) {
     if (!window) return nullptr;
     window->layer = this;
     window->background.layer = this;
     window->overlay.layer = this;
     window->setName(name);
     window->setText(text);
-    for (int i = 0; i < 4; ++i) window->textColour[i] = defaultTextColour[i];
+    for (int i = 0; i < 4; ++i)
+        window->textColour[i] = defaultTextColour[i];
     window->textTexture = 0;
     window->visible = 0;
     window->parent = parent;
@@ -44,8 +45,9 @@ UiWindow* UiLayer::addWindow(const char* name, UiWindow* window, UiWindow* paren
     return window;
 }
 
-UiWindow* UiLayer::createWindowUnder(const char* kind, const char* name, const char* parentName, const char* text,
-                                     float x, float y, float width, float height, const char* flags) {
+UiWindow* UiLayer::createWindowUnder(const char* kind, const char* name, const char* parentName,
+                                     const char* text, float x, float y, float width, float height,
+                                     const char* flags) {
     UiWindow* parent = parentName && *parentName ? findWindow(&root, parentName) : nullptr;
     return createWindow(kind, name, parent ? parent : &root, text, x, y, width, height, flags);
 }
@@ -99,9 +101,10 @@ int UiLayer::init(Engine* e) {
 }
 
 void UiLayer::layoutWindow(UiWindow* w, UiWindow* p) {
-    float placed[4] = {w->layoutRect[0], p->layoutRect[3] - (w->layoutRect[1] + w->layoutRect[3]), w->layoutRect[2],
-                       w->layoutRect[3]};
-    for (int i = 0; i < 4; ++i) w->placedRect[i] = placed[i];
+    float placed[4] = {w->layoutRect[0], p->layoutRect[3] - (w->layoutRect[1] + w->layoutRect[3]),
+                       w->layoutRect[2], w->layoutRect[3]};
+    for (int i = 0; i < 4; ++i)
+        w->placedRect[i] = placed[i];
     const int* pr = p->pixelRect;
     const float pw = p->placedRect[2], ph = p->placedRect[3];
     int px[4];
@@ -109,13 +112,16 @@ void UiLayer::layoutWindow(UiWindow* w, UiWindow* p) {
     px[1] = pr[1] + static_cast<int>(ph != 0.0f ? static_cast<float>(pr[3]) * (placed[1] / ph) : 0.0f);
     px[2] = static_cast<int>(pw != 0.0f ? static_cast<float>(pr[2]) * (placed[2] / pw) : 0.0f);
     px[3] = static_cast<int>(ph != 0.0f ? static_cast<float>(pr[3]) * (placed[3] / ph) : 0.0f);
-    for (int i = 0; i < 4; ++i) w->pixelRect[i] = px[i];
+    for (int i = 0; i < 4; ++i)
+        w->pixelRect[i] = px[i];
     w->onLayout();
-    for (int i = 0; i < w->childCount(); ++i) layoutWindow(w->child(i), w);
+    for (int i = 0; i < w->childCount(); ++i)
+        layoutWindow(w->child(i), w);
 }
 
 void UiLayer::layout(const int viewport[4]) {
-    for (int i = 0; i < 4; ++i) root.pixelRect[i] = viewport[i];
+    for (int i = 0; i < 4; ++i)
+        root.pixelRect[i] = viewport[i];
     layoutWindow(&root, &root);
 }
 
@@ -142,7 +148,8 @@ void UiLayer::drawWindow(UiWindow* w) {
         w->draw();
         r->setViewport(saved);
     }
-    for (int i = 0; i < w->childCount(); ++i) drawWindow(w->child(i));
+    for (int i = 0; i < w->childCount(); ++i)
+        drawWindow(w->child(i));
 }
 
 int UiLayer::draw() {

@@ -9,7 +9,7 @@
 class TextureLibrary;
 
 class UiLayer : public Manager, public FunctionProvider {
-public:
+  public:
     UiLayer();
 
     Engine* engine = nullptr;
@@ -24,13 +24,13 @@ public:
     double blinkInterval = 1.0;
 
     // Windows by kind word: "static" makes a static window, any other word a plain one.
-    UiWindow* createWindow(const char* kind, const char* name, UiWindow* parent, const char* text, float x, float y,
-                           float width, float height, const char* flags);
-    UiWindow* addWindow(const char* name, UiWindow* window, UiWindow* parent, const char* text, float x, float y,
-                        float width, float height, const char* flags);
+    UiWindow* createWindow(const char* kind, const char* name, UiWindow* parent, const char* text, float x,
+                           float y, float width, float height, const char* flags);
+    UiWindow* addWindow(const char* name, UiWindow* window, UiWindow* parent, const char* text, float x,
+                        float y, float width, float height, const char* flags);
     // The parent found by name under the root (the root itself when not found).
-    UiWindow* createWindowUnder(const char* kind, const char* name, const char* parentName, const char* text, float x,
-                                float y, float width, float height, const char* flags);
+    UiWindow* createWindowUnder(const char* kind, const char* name, const char* parentName, const char* text,
+                                float x, float y, float width, float height, const char* flags);
     UiWindow* findWindow(UiWindow* from, const char* name);
     void setLayoutRect(UiWindow* window, float x, float y, float width, float height);
     int setFontTexture(const char* fileName);
@@ -49,7 +49,7 @@ public:
     int draw() override;
     int shutDown() override { return 0; }
 
-private:
+  private:
     void layoutWindow(UiWindow* w, UiWindow* p);
     void drawWindow(UiWindow* w);
 };

@@ -11,7 +11,8 @@
 #include "ui/UiLayer.h"
 #include "ui/UiWindow.h"
 
-int drawText(UiWindow* window, const char* fontKey, float x, float y, const char* flags, const char* format, ...) {
+int drawText(UiWindow* window, const char* fontKey, float x, float y, const char* flags, const char* format,
+             ...) {
     if (!window || !window->layer) return 0;
     char text[1024];
     va_list args;
@@ -68,7 +69,8 @@ int drawText(UiWindow* window, const char* fontKey, float x, float y, const char
         for (int col = 0; col < g.width; ++col)
             for (int row = 0; row < font->height; ++row)
                 if (font->isSet(ch, col, row)) {
-                    glTexCoord2f(static_cast<float>(col) / g.width, 1.0f - static_cast<float>(row) / font->height);
+                    glTexCoord2f(static_cast<float>(col) / g.width,
+                                 1.0f - static_cast<float>(row) / font->height);
                     glVertex3f(x0 + col, top - row, 0.0f);
                 }
         glEnd();

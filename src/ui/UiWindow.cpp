@@ -8,7 +8,9 @@
 #include "ui/UiLayer.h"
 
 namespace {
-float colourComponent(float c) { return c > 1.0f ? c / 255.0f : c; }
+float colourComponent(float c) {
+    return c > 1.0f ? c / 255.0f : c;
+}
 
 void fullQuad(float w, float h) {
     glBegin(GL_QUADS);
@@ -71,7 +73,9 @@ UiWindow* UiWindow::child(int index) const {
     return index >= 0 && index < childTotal ? children[index] : nullptr;
 }
 
-int UiWindow::handleEvent(UiWindow*, int, long, long) { return 0; }
+int UiWindow::handleEvent(UiWindow*, int, long, long) {
+    return 0;
+}
 
 void UiWindow::show(int flag) {
     handleEvent(this, kUiEventVisibility, flag, 0);
@@ -87,7 +91,8 @@ int UiWindow::addChild(UiWindow* window) {
 int UiWindow::removeChild(UiWindow* window) {
     for (int i = 0; i < childTotal; ++i) {
         if (children[i] != window) continue;
-        for (int j = i; j + 1 < childTotal; ++j) children[j] = children[j + 1];
+        for (int j = i; j + 1 < childTotal; ++j)
+            children[j] = children[j + 1];
         children[--childTotal] = nullptr;
         return 0;
     }
@@ -111,8 +116,12 @@ void UiWindow::close() {
     delete this;
 }
 
-void UiWindow::setName(const char* value) { copyText(name, sizeof name, value); }
-void UiWindow::setText(const char* value) { copyText(text, sizeof text, value); }
+void UiWindow::setName(const char* value) {
+    copyText(name, sizeof name, value);
+}
+void UiWindow::setText(const char* value) {
+    copyText(text, sizeof text, value);
+}
 
 void UiWindow::setTextColour(float r, float g, float b, float a) {
     textColour[0] = colourComponent(r);

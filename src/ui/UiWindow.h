@@ -38,7 +38,7 @@ struct WindowFill {
 };
 
 class UiWindow {
-public:
+  public:
     static constexpr int kMaxChildren = 64;
     static constexpr int kNameSize = 128;
 
@@ -83,19 +83,19 @@ public:
     void setText(const char* value);
     void setTextColour(float r, float g, float b, float a);
 
-protected:
+  protected:
     // Background colour, background texture and overlay over the window's placed size.
     void drawStandardLook();
 };
 
 class UiStaticWindow : public UiWindow {
-public:
+  public:
     UiStaticWindow() { kind = kUiKindStatic; }
 };
 
 // The window "mainMenu": the 3D scene drawn over the window's own look.
 class UiSceneView : public UiWindow {
-public:
+  public:
     int handleEvent(UiWindow* source, int code, long a, long b) override;
     int draw() override;
 };

@@ -21,7 +21,7 @@ struct Geometry {
 };
 
 class Desktop : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         for (const char* tool : {"Xvfb", "xdotool", "import"})
             if (!haveProgram(tool)) GTEST_SKIP() << tool << " is not installed";
@@ -46,7 +46,9 @@ protected:
                 std::istringstream shell(xdo({"getwindowgeometry", "--shell", id}));
                 std::string line;
                 while (std::getline(shell, line)) {
-                    auto value = [&](const char* key) { return std::stoi(line.substr(std::string(key).size())); };
+                    auto value = [&](const char* key) {
+                        return std::stoi(line.substr(std::string(key).size()));
+                    };
                     if (line.rfind("X=", 0) == 0) g->x = value("X=");
                     if (line.rfind("Y=", 0) == 0) g->y = value("Y=");
                     if (line.rfind("WIDTH=", 0) == 0) g->width = value("WIDTH=");
@@ -68,12 +70,13 @@ protected:
 
     // RGB of one screen pixel, read from a screenshot.
     bool pixel(int x, int y, int rgb[3]) {
-        ProcessResult r = runProcess({"import", "-window", "root", "-crop", "1x1+" + std::to_string(x) + "+" +
-                                                                        std::to_string(y),
-                                      "-depth", "8", "rgb:-"},
-                                     10000, env);
+        ProcessResult r =
+            runProcess({"import", "-window", "root", "-crop",
+                        "1x1+" + std::to_string(x) + "+" + std::to_string(y), "-depth", "8", "rgb:-"},
+                       10000, env);
         if (r.exitCode != 0 || r.out.size() < 3) return false;
-        for (int i = 0; i < 3; ++i) rgb[i] = static_cast<unsigned char>(r.out[static_cast<size_t>(i)]);
+        for (int i = 0; i < 3; ++i)
+            rgb[i] = static_cast<unsigned char>(r.out[static_cast<size_t>(i)]);
         return true;
     }
 

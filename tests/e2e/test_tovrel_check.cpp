@@ -18,11 +18,10 @@ struct RunResult {
 };
 
 class TovrelCheck : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("tovrel-check-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = fs::temp_directory_path() / ("tovrel-check-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir);
     }
     void TearDown() override {
@@ -41,7 +40,8 @@ protected:
         if (!p) return r;
         char buf[4096];
         size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+            r.out.append(buf, n);
         int status = ::pclose(p);
         r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         return r;
@@ -52,12 +52,13 @@ protected:
 const char* kWorkedExample = "sub OnLoad\nx = 1;\nendsub\nonevent KBD 0 press KEY_SPACE\nif (x == 1)\n"
                              "x = x + 1;\nendif\nendonevent\n";
 
-const char* kWorkedListing = "# code\n"
-                             "0\tSUB OnLoad\n1\tPUSHVAL INT 1\n2\tPOPACC\n3\tACCTO x\n4\tRETURN\n5\tENDSUB\n"
-                             "6\tONEVENT\n7\tPUSHVAL IDENT x\n8\tPUSHVAL INT 1\n9\tSTACKOP2 '=='\n10\tPOPACC\n"
-                             "11\tIF 17\n12\tPUSHVAL IDENT x\n13\tPUSHVAL INT 1\n14\tSTACKOP2 +\n15\tPOPACC\n"
-                             "16\tACCTO x\n17\tENDIF\n18\tRETURN\n19\tENDONEVENT\n"
-                             "# subs\nOnLoad\t1\n# log\n";
+const char* kWorkedListing =
+    "# code\n"
+    "0\tSUB OnLoad\n1\tPUSHVAL INT 1\n2\tPOPACC\n3\tACCTO x\n4\tRETURN\n5\tENDSUB\n"
+    "6\tONEVENT\n7\tPUSHVAL IDENT x\n8\tPUSHVAL INT 1\n9\tSTACKOP2 '=='\n10\tPOPACC\n"
+    "11\tIF 17\n12\tPUSHVAL IDENT x\n13\tPUSHVAL INT 1\n14\tSTACKOP2 +\n15\tPOPACC\n"
+    "16\tACCTO x\n17\tENDIF\n18\tRETURN\n19\tENDONEVENT\n"
+    "# subs\nOnLoad\t1\n# log\n";
 
 TEST_F(TovrelCheck, PrintsCodeSubsAndEmptyLogForACleanScript) {
     RunResult r = run(write("clean.pde", kWorkedExample));
@@ -94,8 +95,9 @@ TEST_F(TovrelCheck, ListingOnlyWithTheSwitch) {
     EXPECT_EQ(plain.out, "# code\n0\tSUB A\n1\tRETURN\n2\tENDSUB\n# subs\nA\t1\n# log\n");
     RunResult listed = run("--listing " + path);
     EXPECT_EQ(listed.status, 0);
-    EXPECT_EQ(listed.out, "# code\n0\tSUB A\n1\tRETURN\n2\tENDSUB\n# subs\nA\t1\n# log\n"
-                          "COMP    0:SUB A\nLine 1 (sub A\n)\nCOMP    1:RETURN\nCOMP    2:ENDSUB\nLine 2 (endsub\n)\n");
+    EXPECT_EQ(listed.out,
+              "# code\n0\tSUB A\n1\tRETURN\n2\tENDSUB\n# subs\nA\t1\n# log\n"
+              "COMP    0:SUB A\nLine 1 (sub A\n)\nCOMP    1:RETURN\nCOMP    2:ENDSUB\nLine 2 (endsub\n)\n");
 }
 
 TEST_F(TovrelCheck, AbortedCompileKeepsItsCodeAndOpenConstruct) {

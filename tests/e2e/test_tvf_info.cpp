@@ -30,14 +30,15 @@ RunResult runTool(const std::string& args) {
     if (!p) return r;
     char buf[4096];
     size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        r.out.append(buf, n);
     const int st = pclose(p);
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     return r;
 }
 
 class TvfInfo : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { dir = makeTempDir("tvfinfo"); }
     void TearDown() override { std::filesystem::remove_all(dir); }
     std::string save(const TvfWriter& w, const char* name) {
@@ -108,7 +109,8 @@ TEST_F(TvfInfo, JsonForEveryBlockKind) {
 
     const json* cam = objectNamed(doc, "camera01");
     EXPECT_EQ((*cam)["type"], 60);
-    EXPECT_EQ((*cam)["camera"], json({{"fov", 50}, {"fovType", kFovVertical}, {"target", "camera01.target"}}));
+    EXPECT_EQ((*cam)["camera"],
+              json({{"fov", 50}, {"fovType", kFovVertical}, {"target", "camera01.target"}}));
     EXPECT_EQ((*objectNamed(doc, "camera01.target"))["type"], 10);
 
     const json* sun = objectNamed(doc, "sun");
@@ -133,7 +135,8 @@ TEST_F(TvfInfo, JsonForEveryBlockKind) {
     EXPECT_EQ(doc["log"][0], "Loading every.tvf");
     EXPECT_EQ(doc["log"][1], "Read Block OBJ  4609620 ((null)), len=4");
     bool sawMorph = false;
-    for (const json& line : doc["log"]) sawMorph |= line == "   MorphObject smile, nPts=8,nmPts=2";
+    for (const json& line : doc["log"])
+        sawMorph |= line == "   MorphObject smile, nPts=8,nmPts=2";
     EXPECT_TRUE(sawMorph);
 }
 

@@ -18,11 +18,13 @@
 using namespace platform;
 
 namespace {
-LRESULT plainProc(WindowHandle w, unsigned m, WPARAM wp, LPARAM lp) { return defWindowProc(w, m, wp, lp); }
+LRESULT plainProc(WindowHandle w, unsigned m, WPARAM wp, LPARAM lp) {
+    return defWindowProc(w, m, wp, lp);
+}
 
 // One main window for the whole suite: the program only ever has one.
 class EngineView : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         ASSERT_EQ(initVideo(), 0);
@@ -96,7 +98,8 @@ TEST_F(EngineView, WithoutASceneTheLogoIsCentredOnMidGrey) {
         for (int x = 2; x < logo->width - 2; ++x) {
             const uint8_t* a = px(x0 + x, y0 + y);
             const uint8_t* b = &logo->pixels[(static_cast<size_t>(y) * logo->width + x) * 3];
-            for (int c = 0; c < 3; ++c) diff += std::abs(a[c] - b[c]);
+            for (int c = 0; c < 3; ++c)
+                diff += std::abs(a[c] - b[c]);
             ++count;
         }
     }
@@ -156,7 +159,8 @@ TEST_F(EngineView, TexturesUploadThreeAndFourChannels) {
 namespace {
 std::vector<Msg> gChildMessages;
 LRESULT recordingChild(WindowHandle w, unsigned m, WPARAM wp, LPARAM lp) {
-    if (m != WM_CREATE && m != WM_DESTROY && m != WM_SIZE && m != WM_MOVE) gChildMessages.push_back(Msg{w, m, wp, lp});
+    if (m != WM_CREATE && m != WM_DESTROY && m != WM_SIZE && m != WM_MOVE)
+        gChildMessages.push_back(Msg{w, m, wp, lp});
     return 0;
 }
 
@@ -211,7 +215,8 @@ TEST_F(EngineView, MouseMessagesGoToTheWindowUnderThePointerInItsOwnCoordinates)
 TEST_F(EngineView, PrintLineRowZeroSitsOnTheTopLine) {
     Renderer* r = engine->renderer;
     float saved[4];
-    for (int i = 0; i < 4; ++i) saved[i] = r->clearColour[i];
+    for (int i = 0; i < 4; ++i)
+        saved[i] = r->clearColour[i];
     r->setClearColour(0, 0, 0);
     r->beginFrame();
     glDisable(GL_LIGHTING);
@@ -223,7 +228,8 @@ TEST_F(EngineView, PrintLineRowZeroSitsOnTheTopLine) {
     std::vector<uint8_t> rgb = frame(&W, &H);
     glEnable(GL_LIGHTING);
     glEnable(GL_TEXTURE_2D);
-    for (int i = 0; i < 3; ++i) r->clearColour[i] = saved[i];
+    for (int i = 0; i < 3; ++i)
+        r->clearColour[i] = saved[i];
     auto litBox = [&](int x0, int y0, int x1, int y1, int box[4]) {
         box[0] = box[1] = 1 << 30;
         box[2] = box[3] = -1;

@@ -39,8 +39,8 @@ std::string writeScene(const TempDir& dir, bool withLight, Fixture kind) {
     const bool quads = kind == Fixture::Quads;
     if (kind == Fixture::Tiled) {
         w.object(kTypeGeom, "tiled");
-        w.mesh({{-1.5f, 0, -1.5f}, {1.5f, 0, -1.5f}, {1.5f, 0, 1.5f}, {-1.5f, 0, 1.5f}}, {{0, 1, 2}, {0, 2, 3}},
-               {{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+        w.mesh({{-1.5f, 0, -1.5f}, {1.5f, 0, -1.5f}, {1.5f, 0, 1.5f}, {-1.5f, 0, 1.5f}},
+               {{0, 1, 2}, {0, 2, 3}}, {{0, 0}, {1, 0}, {1, 1}, {0, 1}});
         w.meshMaterial("checker");
         TvfMaterialDesc m = flat("checker", Vec3(1, 1, 1), "checker.tga");
         m.textureTiling = Vec3(2, 2, 1);
@@ -54,8 +54,8 @@ std::string writeScene(const TempDir& dir, bool withLight, Fixture kind) {
         // Both quads face away from the camera. Only the one with a transparent
         // texture is drawn from behind: two-sided drawing exists in that pass only.
         w.object(kTypeGeom, "opaqueBack");
-        w.mesh({{-1.8f, 0, -0.8f}, {-1.8f, 0, 0.8f}, {-0.2f, 0, 0.8f}, {-0.2f, 0, -0.8f}}, {{0, 1, 2}, {0, 2, 3}},
-               {{0, 0}, {0, 1}, {1, 1}, {1, 0}});
+        w.mesh({{-1.8f, 0, -0.8f}, {-1.8f, 0, 0.8f}, {-0.2f, 0, 0.8f}, {-0.2f, 0, -0.8f}},
+               {{0, 1, 2}, {0, 2, 3}}, {{0, 0}, {0, 1}, {1, 1}, {1, 0}});
         w.meshMaterial("solid");
         w.object(kTypeGeom, "glassBack");
         w.mesh({{0.2f, 0, -0.8f}, {0.2f, 0, 0.8f}, {1.8f, 0, 0.8f}, {1.8f, 0, -0.8f}}, {{0, 1, 2}, {0, 2, 3}},
@@ -66,20 +66,22 @@ std::string writeScene(const TempDir& dir, bool withLight, Fixture kind) {
         TgaFixture t;
         t.width = t.height = 2;
         t.depth = 32;
-        t.pixels = {0, 200, 255, 255, 0, 200, 255, 255, 0, 200, 255, 255, 0, 200, 255, 255}; // opaque yellow, 4 channels
+        t.pixels = {0, 200, 255, 255, 0, 200, 255, 255,
+                    0, 200, 255, 255, 0, 200, 255, 255}; // opaque yellow, 4 channels
         t.writeTo(dir.file("glass.tga"));
     } else if (kind == Fixture::Terrain) {
         w.object(kTypeTerrain, "ground");
         w.wireColour(0x00FF00);
-        w.terrainRows({{{-2, 0, -1}, {-1, 0, 0}, {0, 0, -1}, {1, 0, 0}, {2, 0, -1}}, {{-2, 0, 1}, {2, 0, 1}}});
+        w.terrainRows(
+            {{{-2, 0, -1}, {-1, 0, 0}, {0, 0, -1}, {1, 0, 0}, {2, 0, -1}}, {{-2, 0, 1}, {2, 0, 1}}});
     } else if (quads) {
         w.object(kTypeGeom, "back");
         w.mesh({{-1, 1, -1}, {1, 1, -1}, {1, 1, 1}, {-1, 1, 1}}, {{0, 1, 2}, {0, 2, 3}},
                {{0, 0}, {1, 0}, {1, 1}, {0, 1}});
         w.meshMaterial("red");
         w.object(kTypeGeom, "glass");
-        w.mesh({{-0.5f, -1, -1.5f}, {1.5f, -1, -1.5f}, {1.5f, -1, 0.5f}, {-0.5f, -1, 0.5f}}, {{0, 1, 2}, {0, 2, 3}},
-               {{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+        w.mesh({{-0.5f, -1, -1.5f}, {1.5f, -1, -1.5f}, {1.5f, -1, 0.5f}, {-0.5f, -1, 0.5f}},
+               {{0, 1, 2}, {0, 2, 3}}, {{0, 0}, {1, 0}, {1, 1}, {0, 1}});
         w.meshMaterial("glass");
         w.material(flat("red", Vec3(1, 0, 0)));
         w.material(flat("glass", Vec3(1, 1, 1), "glass.tga", 1));
@@ -185,8 +187,9 @@ struct TextView {
         e.textureLibrary.init(&e);
         e.uiLayer.init(&e);
         e.uiLayer.textureLibrary = &e.textureLibrary;
-        e.uiLayer.loadFont((std::string(TOVREL_SOURCE_DIR) + "/resources/data/ui/fonts/squareFont32_14.txt").c_str(),
-                           "deffont");
+        e.uiLayer.loadFont(
+            (std::string(TOVREL_SOURCE_DIR) + "/resources/data/ui/fonts/squareFont32_14.txt").c_str(),
+            "deffont");
         e.uiLayer.setLayoutRect(&e.uiLayer.root, 0, 0, 128, 128);
         window = e.uiLayer.createWindow("window", "text", &e.uiLayer.root, "", 0, 0, 128, 128, "VI");
         window->setTextColour(1, 1, 0, 1);
@@ -250,7 +253,8 @@ TEST(SceneGolden, ObjectInfoAndMicrophoneDisplay) {
     EXPECT_EQ(r->drawObjectInfo(e.sceneSet, "nothing"), -1);
     EXPECT_EQ(r->drawObjectInfo(e.sceneSet, "cube"), 0);
     std::vector<int16_t> wave(512);
-    for (int i = 0; i < 512; ++i) wave[static_cast<size_t>(i)] = static_cast<int16_t>(((i * 37) % 200 - 100) * 200);
+    for (int i = 0; i < 512; ++i)
+        wave[static_cast<size_t>(i)] = static_cast<int16_t>(((i * 37) % 200 - 100) * 200);
     MicDisplayData mic;
     mic.samples = wave.data();
     mic.count = 512;

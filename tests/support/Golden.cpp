@@ -6,14 +6,14 @@
 #include <cstdlib>
 #include <cstring>
 
-bool matchesGolden(const std::string& name, const std::vector<uint8_t>& rgb, int width, int height, int tolerance,
-                   double allowedFraction, std::string* message) {
+bool matchesGolden(const std::string& name, const std::vector<uint8_t>& rgb, int width, int height,
+                   int tolerance, double allowedFraction, std::string* message) {
     std::string path = std::string(TOVREL_SOURCE_DIR) + "/tests/golden/" + name + ".png";
     // PNG rows run top first.
     std::vector<uint8_t> top(rgb.size());
     for (int y = 0; y < height; ++y)
-        std::memcpy(&top[static_cast<size_t>(y) * width * 3], &rgb[static_cast<size_t>(height - 1 - y) * width * 3],
-                    static_cast<size_t>(width) * 3);
+        std::memcpy(&top[static_cast<size_t>(y) * width * 3],
+                    &rgb[static_cast<size_t>(height - 1 - y) * width * 3], static_cast<size_t>(width) * 3);
     const char* update = std::getenv("TOVREL_UPDATE_GOLDEN");
     if (update && std::strcmp(update, "1") == 0) {
         bool ok = stbi_write_png(path.c_str(), width, height, 3, top.data(), width * 3) != 0;
@@ -41,7 +41,8 @@ bool matchesGolden(const std::string& name, const std::vector<uint8_t>& rgb, int
     }
     stbi_image_free(ref);
     if (message)
-        *message = ok ? std::string() : name + ": " + std::to_string(differing) + " pixels differ (size " +
-                                            std::to_string(w) + "x" + std::to_string(h) + ")";
+        *message = ok ? std::string()
+                      : name + ": " + std::to_string(differing) + " pixels differ (size " +
+                            std::to_string(w) + "x" + std::to_string(h) + ")";
     return ok;
 }

@@ -25,9 +25,11 @@ std::vector<char*> buildEnv(const std::vector<std::string>& extra, std::vector<s
         }
         if (!replaced) storage.push_back(entry);
     }
-    for (const std::string& x : extra) storage.push_back(x);
+    for (const std::string& x : extra)
+        storage.push_back(x);
     std::vector<char*> out;
-    for (std::string& s : storage) out.push_back(s.data());
+    for (std::string& s : storage)
+        out.push_back(s.data());
     out.push_back(nullptr);
     return out;
 }
@@ -35,7 +37,8 @@ std::vector<char*> buildEnv(const std::vector<std::string>& extra, std::vector<s
 std::vector<char*> buildArgv(const std::vector<std::string>& argv, std::vector<std::string>& storage) {
     storage = argv;
     std::vector<char*> out;
-    for (std::string& s : storage) out.push_back(s.data());
+    for (std::string& s : storage)
+        out.push_back(s.data());
     out.push_back(nullptr);
     return out;
 }
@@ -46,8 +49,8 @@ long long nowMs() {
 }
 } // namespace
 
-ProcessResult runProcess(const std::vector<std::string>& argv, int timeoutMs, const std::vector<std::string>& env,
-                         const std::string& input) {
+ProcessResult runProcess(const std::vector<std::string>& argv, int timeoutMs,
+                         const std::vector<std::string>& env, const std::string& input) {
     ProcessResult r;
     int inPipe[2], outPipe[2], errPipe[2];
     if (pipe(inPipe) || pipe(outPipe) || pipe(errPipe)) return r;

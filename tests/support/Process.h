@@ -19,7 +19,7 @@ ProcessResult runProcess(const std::vector<std::string>& argv, int timeoutMs = 3
 
 // A process left running while the test talks to it.
 class BackgroundProcess {
-public:
+  public:
     ~BackgroundProcess();
     // With a log path, standard output and error go to that file.
     bool start(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
@@ -35,7 +35,7 @@ public:
     bool running();
     pid_t pid = -1;
 
-private:
+  private:
     int status_ = -1;
     bool reaped_ = false;
 };
@@ -45,10 +45,10 @@ bool haveProgram(const std::string& name);
 
 // A private X server for tests that drive the real window.
 class XServer {
-public:
+  public:
     ~XServer();
     bool start(int width = 1024, int height = 768);
     std::string display; // ":N"
-private:
+  private:
     BackgroundProcess server_;
 };

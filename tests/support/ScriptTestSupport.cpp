@@ -40,13 +40,15 @@ Script* compileText(ScriptManager& manager, const std::string& text) {
 
 std::string listing(const Script& script) {
     std::ostringstream out;
-    for (int i = 0; i < script.codeSize(); ++i) out << i << '\t' << script.text(i) << '\n';
+    for (int i = 0; i < script.codeSize(); ++i)
+        out << i << '\t' << script.text(i) << '\n';
     return out.str();
 }
 
 std::vector<std::string> code(const Script& script) {
     std::vector<std::string> out;
-    for (int i = 0; i < script.codeSize(); ++i) out.emplace_back(script.text(i));
+    for (int i = 0; i < script.codeSize(); ++i)
+        out.emplace_back(script.text(i));
     return out;
 }
 
@@ -76,7 +78,9 @@ int RecordingProvider::tryCommand(ScriptThread* arguments, char* text, int signa
             if (k) call += ",";
             char buf[64];
             switch (sig[static_cast<size_t>(k)]) {
-            case 'S': call += arguments->argText(k, n); break;
+            case 'S':
+                call += arguments->argText(k, n);
+                break;
             case 'I':
                 std::snprintf(buf, sizeof buf, "%d", arguments->argInt(k, n));
                 call += buf;
@@ -105,6 +109,8 @@ ModalCapture::ModalCapture() {
     });
 }
 
-ModalCapture::~ModalCapture() { platform::setModalResponder(nullptr); }
+ModalCapture::~ModalCapture() {
+    platform::setModalResponder(nullptr);
+}
 
 } // namespace scripttest

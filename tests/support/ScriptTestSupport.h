@@ -34,7 +34,7 @@ std::string logText(ScriptManager& manager);
 // Answers the signatures it was given and records each call as
 // "name(arg,arg,...)" with the arguments read by their signature letters.
 class RecordingProvider : public FunctionProvider {
-public:
+  public:
     void add(const std::string& name, const std::string& signature) { signatures_[name] = signature; }
     int tryCommand(ScriptThread* arguments, char* text, int signatureOnly, ScriptLog* log) override;
 
@@ -42,14 +42,14 @@ public:
     // The result each call leaves in the accumulator.
     ScriptValue result;
 
-private:
+  private:
     std::map<std::string, std::string> signatures_;
 };
 
 // Installs a modal responder for its lifetime that records every message box
 // and answers each with the next answer of the list (IDOK when it runs out).
 class ModalCapture {
-public:
+  public:
     ModalCapture();
     ~ModalCapture();
     std::vector<std::string> texts;

@@ -18,7 +18,8 @@ bool LoadedTvf::logged(const std::string& line) const {
 }
 
 std::string makeTempDir(const char* tag) {
-    std::string pattern = (std::filesystem::temp_directory_path() / (std::string("tovrel-") + tag + "-XXXXXX")).string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / (std::string("tovrel-") + tag + "-XXXXXX")).string();
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back('\0');
     const char* dir = mkdtemp(buf.data());

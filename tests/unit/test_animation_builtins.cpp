@@ -21,7 +21,7 @@ using scripttest::logText;
 namespace {
 
 class AnimationBuiltins : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         TvfWriter w;
         w.object(kTypeGroup, "rig");
@@ -82,10 +82,17 @@ TEST_F(AnimationBuiltins, SignaturesOfEveryName) {
     const struct {
         const char* name;
         const char* signature;
-    } cases[] = {{"poseToFrame", "SIISF"},      {"PLAYFRAMES", "SIIIISF"},     {"poseToRange", "SIIISFFFSF"},
-                 {"morphToRange", "SSFFSFFFSF"}, {"MorphToShape", "SSFSF"},    {"MorphPlayFrames", "SSIIISF"},
-                 {"setuselight", "SI"},         {"showobject", "SII"},         {"setCamera", "S"},
-                 {"rand", "II"},                {"randF", "FF"}};
+    } cases[] = {{"poseToFrame", "SIISF"},
+                 {"PLAYFRAMES", "SIIIISF"},
+                 {"poseToRange", "SIIISFFFSF"},
+                 {"morphToRange", "SSFFSFFFSF"},
+                 {"MorphToShape", "SSFSF"},
+                 {"MorphPlayFrames", "SSIIISF"},
+                 {"setuselight", "SI"},
+                 {"showobject", "SII"},
+                 {"setCamera", "S"},
+                 {"rand", "II"},
+                 {"randF", "FF"}};
     for (const auto& c : cases) {
         char text[FunctionProvider::kSignatureSize];
         std::snprintf(text, sizeof text, "%s", c.name);
@@ -184,8 +191,8 @@ TEST_F(AnimationBuiltins, TextureTranslationDelta) {
 struct RandCase {
     const char* call;
     int kind;
-    float lo, hi;               // every result lies in lo..hi
-    float usualLo, usualHi;     // the rest come only from the extreme draws 0 or 32767
+    float lo, hi;           // every result lies in lo..hi
+    float usualLo, usualHi; // the rest come only from the extreme draws 0 or 32767
 };
 
 TEST_F(AnimationBuiltins, RandomRanges) {

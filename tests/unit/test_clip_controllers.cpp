@@ -44,7 +44,9 @@ struct ClipScene {
     MorphChannel* smile() const { return face ? face->findMorphChannel("smile") : nullptr; }
 };
 
-int eval(SceneObject* o, double now) { return o->controller.evaluate(now, o); }
+int eval(SceneObject* o, double now) {
+    return o->controller.evaluate(now, o);
+}
 
 TEST(ClipControllers, PoseToFrameWithNegativeBlendUsesTheDefault) {
     ClipScene s;
@@ -125,7 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
                       MaskCase{"no_words_all", "", true, true, true, true, true, true},
                       MaskCase{"upper_case_pos", "POS", true, true, true, false, false, false},
                       MaskCase{"rot_with_loop", "loop rot", false, false, false, true, true, true},
-                      MaskCase{"words_inside_others_do_not_count", "pxy rza", true, true, true, true, true, true},
+                      MaskCase{"words_inside_others_do_not_count", "pxy rza", true, true, true, true, true,
+                               true},
                       MaskCase{"pz_ra", "pz  ra", false, false, true, true, true, true}),
     [](const ::testing::TestParamInfo<MaskCase>& i) { return std::string(i.param.name); });
 
@@ -286,9 +289,9 @@ struct ClipValueCase {
 
 TEST(ClipControllers, ClippingWords) {
     const ClipValueCase cases[] = {
-        {"clipleft", 0, 10, -1, 0},   {"clipleft", 0, 10, 11, 11},  {"clipright", 0, 10, 11, 10},
-        {"clipright", 0, 10, -1, -1}, {"clipall", 0, 10, -1, 0},    {"clipall", 0, 10, 11, 10},
-        {"clipleft", 10, 0, 11, 10},  {"clipright", 10, 0, -1, 0},  {"", 0, 10, -1, -1},
+        {"clipleft", 0, 10, -1, 0},   {"clipleft", 0, 10, 11, 11}, {"clipright", 0, 10, 11, 10},
+        {"clipright", 0, 10, -1, -1}, {"clipall", 0, 10, -1, 0},   {"clipall", 0, 10, 11, 10},
+        {"clipleft", 10, 0, 11, 10},  {"clipright", 10, 0, -1, 0}, {"", 0, 10, -1, -1},
         {"xCLIPALLx", 10, 0, 12, 10}, {"clipall", 10, 0, 5, 5},
     };
     for (const auto& c : cases)
@@ -299,7 +302,8 @@ TEST(ClipControllers, ClippingWords) {
 TEST(ClipControllers, NewOperationReplacesTheTimelineAndFullTimelinesRefuseMore) {
     ClipController c;
     c.reset(0, 30.0f);
-    for (int i = 0; i < kMaxClipSegments; ++i) ASSERT_NE(c.addSegment(kClipWeightBlend), nullptr);
+    for (int i = 0; i < kMaxClipSegments; ++i)
+        ASSERT_NE(c.addSegment(kClipWeightBlend), nullptr);
     EXPECT_EQ(c.addSegment(kClipWeightBlend), nullptr);
     c.reset(1, 25.0f);
     EXPECT_FALSE(c.active());

@@ -5,7 +5,9 @@
 
 namespace {
 uint32_t gTicks = 0;
-uint32_t fakeTicks() { return gTicks; }
+uint32_t fakeTicks() {
+    return gTicks;
+}
 
 struct FakeTicks {
     FakeTicks() { clockSetTickFunction(fakeTicks); }
@@ -69,7 +71,8 @@ TEST(FrameTiming, LongerWindowAveragesFrames) {
     FrameTiming t;
     t.fpsWindowLength = 1.0;
     t.previous = t.now = t.fpsWindowStart = 10.0;
-    for (int i = 1; i <= 10; ++i) t.step(10.0 + 0.1 * i);
+    for (int i = 1; i <= 10; ++i)
+        t.step(10.0 + 0.1 * i);
     // After ten frames over 1.0 s (not yet more than the window) the count keeps running.
     EXPECT_NEAR(t.fps, 10.0f, 1e-3);
     t.step(11.1);

@@ -34,21 +34,20 @@ intptr_t recordingProc(Dialog*, unsigned message, WPARAM wParam, LPARAM lParam) 
     return 0;
 }
 
-const DialogTemplate kPanel{
-    9001,
-    "Test",
-    200,
-    100,
-    {
-        {ControlType::Button, 10, "Go", 0, 0, 40, 20},
-        {ControlType::CheckBox, 11, "Loop", 0, 20, 40, 20},
-        {ControlType::Radio, 12, "Normal", 0, 40, 40, 20},
-        {ControlType::Radio, 13, "Loop", 40, 40, 40, 20},
-        {ControlType::Radio, 14, "Ping-pong", 80, 40, 40, 20},
-        {ControlType::ListBox, 15, "", 0, 60, 100, 40},
-        {ControlType::Slider, 16, "", 100, 0, 100, 20},
-        {ControlType::Edit, 17, "", 100, 20, 100, 20},
-    }};
+const DialogTemplate kPanel{9001,
+                            "Test",
+                            200,
+                            100,
+                            {
+                                {ControlType::Button, 10, "Go", 0, 0, 40, 20},
+                                {ControlType::CheckBox, 11, "Loop", 0, 20, 40, 20},
+                                {ControlType::Radio, 12, "Normal", 0, 40, 40, 20},
+                                {ControlType::Radio, 13, "Loop", 40, 40, 40, 20},
+                                {ControlType::Radio, 14, "Ping-pong", 80, 40, 40, 20},
+                                {ControlType::ListBox, 15, "", 0, 60, 100, 40},
+                                {ControlType::Slider, 16, "", 100, 0, 100, 20},
+                                {ControlType::Edit, 17, "", 100, 20, 100, 20},
+                            }};
 } // namespace
 
 TEST(MessageBox, ResponderAnswersWithoutBlocking) {
@@ -110,7 +109,7 @@ TEST(DialogModel, ControlsChangeStateAndNotifyTheirDialog) {
     char buf[8];
     EXPECT_EQ(listGetText(d, 15, 1, buf, sizeof buf), 15);
     EXPECT_STREQ(buf, "_defaul"); // cut to the buffer, always terminated
-    selectListItem(d, 15, 7);          // outside the list: no selection
+    selectListItem(d, 15, 7);     // outside the list: no selection
     EXPECT_EQ(listGetCurSel(d, 15), -1);
 
     setScrollRange(d, 16, 0, 30);
@@ -128,11 +127,11 @@ TEST(DialogModel, ControlsChangeStateAndNotifyTheirDialog) {
     EXPECT_TRUE(gSeen.empty()); // notifications are posted, not sent
     dispatchPendingMessages();
     std::vector<std::pair<unsigned, unsigned>> got;
-    for (const auto& s : gSeen) got.push_back({s.message == WM_COMMAND ? s.id : 1000u + s.code, s.code});
+    for (const auto& s : gSeen)
+        got.push_back({s.message == WM_COMMAND ? s.id : 1000u + s.code, s.code});
     std::vector<std::pair<unsigned, unsigned>> want = {
-        {10, BN_CLICKED},      {11, BN_CLICKED},      {13, BN_CLICKED},       {14, BN_CLICKED},
-        {15, LBN_SELCHANGE},   {15, LBN_SELCHANGE},   {1000 + 30, 30},        {1000 + 30, 30},
-        {17, EN_CHANGE},
+        {10, BN_CLICKED},    {11, BN_CLICKED}, {13, BN_CLICKED}, {14, BN_CLICKED}, {15, LBN_SELCHANGE},
+        {15, LBN_SELCHANGE}, {1000 + 30, 30},  {1000 + 30, 30},  {17, EN_CHANGE},
     };
     EXPECT_EQ(got, want);
     // The scroll messages name their control and the request.

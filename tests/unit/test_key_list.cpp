@@ -35,13 +35,13 @@ TEST(Vec3KeyList, EvaluatesClampedAndInterpolated) {
     Vec3KeyList list;
     fillVec3(list, {{1.0f, {0, 0, 0}}, {3.0f, {10, -10, 20}}, {4.0f, {0, 0, 0}}});
     const EvalCase cases[] = {
-        {-5.0, 0.0f},  // before the first key
-        {1.0, 0.0f},   // exactly at the first key
-        {2.0, 5.0f},   // halfway between times 1 and 3
-        {3.0, 10.0f},  // exactly at a middle key
-        {3.5, 5.0f},   // second segment
-        {4.0, 0.0f},   // the last key
-        {99.0, 0.0f},  // after the last key
+        {-5.0, 0.0f}, // before the first key
+        {1.0, 0.0f},  // exactly at the first key
+        {2.0, 5.0f},  // halfway between times 1 and 3
+        {3.0, 10.0f}, // exactly at a middle key
+        {3.5, 5.0f},  // second segment
+        {4.0, 0.0f},  // the last key
+        {99.0, 0.0f}, // after the last key
     };
     for (const EvalCase& c : cases) {
         Vec3 out(-1, -1, -1);

@@ -26,10 +26,18 @@ SDL_Event text(const char* s) {
     return e;
 }
 
-bool previousState(LPARAM l) { return (static_cast<uint32_t>(l) >> 30) & 1u; }
-bool transition(LPARAM l) { return (static_cast<uint32_t>(l) >> 31) & 1u; }
-int scanCode(LPARAM l) { return static_cast<int>((static_cast<uint32_t>(l) >> 16) & 0xFF); }
-int repeatCount(LPARAM l) { return static_cast<int>(static_cast<uint32_t>(l) & 0xFFFF); }
+bool previousState(LPARAM l) {
+    return (static_cast<uint32_t>(l) >> 30) & 1u;
+}
+bool transition(LPARAM l) {
+    return (static_cast<uint32_t>(l) >> 31) & 1u;
+}
+int scanCode(LPARAM l) {
+    return static_cast<int>((static_cast<uint32_t>(l) >> 16) & 0xFF);
+}
+int repeatCount(LPARAM l) {
+    return static_cast<int>(static_cast<uint32_t>(l) & 0xFFFF);
+}
 } // namespace
 
 TEST(KeyMessages, VirtualKeyTable) {
@@ -37,14 +45,32 @@ TEST(KeyMessages, VirtualKeyTable) {
         SDL_Keycode sym;
         int vk;
     } cases[] = {
-        {SDLK_a, 65},           {SDLK_z, 90},         {SDLK_0, 48},          {SDLK_9, 57},
-        {SDLK_F1, VK_F1},       {SDLK_F12, 0x7B},     {SDLK_F13, 0x7C},      {SDLK_F24, 0x87},
-        {SDLK_KP_0, 0x60},      {SDLK_KP_9, 0x69},    {SDLK_KP_PLUS, VK_ADD}, {SDLK_LEFT, VK_LEFT},
-        {SDLK_DOWN, VK_DOWN},   {SDLK_LSHIFT, VK_SHIFT}, {SDLK_RCTRL, VK_CONTROL}, {SDLK_LALT, VK_MENU},
-        {SDLK_ESCAPE, 27},      {SDLK_SPACE, 32},     {SDLK_RETURN, 13},     {SDLK_PAGEUP, VK_PRIOR},
-        {SDLK_DELETE, VK_DELETE}, {SDLK_CAPSLOCK, VK_CAPITAL}, {SDLK_SEMICOLON, VK_OEM_1},
+        {SDLK_a, 65},
+        {SDLK_z, 90},
+        {SDLK_0, 48},
+        {SDLK_9, 57},
+        {SDLK_F1, VK_F1},
+        {SDLK_F12, 0x7B},
+        {SDLK_F13, 0x7C},
+        {SDLK_F24, 0x87},
+        {SDLK_KP_0, 0x60},
+        {SDLK_KP_9, 0x69},
+        {SDLK_KP_PLUS, VK_ADD},
+        {SDLK_LEFT, VK_LEFT},
+        {SDLK_DOWN, VK_DOWN},
+        {SDLK_LSHIFT, VK_SHIFT},
+        {SDLK_RCTRL, VK_CONTROL},
+        {SDLK_LALT, VK_MENU},
+        {SDLK_ESCAPE, 27},
+        {SDLK_SPACE, 32},
+        {SDLK_RETURN, 13},
+        {SDLK_PAGEUP, VK_PRIOR},
+        {SDLK_DELETE, VK_DELETE},
+        {SDLK_CAPSLOCK, VK_CAPITAL},
+        {SDLK_SEMICOLON, VK_OEM_1},
     };
-    for (const auto& c : cases) EXPECT_EQ(virtualKeyFor(c.sym), c.vk) << SDL_GetKeyName(c.sym);
+    for (const auto& c : cases)
+        EXPECT_EQ(virtualKeyFor(c.sym), c.vk) << SDL_GetKeyName(c.sym);
 }
 
 TEST(KeyMessages, OneKeyDownPerPressRepeatsMarkedAndOneKeyUp) {
@@ -78,10 +104,14 @@ TEST(KeyMessages, ControlCharactersArriveAsCharMessages) {
         Uint16 mod;
         int ch;
     } cases[] = {
-        {SDLK_a, SDL_SCANCODE_A, KMOD_LCTRL, 1},   {SDLK_d, SDL_SCANCODE_D, KMOD_RCTRL, 4},
-        {SDLK_z, SDL_SCANCODE_Z, KMOD_LCTRL, 26},  {SDLK_t, SDL_SCANCODE_T, KMOD_LCTRL | KMOD_LSHIFT, 20},
-        {SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, 0, 27}, {SDLK_RETURN, SDL_SCANCODE_RETURN, 0, 13},
-        {SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE, 0, 8}, {SDLK_TAB, SDL_SCANCODE_TAB, 0, 9},
+        {SDLK_a, SDL_SCANCODE_A, KMOD_LCTRL, 1},
+        {SDLK_d, SDL_SCANCODE_D, KMOD_RCTRL, 4},
+        {SDLK_z, SDL_SCANCODE_Z, KMOD_LCTRL, 26},
+        {SDLK_t, SDL_SCANCODE_T, KMOD_LCTRL | KMOD_LSHIFT, 20},
+        {SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, 0, 27},
+        {SDLK_RETURN, SDL_SCANCODE_RETURN, 0, 13},
+        {SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE, 0, 8},
+        {SDLK_TAB, SDL_SCANCODE_TAB, 0, 9},
     };
     for (const auto& c : cases) {
         EventTranslator t;

@@ -40,13 +40,12 @@ struct AngleCase {
 
 TEST(Angles, BlendTakesTheShorterArc) {
     const AngleCase cases[] = {
-        {350, 10, 0.5f, 360, 20},     // across 0 upward: passes through 360 (= 0)
-        {10, 350, 0.5f, 0, -20},      // and downward
+        {350, 10, 0.5f, 360, 20},      // across 0 upward: passes through 360 (= 0)
+        {10, 350, 0.5f, 0, -20},       // and downward
         {-10, 10, 0.5f, -10 + 10, 20}, // negative angles raised by 360 first; blend starts from a as given
-        {0, 180, 0.5f, -90, -180},    // exactly opposite with b' >= a': the negative way
-        {180, 0, 0.5f, 270, 180},     // exactly opposite otherwise: the positive way
-        {30, 60, 0.25f, 37.5f, 30},
-        {-90, 90, 1.0f, 90, 180},     // a' = 270, b' = 90: d = -180 -> +180
+        {0, 180, 0.5f, -90, -180},     // exactly opposite with b' >= a': the negative way
+        {180, 0, 0.5f, 270, 180},      // exactly opposite otherwise: the positive way
+        {30, 60, 0.25f, 37.5f, 30},    {-90, 90, 1.0f, 90, 180}, // a' = 270, b' = 90: d = -180 -> +180
     };
     for (const auto& c : cases) {
         EXPECT_FLOAT_EQ(angleDifference(c.a, c.b), c.diff) << c.a << " -> " << c.b;
@@ -121,7 +120,8 @@ TEST(TextHelpers, ReadTextLineReadsCrLfAsLf) {
     std::rewind(f);
     char buf[64];
     std::string lines;
-    while (readTextLine(buf, sizeof buf, f)) lines += std::string("[") + buf + "]";
+    while (readTextLine(buf, sizeof buf, f))
+        lines += std::string("[") + buf + "]";
     // A lone CR is not a line end in text mode and stays in the text.
     EXPECT_EQ(lines, "[one\n][two\rthree\n][last]");
     std::fclose(f);

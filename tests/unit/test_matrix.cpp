@@ -16,7 +16,8 @@ void expectNear(const Vec3& a, const Vec3& b, float eps = 1e-4f) {
 }
 
 void expectIdentity(const float m[16], float eps = 1e-5f) {
-    for (int i = 0; i < 16; ++i) EXPECT_NEAR(m[i], (i % 5 == 0) ? 1.0f : 0.0f, eps) << i;
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(m[i], (i % 5 == 0) ? 1.0f : 0.0f, eps) << i;
 }
 
 } // namespace
@@ -49,9 +50,11 @@ TEST(Matrix4, SingularMatrixLeavesDestinationUnchanged) {
     matIdentity(m);
     matScale(m, 1, 0, 1);
     float dst[16];
-    for (int i = 0; i < 16; ++i) dst[i] = static_cast<float>(i);
+    for (int i = 0; i < 16; ++i)
+        dst[i] = static_cast<float>(i);
     EXPECT_EQ(invertMatrix(m, dst), -1);
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(dst[i], static_cast<float>(i));
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(dst[i], static_cast<float>(i));
 }
 
 TEST(Matrix4, RotationsApplyXFirstThenYThenZ) {
@@ -87,8 +90,10 @@ TEST(WorldTransforms, OffsetMovesGeometryButNotChildren) {
     expectIdentity(product);
 
     storeBindPose(&root);
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(parent.bindMatrix[i], parent.worldMatrix[i]);
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(parent.inverseBindMatrix[i], parent.inverseWorldMatrix[i]);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(parent.bindMatrix[i], parent.worldMatrix[i]);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(parent.inverseBindMatrix[i], parent.inverseWorldMatrix[i]);
     parent.removeChild(&child);
     root.removeChild(&parent);
 }
@@ -102,7 +107,8 @@ TEST(WorldTransforms, ZeroScaleKeepsThePreviousInverse) {
     matCopy(before, node.inverseWorldMatrix);
     node.scale = Vec3(0, 1, 1);
     updateWorldTransforms(&root);
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(node.inverseWorldMatrix[i], before[i]);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(node.inverseWorldMatrix[i], before[i]);
     root.removeChild(&node);
 }
 

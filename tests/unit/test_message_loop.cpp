@@ -12,7 +12,7 @@ namespace {
 // A scripted host: each pass takes the next batch of messages; minimize and
 // restore are messages of their own so the loop sees them the way it would.
 class FakeHost : public LoopHost {
-public:
+  public:
     std::deque<std::vector<Msg>> passes;
     std::vector<Msg> current;
     bool isMinimized = false;
@@ -41,7 +41,9 @@ public:
     void endPass() override { log += "|"; }
 };
 
-Msg msg(unsigned message, WPARAM w = 0) { return Msg{nullptr, message, w, 0}; }
+Msg msg(unsigned message, WPARAM w = 0) {
+    return Msg{nullptr, message, w, 0};
+}
 } // namespace
 
 TEST(MessageLoop, EngineRunsOnlyWhenTheQueueIsEmpty) {
@@ -53,13 +55,8 @@ TEST(MessageLoop, EngineRunsOnlyWhenTheQueueIsEmpty) {
 
 TEST(MessageLoop, MinimizedWindowWaitsAndRestoringResumesWithoutABurst) {
     FakeHost h;
-    h.passes = {{},
-                {msg(WM_SIZE, SIZE_MINIMIZED)},
-                {},
-                {},
-                {msg(WM_SIZE, SIZE_RESTORED)},
-                {},
-                {msg(WM_QUIT, 0)}};
+    h.passes = {
+        {}, {msg(WM_SIZE, SIZE_MINIMIZED)}, {}, {}, {msg(WM_SIZE, SIZE_RESTORED)}, {}, {msg(WM_QUIT, 0)}};
     EXPECT_EQ(runMessageLoop(h), 0);
     // While minimized every pass first waits and no pass processes; after the
     // restore exactly one process per pass follows, with no catch-up frames.

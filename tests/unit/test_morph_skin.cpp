@@ -99,7 +99,8 @@ TEST(MorphKeys, WeightsFollowTheirKeysOnly) {
 
 TEST(MorphChannels, HundredAndFirstChannelIsRefused) {
     GeomObj m;
-    for (int i = 0; i < kMaxMorphChannels; ++i) ASSERT_NE(m.addMorphChannel("c", 1, 1), nullptr);
+    for (int i = 0; i < kMaxMorphChannels; ++i)
+        ASSERT_NE(m.addMorphChannel("c", 1, 1), nullptr);
     EXPECT_EQ(m.addMorphChannel("c", 1, 1), nullptr);
     EXPECT_EQ(m.morphChannelCount(), kMaxMorphChannels);
 }

@@ -11,14 +11,25 @@ namespace {
 // space 3 wide and blank. Other glyphs are empty.
 std::string fontFile(int kerning, const char* heightKey = "height") {
     std::string s = "# test font\nname=Test Font\n";
-    s += std::string(heightKey) + "=5\nascent=4\ndescent=1\nkerning=" + std::to_string(kerning) + "\nunknown=3\n#chardata\n";
+    s += std::string(heightKey) + "=5\nascent=4\ndescent=1\nkerning=" + std::to_string(kerning) +
+         "\nunknown=3\n#chardata\n";
     for (int g = 0; g < 256; ++g) {
         switch (g) {
-        case 'A': s += "65 5\n20 50 50 88 88 \n"; break; // ..#.. / .#.#. / .#.#. / #...# / #...#
-        case 'V': s += "86 5\n88 88 50 50 20 \n"; break;
-        case 'I': s += "73 1\n80 80 80 80 80\n"; break;
-        case ' ': s += "32 3\n00 00 00 00 00 \n"; break;
-        default: s += std::to_string(g) + " 0\n\n"; break;
+        case 'A':
+            s += "65 5\n20 50 50 88 88 \n";
+            break; // ..#.. / .#.#. / .#.#. / #...# / #...#
+        case 'V':
+            s += "86 5\n88 88 50 50 20 \n";
+            break;
+        case 'I':
+            s += "73 1\n80 80 80 80 80\n";
+            break;
+        case ' ':
+            s += "32 3\n00 00 00 00 00 \n";
+            break;
+        default:
+            s += std::to_string(g) + " 0\n\n";
+            break;
         }
     }
     return s;
@@ -65,9 +76,9 @@ TEST(PixelFont, KerningClosesTheNearestGapToTheKerningWidth) {
         PixelFont* font;
         int ch, next, advance;
     } cases[] = {
-        {plain, 'A', 'V', 5},   // no kerning: the glyph's width
-        {kerned, 'A', 0, 5},    // end of text
-        {kerned, ' ', 'A', 3},  // a space keeps its width
+        {plain, 'A', 'V', 5},  // no kerning: the glyph's width
+        {kerned, 'A', 0, 5},   // end of text
+        {kerned, ' ', 'A', 3}, // a space keeps its width
         // A blank glyph counts as empty columns: A's widest row (rightmost 4) leaves 0
         // columns, plus the space's 3, so the nearest approach is 3 and the advance 5 + 2 - 3.
         {kerned, 'A', ' ', 4},
@@ -76,7 +87,8 @@ TEST(PixelFont, KerningClosesTheNearestGapToTheKerningWidth) {
         {kerned, 'A', 'V', 6},
         {kerned, 'I', 'I', 1 + 2 - 0}, // bars one pixel wide end up two columns apart
     };
-    for (const auto& c : cases) EXPECT_EQ(c.font->advance(c.ch, c.next), c.advance) << char(c.ch) << char(c.next);
+    for (const auto& c : cases)
+        EXPECT_EQ(c.font->advance(c.ch, c.next), c.advance) << char(c.ch) << char(c.next);
 }
 
 TEST(PixelFont, MeasureGivesWidthMinusOneAndPositions) {
@@ -119,7 +131,8 @@ TEST(PixelFont, BadFilesAndAFullTable) {
     EXPECT_EQ(h->glyphs['B'].width, 0);
     EXPECT_EQ(h->advance('A', 'B'), 0);
     std::string path = writeFile(dir, "k.txt", fontFile(0));
-    while (table.count() < FontTable::kMaxFonts) ASSERT_GE(table.loadFont(path.c_str(), "k"), 0);
+    while (table.count() < FontTable::kMaxFonts)
+        ASSERT_GE(table.loadFont(path.c_str(), "k"), 0);
     EXPECT_EQ(table.loadFont(path.c_str(), "k"), -2);
     table.clearFonts();
     EXPECT_EQ(table.findFont("k"), nullptr);
@@ -132,6 +145,7 @@ TEST(PixelFont, TheShippedDefaultFontLoads) {
     PixelFont* f = table.findFont("deffont");
     EXPECT_EQ(f->height, 14);
     EXPECT_GT(f->kerning, 0);
-    for (int ch = '!'; ch <= '~'; ++ch) EXPECT_GT(f->glyphs[ch].width, 0) << char(ch);
+    for (int ch = '!'; ch <= '~'; ++ch)
+        EXPECT_GT(f->glyphs[ch].width, 0) << char(ch);
     EXPECT_GT(f->measure("Tovrel", nullptr, 0), 20);
 }

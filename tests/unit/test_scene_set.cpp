@@ -9,8 +9,7 @@
 
 namespace {
 
-template <typename T = SceneObject>
-T* make(SceneObject* parent, const char* name) {
+template <typename T = SceneObject> T* make(SceneObject* parent, const char* name) {
     auto* o = new T;
     o->setName(name);
     parent->addChild(o);
@@ -33,18 +32,16 @@ TEST(SceneObject, FindObjectPaths) {
         const char* path;
         SceneObject* expected;
     } cases[] = {
-        {"b", deepB},             // plain name: first depth-first hit, case ignored
-        {"MID", mid},
-        {"A::B", nullptr},        // B is not a direct child of A
-        {"A:B", deepB},           // B anywhere below A
-        {"c::B", directB},
-        {"Other:b", otherB},
-        {"Nobody::B", nullptr},   // no object named like the head
-        {"A:Missing", nullptr},
-        {"_ROOT_", &set.root},
+        {"b", deepB},                              // plain name: first depth-first hit, case ignored
+        {"MID", mid},           {"A::B", nullptr}, // B is not a direct child of A
+        {"A:B", deepB},                            // B anywhere below A
+        {"c::B", directB},      {"Other:b", otherB},
+        {"Nobody::B", nullptr}, // no object named like the head
+        {"A:Missing", nullptr}, {"_ROOT_", &set.root},
         {"", nullptr},
     };
-    for (const auto& t : cases) EXPECT_EQ(findObject(&set.root, t.path), t.expected) << t.path;
+    for (const auto& t : cases)
+        EXPECT_EQ(findObject(&set.root, t.path), t.expected) << t.path;
     // A path whose head is met deeper down is found from higher starts too.
     EXPECT_EQ(findObject(&set.root, "Mid::B"), deepB);
 }
@@ -73,9 +70,11 @@ TEST(SceneObject, AddChildMovesAndRemoveKeepsOrder) {
     EXPECT_EQ(p1.childCount(), 2);
     // Many children grow the array in steps.
     std::vector<SceneObject> many(200);
-    for (auto& o : many) ASSERT_EQ(p2.addChild(&o), 0);
+    for (auto& o : many)
+        ASSERT_EQ(p2.addChild(&o), 0);
     EXPECT_EQ(p2.childCount(), 201);
-    for (auto& o : many) p2.removeChild(&o);
+    for (auto& o : many)
+        p2.removeChild(&o);
 }
 
 TEST(SceneObject, KeyListChannelPaths) {
@@ -275,12 +274,14 @@ TEST(SceneSet, SetVisibleToDepth) {
     const struct {
         int depth;
         int expected[4];
-    } cases[] = {{1, {0, 1, 1, 1}}, {2, {0, 0, 1, 1}}, {3, {0, 0, 0, 1}}, {0, {0, 0, 0, 0}}, {-3, {0, 0, 0, 0}}};
+    } cases[] = {
+        {1, {0, 1, 1, 1}}, {2, {0, 0, 1, 1}}, {3, {0, 0, 0, 1}}, {0, {0, 0, 0, 0}}, {-3, {0, 0, 0, 0}}};
     for (const auto& t : cases) {
         set.setVisibleToDepth(a, 0, 1);
         set.setVisibleToDepth(a, t.depth, 0);
         SceneObject* objs[4] = {a, b, c, d};
-        for (int i = 0; i < 4; ++i) EXPECT_EQ(objs[i]->visible, t.expected[i]) << t.depth << " " << i;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(objs[i]->visible, t.expected[i]) << t.depth << " " << i;
     }
 }
 

@@ -18,7 +18,8 @@ std::vector<std::string> tokenize(const std::string& text) {
     tok.attach(f);
     std::vector<std::string> out;
     ScriptValue t;
-    while (tok.nextToken(t, 0) == 0) out.push_back(std::string(t.kindName()) + " " + t.textOf());
+    while (tok.nextToken(t, 0) == 0)
+        out.push_back(std::string(t.kindName()) + " " + t.textOf());
     std::fclose(f);
     return out;
 }
@@ -43,9 +44,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TokenCase{"comparison", "x<=3\n", {"IDENT x", "SYMBOL <=", "INT 3"}},
         TokenCase{"minus is a symbol", "x=-2\n", {"IDENT x", "SYMBOL =", "SYMBOL -", "INT 2"}},
-        TokenCase{"comparisons", "a==b >c<d>=e\n",
-                  {"IDENT a", "SYMBOL ==", "IDENT b", "SYMBOL >", "IDENT c", "SYMBOL <", "IDENT d", "SYMBOL >=",
-                   "IDENT e"}},
+        TokenCase{"comparisons",
+                  "a==b >c<d>=e\n",
+                  {"IDENT a", "SYMBOL ==", "IDENT b", "SYMBOL >", "IDENT c", "SYMBOL <", "IDENT d",
+                   "SYMBOL >=", "IDENT e"}},
         TokenCase{"no != token", "a!=b\n", {"IDENT a", "SYMBOL !", "SYMBOL =", "IDENT b"}},
         TokenCase{"single quote to line end", "'abc\nx\n", {"STRING abc", "IDENT x"}},
         TokenCase{"double quoted with blank", "\"a b\";\n", {"STRING a b", "SYMBOL ;"}},
@@ -57,15 +59,20 @@ INSTANTIATE_TEST_SUITE_P(
         TokenCase{"second dot", "12.5.3\n", {"FLOAT 12.5", "SYMBOL .", "INT 3"}},
         TokenCase{"trailing dot float", "1. .5\n", {"FLOAT 1.", "SYMBOL .", "INT 5"}},
         TokenCase{"identifier with digits", "_a1b2 9z\n", {"IDENT _a1b2", "INT 9", "IDENT z"}},
-        TokenCase{"call", "f(1,2);\n",
+        TokenCase{"call",
+                  "f(1,2);\n",
                   {"IDENT f", "SYMBOL (", "INT 1", "SYMBOL ,", "INT 2", "SYMBOL )", "SYMBOL ;"}},
         TokenCase{"last token lost without line feed", "abc def", {"IDENT abc"}},
         TokenCase{"last symbol lost without line feed", "x;", {"IDENT x"}},
         TokenCase{"CR LF reads as LF", "a\r\nb\r\n", {"IDENT a", "IDENT b"}},
-        TokenCase{"high bytes are symbols", "a\xe9" "b\n", {"IDENT a", "SYMBOL \xe9", "IDENT b"}},
+        TokenCase{"high bytes are symbols",
+                  "a\xe9"
+                  "b\n",
+                  {"IDENT a", "SYMBOL \xe9", "IDENT b"}},
         TokenCase{"token of 255 characters", kLong255 + "\n", {"IDENT " + kLong255}},
         TokenCase{"token of 256 characters ends reading", "x " + kLong255 + "a\ny\n", {"IDENT x"}},
-        TokenCase{"long runs of blanks and empty lines", "x" + std::string(300, ' ') + std::string(300, '\n') + "\t y\n",
+        TokenCase{"long runs of blanks and empty lines",
+                  "x" + std::string(300, ' ') + std::string(300, '\n') + "\t y\n",
                   {"IDENT x", "IDENT y"}}),
     [](const auto& info) { return scripttest::caseName(info.param.name, info.index); });
 
@@ -113,7 +120,8 @@ TEST(Tokenizer, PositionIsWhereTheTokenWasCompleted) {
 TEST(Tokenizer, LineNumberCountsBufferReads) {
     // The first source line is 300 characters: two 250-byte reads.
     std::string first = "a";
-    while (first.size() < 300) first += " ;";
+    while (first.size() < 300)
+        first += " ;";
     std::FILE* f = scripttest::textFile(first + "b\nc\n");
     Tokenizer tok;
     tok.reset(0);
@@ -186,7 +194,8 @@ TEST_P(WordListCases, CutsTheseWords) {
     WordList w;
     int n = w.split(c.line.c_str());
     std::vector<std::string> got;
-    for (int i = 0; i < w.count(); ++i) got.emplace_back(w.word(i));
+    for (int i = 0; i < w.count(); ++i)
+        got.emplace_back(w.word(i));
     EXPECT_EQ(n, static_cast<int>(c.words.size())) << c.name;
     EXPECT_EQ(got, c.words) << c.name;
 }
@@ -194,14 +203,18 @@ TEST_P(WordListCases, CutsTheseWords) {
 INSTANTIATE_TEST_SUITE_P(
     Splitting, WordListCases,
     ::testing::Values(SplitCase{"comparison operand", "STACKOP2 '=='", {"STACKOP2", "=="}},
-                      SplitCase{"quoted text keeps blanks", "PUSHVAL STRING \"a b\"", {"PUSHVAL", "STRING", "a b"}},
+                      SplitCase{
+                          "quoted text keeps blanks", "PUSHVAL STRING \"a b\"", {"PUSHVAL", "STRING", "a b"}},
                       SplitCase{"empty quoted word", "PUSHVAL STRING \"\"", {"PUSHVAL", "STRING", ""}},
                       SplitCase{"quote ends at either kind", "'a\"b c", {"a", "b", "c"}},
                       SplitCase{"unclosed quote dropped", "a \"b c", {"a"}},
                       SplitCase{"symbols one by one", "f(1,2)", {"f", "(", "1", ",", "2", ")"}},
                       SplitCase{"doubled symbols", "((", {"(", "("}},
                       SplitCase{"file name and float", "walk.tga 1.5 KEY_A", {"walk.tga", "1.5", "KEY_A"}},
-                      SplitCase{"high bytes separate", "a\xff" "b\tc\n", {"a", "b", "c"}},
+                      SplitCase{"high bytes separate",
+                                "a\xff"
+                                "b\tc\n",
+                                {"a", "b", "c"}},
                       SplitCase{"only blanks", "   \n", {}}),
     [](const auto& info) { return scripttest::caseName(info.param.name, info.index); });
 
@@ -220,7 +233,8 @@ TEST(WordList, RefusesEmptyAndOverlongLines) {
 TEST(WordList, FullLineOfOneCharacterWords) {
     // Every word lives in the copy of its parity, so neighbours never cut each other.
     std::string line;
-    for (int i = 0; i < 125; ++i) line += "(a";
+    for (int i = 0; i < 125; ++i)
+        line += "(a";
     WordList w;
     ASSERT_EQ(w.split(line.c_str()), 250);
     EXPECT_STREQ(w.word(0), "(");

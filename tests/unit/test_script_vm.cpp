@@ -14,7 +14,7 @@ using scripttest::logText;
 namespace {
 
 class MachineTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         provider.add("f", "I");
         provider.add("g2", "II");
@@ -36,7 +36,8 @@ protected:
     }
     int liveThreads() {
         int n = 0;
-        for (int i = 0; i < ScriptManager::kMaxThreads; ++i) n += manager.threadAt(i) ? 1 : 0;
+        for (int i = 0; i < ScriptManager::kMaxThreads; ++i)
+            n += manager.threadAt(i) ? 1 : 0;
         return n;
     }
 
@@ -89,15 +90,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(MachineTest, ConditionsTestTheIntegerPart) {
     provider.result.setInt(42);
-    Script* s = compile("sub OnLoad\nx = 7 / 2;\nif (x)\na = 1;\nendif\nif (0.5)\nb = 1;\nelse\nb = 2;\nendif\n"
-                        "endsub\n");
+    Script* s =
+        compile("sub OnLoad\nx = 7 / 2;\nif (x)\na = 1;\nendif\nif (0.5)\nb = 1;\nelse\nb = 2;\nendif\n"
+                "endsub\n");
     manager.runSub(s, "OnLoad", nullptr);
     EXPECT_EQ(var("a").intValue, 1);
     EXPECT_EQ(var("b").intValue, 2);
 }
 
 TEST_F(MachineTest, ElseifChainTakesTheFirstTrueBranch) {
-    Script* s = compile("sub T\nif (v == 1)\nr = 10;\nelseif (v == 2)\nr = 20;\nelse\nr = 30;\nendif\nendsub\n");
+    Script* s =
+        compile("sub T\nif (v == 1)\nr = 10;\nelseif (v == 2)\nr = 20;\nelse\nr = 30;\nendif\nendsub\n");
     const int expected[] = {30, 10, 20, 30};
     for (int v = 0; v < 4; ++v) {
         manager.createVariable("v", 0, 0)->value.setInt(v);
@@ -115,7 +118,8 @@ TEST_F(MachineTest, BuiltinsReadArgumentsInOrderAndLeaveTheirResult) {
 }
 
 TEST_F(MachineTest, CallsubReturnsToTheCaller) {
-    Script* s = compile("sub OnLoad\na = 1;\ncallsub Inner\nc = b + 1;\nendsub\nsub Inner\nb = a + 1;\nendsub\n");
+    Script* s =
+        compile("sub OnLoad\na = 1;\ncallsub Inner\nc = b + 1;\nendsub\nsub Inner\nb = a + 1;\nendsub\n");
     manager.runSub(s, "OnLoad", nullptr);
     EXPECT_EQ(var("c").intValue, 3);
     EXPECT_EQ(liveThreads(), 0);
@@ -154,7 +158,8 @@ TEST_F(MachineTest, OwnerObjectIsGivenToTheThread) {
 // ---------------------------------------------------------------- selects
 
 TEST_F(MachineTest, SequenceSelectTakesOptionsInTurnAndRestartsPerPerformance) {
-    Script* s = compile("sub Step\nselect seq\noption\nr = 0;\noption\nr = 1;\noption\nr = 2;\nendselect\nendsub\n");
+    Script* s =
+        compile("sub Step\nselect seq\noption\nr = 0;\noption\nr = 1;\noption\nr = 2;\nendselect\nendsub\n");
     std::vector<int> got;
     for (int i = 0; i < 4; ++i) {
         manager.runSub(s, "Step", nullptr);
@@ -189,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(Values, ValueSelectCases,
                          ::testing::Values(ValueSelectCase{0, false, 0}, ValueSelectCase{2, false, 2},
                                            ValueSelectCase{5, false, -1}, ValueSelectCase{5, true, 9},
                                            ValueSelectCase{-1, true, 9}, ValueSelectCase{1, true, 1}),
-    [](const auto& info) { return "value" + std::to_string(info.index); });
+                         [](const auto& info) { return "value" + std::to_string(info.index); });
 
 TEST_F(MachineTest, RandomSelectComparesTheDrawWithCumulativeProbabilities) {
     Script* s = compile("sub Pick\nselect random\noption 1\nr = 0;\noption 3\nr = 1;\nendselect\nendsub\n");
@@ -267,8 +272,9 @@ TEST_F(MachineTest, MissingSubAndFunctionMessages) {
     hand.append(1, "CALLFUNC g2");
     hand.append(1, "CALLFUNC nosuch");
     manager.startThread(&hand, 0);
-    EXPECT_EQ(modal.texts, (std::vector<std::string>{"Can't find SUB named (Missing)",
-                                                     "Stack UnderFlow in call to g2", "Function nosuch not found"}));
+    EXPECT_EQ(modal.texts,
+              (std::vector<std::string>{"Can't find SUB named (Missing)", "Stack UnderFlow in call to g2",
+                                        "Function nosuch not found"}));
 }
 
 struct CodeErrorCase {
@@ -292,12 +298,13 @@ TEST_P(CodeErrorCases, ReportAndGoOnUnlessSuppressed) {
     EXPECT_NE(manager.findVariable("after"), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Messages, CodeErrorCases,
-                         ::testing::Values(CodeErrorCase{"PUSHVAL", "Code Error: PUSHVAL has no value"},
-                                           CodeErrorCase{"BOGUS 1 2", "Unknown CMD: (BOGUS 1 2)"},
-                                           CodeErrorCase{"SUB Reached", "Unknown CMD: (SUB Reached)"},
-                                           CodeErrorCase{"PUSHVAL IDENT ghost",
-                                                         "Unknown identifier (ghost) in script (hand) line 4"}),
+INSTANTIATE_TEST_SUITE_P(
+    Messages, CodeErrorCases,
+    ::testing::Values(CodeErrorCase{"PUSHVAL", "Code Error: PUSHVAL has no value"},
+                      CodeErrorCase{"BOGUS 1 2", "Unknown CMD: (BOGUS 1 2)"},
+                      CodeErrorCase{"SUB Reached", "Unknown CMD: (SUB Reached)"},
+                      CodeErrorCase{"PUSHVAL IDENT ghost",
+                                    "Unknown identifier (ghost) in script (hand) line 4"}),
     [](const auto& info) { return scripttest::caseName(info.param.instruction, info.index); });
 
 TEST_F(MachineTest, SelectWithTooFewWordsFailsTheStep) {
@@ -333,7 +340,8 @@ TEST_F(MachineTest, SuppressedCodeErrorsStopTheThread) {
 // ---------------------------------------------------------------- limits
 
 TEST_F(MachineTest, RecursionEndsTheThreadWhenTheStackIsFull) {
-    Script* s = compile("sub R\ncallsub S\nendsub\nsub S\ncallsub R\nendsub\nsub OnLoad\ncallsub R\ndone = 1;\nendsub\n");
+    Script* s = compile(
+        "sub R\ncallsub S\nendsub\nsub S\ncallsub R\nendsub\nsub OnLoad\ncallsub R\ndone = 1;\nendsub\n");
     int slot = manager.runSub(s, "OnLoad", nullptr);
     EXPECT_GE(slot, 0);
     EXPECT_EQ(manager.findVariable("done"), nullptr);
@@ -354,7 +362,8 @@ TEST_F(MachineTest, RecursionThatEvaluatesAtTheBrimIsStoppedByTheStepLimit) {
 
 TEST_F(MachineTest, PushesOnAFullStackDoNothing) {
     Script hand(&manager, "hand");
-    for (int i = 0; i < 501; ++i) hand.append(1, "PUSHVAL INT 7");
+    for (int i = 0; i < 501; ++i)
+        hand.append(1, "PUSHVAL INT 7");
     hand.append(1, "STACKOP2 +");
     hand.append(1, "POPACC");
     hand.append(1, "ACCTO x");
@@ -366,7 +375,8 @@ TEST_F(MachineTest, PushesOnAFullStackDoNothing) {
 TEST_F(MachineTest, ThreadTableHoldsOneHundredThreads) {
     Script* s = compile("onevent KBD 0 press KEY_A\nx = 1 / 0;\nendonevent\n");
     manager.setSuppressErrors(1);
-    for (int i = 0; i < ScriptManager::kMaxThreads; ++i) EXPECT_EQ(manager.startThread(s, 1), i);
+    for (int i = 0; i < ScriptManager::kMaxThreads; ++i)
+        EXPECT_EQ(manager.startThread(s, 1), i);
     EXPECT_EQ(manager.startThread(s, 1), -1);
     EXPECT_EQ(manager.runSub(s, "nothing", nullptr), -1);
     EXPECT_TRUE(modal.texts.empty());
@@ -407,7 +417,8 @@ TEST_F(MachineTest, ScriptTableRefusesThe101stLoad) {
 
 TEST_F(MachineTest, VariableTableIsLimited) {
     std::string src = "sub OnLoad\n";
-    for (int i = 0; i < 300; ++i) src += "v" + std::to_string(i) + " = " + std::to_string(i) + ";\n";
+    for (int i = 0; i < 300; ++i)
+        src += "v" + std::to_string(i) + " = " + std::to_string(i) + ";\n";
     src += "endsub\n";
     Script* s = compile(src);
     manager.runSub(s, "OnLoad", nullptr);
@@ -457,30 +468,45 @@ INSTANTIATE_TEST_SUITE_P(
     Instructions, HandCodeCases,
     ::testing::Values(
         HandCodeCase{"unknown operator drops the top",
-                     {"PUSHVAL INT 1", "PUSHVAL INT 2", "STACKOP2 %", "POPACC", "ACCTO r"}, SV_INT, 1},
+                     {"PUSHVAL INT 1", "PUSHVAL INT 2", "STACKOP2 %", "POPACC", "ACCTO r"},
+                     SV_INT,
+                     1},
         HandCodeCase{"POP without a count pops one",
-                     {"PUSHVAL INT 1", "PUSHVAL INT 2", "POP", "POPACC", "ACCTO r"}, SV_INT, 1},
-        HandCodeCase{"POP stops at the empty stack",
-                     {"PUSHVAL INT 1", "POP 5", "POPACC", "ACCTO r"}, SV_NULL, 0},
+                     {"PUSHVAL INT 1", "PUSHVAL INT 2", "POP", "POPACC", "ACCTO r"},
+                     SV_INT,
+                     1},
+        HandCodeCase{
+            "POP stops at the empty stack", {"PUSHVAL INT 1", "POP 5", "POPACC", "ACCTO r"}, SV_NULL, 0},
         HandCodeCase{"POP of a negative count does nothing",
-                     {"PUSHVAL INT 8", "POP -3", "POPACC", "ACCTO r"}, SV_INT, 8},
+                     {"PUSHVAL INT 8", "POP -3", "POPACC", "ACCTO r"},
+                     SV_INT,
+                     8},
         HandCodeCase{"unknown push kind gives NULL", {"PUSHVAL WEIRD x", "POPACC", "ACCTO r"}, SV_NULL, 0},
         HandCodeCase{"push kind without text gives NULL",
-                     {"PUSHVAL INT 3", "POPACC", "PUSHVAL INT", "POPACC", "ACCTO r"}, SV_NULL, 0},
+                     {"PUSHVAL INT 3", "POPACC", "PUSHVAL INT", "POPACC", "ACCTO r"},
+                     SV_NULL,
+                     0},
         HandCodeCase{"binary operator needs two values",
-                     {"PUSHVAL INT 4", "STACKOP2 +", "POPACC", "ACCTO r"}, SV_INT, 4},
-        HandCodeCase{"unary minus on an empty stack", {"STACKOP1 -", "PUSHVAL INT 2", "POPACC", "ACCTO r"}, SV_INT, 2},
+                     {"PUSHVAL INT 4", "STACKOP2 +", "POPACC", "ACCTO r"},
+                     SV_INT,
+                     4},
+        HandCodeCase{
+            "unary minus on an empty stack", {"STACKOP1 -", "PUSHVAL INT 2", "POPACC", "ACCTO r"}, SV_INT, 2},
         HandCodeCase{"GOENDIF jumps",
-                     {"GOENDIF 3", "PUSHVAL INT 1", "POPACC", "PUSHVAL INT 9", "POPACC", "ACCTO r"}, SV_INT, 9},
+                     {"GOENDIF 3", "PUSHVAL INT 1", "POPACC", "PUSHVAL INT 9", "POPACC", "ACCTO r"},
+                     SV_INT,
+                     9},
         HandCodeCase{"operation words ignore case", {"pushval int 6", "popacc", "accto r"}, SV_INT, 6},
         HandCodeCase{"empty instruction is skipped", {"", "PUSHVAL INT 2", "POPACC", "ACCTO r"}, SV_INT, 2},
-        HandCodeCase{"RETURN drops values left above the frame",
-                     {"CALLSUB S", "ACCTO r", "RETURN", "SUB S", "PUSHVAL INT 5", "POPACC", "PUSHVAL INT 7",
-                      "RETURN"},
-                     SV_INT, 5},
+        HandCodeCase{
+            "RETURN drops values left above the frame",
+            {"CALLSUB S", "ACCTO r", "RETURN", "SUB S", "PUSHVAL INT 5", "POPACC", "PUSHVAL INT 7", "RETURN"},
+            SV_INT,
+            5},
         HandCodeCase{"OPTION reached in sequence jumps to the end",
                      {"PUSHVAL INT 1", "POPACC", "OPTION OPT 4 5 0", "PUSHVAL INT 2", "ENDSELECT", "ACCTO r"},
-                     SV_INT, 1}),
+                     SV_INT,
+                     1}),
     [](const auto& info) { return scripttest::caseName(info.param.name, info.index); });
 
 TEST_F(MachineTest, SequenceSelectWithUnknownVariableFailsTheStep) {

@@ -28,7 +28,8 @@ TEST(TextureLibrary, MaterialForCreatesOncePerOwnerAndName) {
 TEST(TextureLibrary, HundredMaterialsAtMost) {
     TextureLibrary lib;
     SceneObject owner;
-    for (int i = 0; i < 100; ++i) ASSERT_NE(lib.materialFor(&owner, ("m" + std::to_string(i)).c_str()), nullptr);
+    for (int i = 0; i < 100; ++i)
+        ASSERT_NE(lib.materialFor(&owner, ("m" + std::to_string(i)).c_str()), nullptr);
     EXPECT_EQ(lib.materialFor(&owner, "m100"), nullptr);
     EXPECT_NE(lib.materialFor(&owner, "m5"), nullptr); // existing ones are still found
     EXPECT_EQ(lib.materialCount(), 100);

@@ -36,8 +36,9 @@ TEST(TvfReader, RefusesWithoutMaterialLibrary) {
     TvfWriter w;
     SceneSet scene;
     TvfReader reader;
-    EXPECT_EQ(reader.readSceneFromMemory(&scene.root, "x", w.bytes().data(), w.bytes().size(), nullptr, nullptr),
-              nullptr);
+    EXPECT_EQ(
+        reader.readSceneFromMemory(&scene.root, "x", w.bytes().data(), w.bytes().size(), nullptr, nullptr),
+        nullptr);
     EXPECT_EQ(reader.readScene(&scene.root, ".", "whatever.tvf", nullptr, nullptr), nullptr);
     EXPECT_EQ(reader.lastError(), 0);
 }
@@ -287,8 +288,16 @@ TEST(TvfReader, MeshArraysNormalsAndMaterial) {
     w.mesh(kQuad, kQuadFaces, {{0, 0}, {1, 0}, {1, 1}, {0, 1}});
     w.faceInts({{5, 6}, {7, 8}});
     w.meshMaterial("Paint");
-    w.material({"paint", {0.1f, 0.2f, 0.3f}, {0.4f, 0.5f, 0.6f}, {0.7f, 0.8f, 0.9f}, "wood.tga",
-                {0.5f, 0, 0}, {1, 2, 3}, {2, 2, 1}, 0x40000000, 0.75f});
+    w.material({"paint",
+                {0.1f, 0.2f, 0.3f},
+                {0.4f, 0.5f, 0.6f},
+                {0.7f, 0.8f, 0.9f},
+                "wood.tga",
+                {0.5f, 0, 0},
+                {1, 2, 3},
+                {2, 2, 1},
+                0x40000000,
+                0.75f});
     LoadedTvf t;
     ASSERT_NE(t.load(w), nullptr);
     GeomObj* g = meshNamed(t, "quad");
@@ -302,7 +311,8 @@ TEST(TvfReader, MeshArraysNormalsAndMaterial) {
     // Counter-clockwise in the xy plane: normals along +z.
     for (int f = 0; f < 2; ++f) {
         EXPECT_FLOAT_EQ(g->display.faceRecords[f].faceNormal.z, 1.0f);
-        for (int c = 0; c < 3; ++c) EXPECT_FLOAT_EQ(g->display.faceRecords[f].vertexNormal[c].z, 1.0f);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_FLOAT_EQ(g->display.faceRecords[f].vertexNormal[c].z, 1.0f);
     }
     // Neither morphs nor skin: no copies.
     EXPECT_EQ(g->rest.vertexCount(), 0);
@@ -424,8 +434,9 @@ TEST(TvfReader, KeyListsForObjectsAndMorphChannels) {
     EXPECT_FLOAT_EQ(v.x, 5.0f);
     EXPECT_EQ(g->morphChannel(0)->weightKeys.count(), 0);
     EXPECT_EQ(g->morphChannel(1)->weightKeys.count(), 3);
-    EXPECT_TRUE(t.logged("   KeyList face  KeyValType=1073741825,keyInterpType=1073741824,keySize=8,numKeys=1,"
-                         "numChannels=2"));
+    EXPECT_TRUE(
+        t.logged("   KeyList face  KeyValType=1073741825,keyInterpType=1073741824,keySize=8,numKeys=1,"
+                 "numChannels=2"));
     EXPECT_TRUE(t.logged("ERROR: ?? 001 ??"));
     EXPECT_NE(t.find("after"), nullptr); // blocks stayed aligned after the skipped lists
     t.scene->scanScene();
@@ -495,7 +506,8 @@ TEST(TvfReader, HundredAndFirstMorphChannelIsRefused) {
     TvfWriter w;
     w.object(kTypeGeom, "face");
     w.mesh(kQuad, kQuadFaces);
-    for (int i = 0; i < 101; ++i) w.morph("c" + std::to_string(i), 4, {{1, {2, 2, 2}, 0}});
+    for (int i = 0; i < 101; ++i)
+        w.morph("c" + std::to_string(i), 4, {{1, {2, 2, 2}, 0}});
     w.position(Vec3(0, 7, 0));
     LoadedTvf t;
     ASSERT_NE(t.load(w), nullptr);
@@ -606,7 +618,8 @@ TEST(TvfReader, CountsBeyondTheFileAreRefusedWithoutAllocating) {
         w.object(kTypeGroup, "tail");
         cases.emplace_back(label, std::move(w));
     };
-    for (uint32_t prop : {kPropVertices, kPropUvs, kPropFaces, kPropTextureFaces, kPropFaceNormals, kPropFaceInts}) {
+    for (uint32_t prop :
+         {kPropVertices, kPropUvs, kPropFaces, kPropTextureFaces, kPropFaceNormals, kPropFaceInts}) {
         add("mesh count", [&](TvfWriter& w) {
             w.beginBlock(kTvfProperty | prop);
             w.putInt(huge);
@@ -652,7 +665,8 @@ TEST(TvfReader, CountsBeyondTheFileAreRefusedWithoutAllocating) {
     add("channel count", [&](TvfWriter& w) {
         w.beginBlock(kTvfProperty | kPropKeyList);
         w.putCountedString("mesh");
-        for (int v : {kKeyValueVec3, kInterpolationLinear, 16, 1, huge}) w.putInt(v);
+        for (int v : {kKeyValueVec3, kInterpolationLinear, 16, 1, huge})
+            w.putInt(v);
         w.endBlock();
     });
     for (auto& [label, w] : cases) {

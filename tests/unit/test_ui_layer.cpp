@@ -10,7 +10,7 @@ struct Layer : UiLayer {
 };
 
 class RecordingWindow : public UiWindow {
-public:
+  public:
     std::vector<int>* events;
     explicit RecordingWindow(std::vector<int>* log) : events(log) {}
     int handleEvent(UiWindow*, int code, long, long) override {
@@ -35,7 +35,8 @@ TEST(UiLayer, LayoutTurnsLayoutUnitsIntoPixelsFromTheBottom) {
     for (const auto& c : cases) {
         UiWindow* w = layer.createWindow("window", "w", &layer.root, "", c.x, c.y, c.w, c.h, "VI");
         layer.layout(c.view);
-        for (int i = 0; i < 4; ++i) EXPECT_EQ(w->pixelRect[i], c.want[i]) << "case at " << c.x << "," << c.y << " #" << i;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(w->pixelRect[i], c.want[i]) << "case at " << c.x << "," << c.y << " #" << i;
         w->close();
     }
 }
@@ -43,7 +44,8 @@ TEST(UiLayer, LayoutTurnsLayoutUnitsIntoPixelsFromTheBottom) {
 TEST(UiLayer, FlagsNamesAndKinds) {
     Layer layer;
     UiWindow* bg = layer.createWindow("window", "mainBG", &layer.root, "caption", 0, 0, 1024, 768, "VI");
-    UiWindow* fg = layer.createWindow("static", "mainFG", &layer.root, "caption", 0, 0, 1024, 768, "vi nop ttex");
+    UiWindow* fg =
+        layer.createWindow("static", "mainFG", &layer.root, "caption", 0, 0, 1024, 768, "vi nop ttex");
     EXPECT_EQ(bg->visible, 1);
     EXPECT_EQ(bg->noParentNotify, 0);
     EXPECT_EQ(fg->visible, 1);

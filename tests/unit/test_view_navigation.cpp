@@ -11,8 +11,12 @@
 #include "tvf/TvfSamples.h"
 
 namespace {
-Vec3 targetOf(const CameraObj* c) { return c->target ? c->target->worldPosition : Vec3(); }
-float distance(const Vec3& a, const Vec3& b) { return vecLength(vecSub(a, b)); }
+Vec3 targetOf(const CameraObj* c) {
+    return c->target ? c->target->worldPosition : Vec3();
+}
+float distance(const Vec3& a, const Vec3& b) {
+    return vecLength(vecSub(a, b));
+}
 
 // An Engine with the sample scene loaded and a 400 x 300 view window.
 struct Loaded {
@@ -43,8 +47,10 @@ TEST(ViewNavigation, FitAllFramesTheVisibleSceneAroundItsCentre) {
     Vec3 t = targetOf(s.camera);
     EXPECT_NEAR(t.x, centre.x, 1e-3);
     EXPECT_NEAR(t.z, centre.z, 1e-3);
-    EXPECT_NEAR(distance(s.camera->worldPosition, t), radius / std::tan(degToRad(s.camera->fov) / 2.0f), 1e-2);
-    EXPECT_NEAR(s.e.renderer ? s.e.renderer->normalLength : distance(mx, mn) / 20.0f, distance(mx, mn) / 20.0f, 1e-4);
+    EXPECT_NEAR(distance(s.camera->worldPosition, t), radius / std::tan(degToRad(s.camera->fov) / 2.0f),
+                1e-2);
+    EXPECT_NEAR(s.e.renderer ? s.e.renderer->normalLength : distance(mx, mn) / 20.0f,
+                distance(mx, mn) / 20.0f, 1e-4);
     // Another camera is not navigable.
     s.e.sceneSet->setCurrentCamera("camera01");
     EXPECT_EQ(s.e.fitAll(), -1);

@@ -72,7 +72,8 @@ int pixelFont(FT_Face face, int size, const char* name, int kerning) {
                     for (int c = 0; c < g.cols; ++c) {
                         int x = c - shift;
                         if (x < 0 || x >= out.width) continue;
-                        if (g.bits[static_cast<size_t>(r) * g.cols + c]) out.bits[static_cast<size_t>(y) * out.width + x] = 1;
+                        if (g.bits[static_cast<size_t>(r) * g.cols + c])
+                            out.bits[static_cast<size_t>(y) * out.width + x] = 1;
                     }
                 }
             }
@@ -83,8 +84,9 @@ int pixelFont(FT_Face face, int size, const char* name, int kerning) {
         }
     }
     std::printf("# Pixel font made from a TrueType font at %d pixels\n", size);
-    std::printf("name=%s\nheight=%d\nascent=%d\ndescent=%d\nmaxwidth=%d\navewidth=%d\nkerning=%d\n#chardata\n", name,
-                height, ascent, descent, maxWidth, counted ? total / counted : 0, kerning);
+    std::printf(
+        "name=%s\nheight=%d\nascent=%d\ndescent=%d\nmaxwidth=%d\navewidth=%d\nkerning=%d\n#chardata\n", name,
+        height, ascent, descent, maxWidth, counted ? total / counted : 0, kerning);
     for (int code = 0; code < 256; ++code) {
         const Glyph& g = glyphs[static_cast<size_t>(code)];
         std::printf("%d %d\n", code, g.width);
@@ -121,12 +123,14 @@ int bitmapFont(FT_Face face) {
                 for (int c = 0; c < g.cols; ++c) {
                     int x = g.left + offset + c;
                     if (x < 0 || x >= 8) continue;
-                    if (g.bits[static_cast<size_t>(r) * g.cols + c]) rows[fromBottom] |= static_cast<unsigned char>(0x80 >> x);
+                    if (g.bits[static_cast<size_t>(r) * g.cols + c])
+                        rows[fromBottom] |= static_cast<unsigned char>(0x80 >> x);
                 }
             }
         }
         std::printf("{");
-        for (int r = 0; r < 13; ++r) std::printf("0x%02x%s", rows[r], r < 12 ? ", " : "");
+        for (int r = 0; r < 13; ++r)
+            std::printf("0x%02x%s", rows[r], r < 12 ? ", " : "");
         std::printf("}, // '%s%c'\n", code == '\'' || code == '\\' ? "\\" : "", code);
     }
     return 0;
