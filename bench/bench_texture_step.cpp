@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/Clock.h"
+#include "base/Clock.h"
 #include "engine/Engine.h"
 #include "media/TextureLibrary.h"
 #include "platform/Window.h"

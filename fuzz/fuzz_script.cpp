@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/FunctionProvider.h"
+#include "base/FunctionProvider.h"
 #include "platform/Modal.h"
 #include "scripting/EventBinder.h"
 #include "scripting/Script.h"

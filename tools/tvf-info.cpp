@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/TextHelpers.h"
+#include "base/TextHelpers.h"
 #include "media/TextureLibrary.h"
 #include "scene/CameraObj.h"
 #include "scene/GeomObj.h"

@@ -7,7 +7,7 @@
 #include "app/AppResources.h"
 #include "app/MessageLoop.h"
 #include "engine/Engine.h"
-#include "engine/TextHelpers.h"
+#include "base/TextHelpers.h"
 #include "platform/Dialog.h"
 #include "platform/Modal.h"
 #include "platform/Window.h"

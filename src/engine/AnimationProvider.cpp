@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/TextHelpers.h"
+#include "base/TextHelpers.h"
 #include "media/TextureLibrary.h"
 #include "scene/AnimationControllers.h"
 #include "scene/LightObj.h"

@@ -2,7 +2,7 @@
 // The script built-ins that animate the loaded scene (poses, frame ranges,
 // morph shapes, visibility, lights, cameras) and the random-number helpers;
 // and the built-in that scrolls a material's texture every frame.
-#include "engine/FunctionProvider.h"
+#include "base/FunctionProvider.h"
 
 class AnimationControllers;
 class SceneSet;

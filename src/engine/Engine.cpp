@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/Clock.h"
+#include "base/Clock.h"
 #include "engine/Resources.h"
-#include "engine/TextHelpers.h"
+#include "base/TextHelpers.h"
 #include "image/TgaReader.h"
 #include "platform/Modal.h"
 #include "platform/Paths.h"

@@ -10,7 +10,7 @@
 #include "engine/AnimationProvider.h"
 #include "engine/FrameTiming.h"
 #include "engine/LoadTvfProvider.h"
-#include "engine/Manager.h"
+#include "base/Manager.h"
 #include "media/TextureLibrary.h"
 #include "panels/ViewPanel.h"
 #include "platform/Win.h"

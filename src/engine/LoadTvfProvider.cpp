@@ -1,7 +1,7 @@
 #include "engine/LoadTvfProvider.h"
 
 #include "engine/Engine.h"
-#include "engine/TextHelpers.h"
+#include "base/TextHelpers.h"
 #include "scripting/ScriptThread.h"
 #include "scripting/WordList.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "engine/FunctionProvider.h"
+#include "base/FunctionProvider.h"
 
 class Engine;
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/Engine.h"
-#include "engine/TextHelpers.h"
+#include "base/TextHelpers.h"
 #include "platform/Dialog.h"
 #include "platform/Modal.h"
 #include "platform/Paths.h"

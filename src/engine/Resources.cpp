@@ -1,6 +1,6 @@
 #include "engine/Resources.h"
 
-#include "engine/TextHelpers.h"
+#include "base/TextHelpers.h"
 
 extern const unsigned char tovrelLogoTga[];
 extern const std::size_t tovrelLogoTga_size;

@@ -2,8 +2,8 @@
 #include <cmath>
 
 #include "engine/Engine.h"
-#include "engine/TextHelpers.h"
-#include "math/Angles.h"
+#include "base/TextHelpers.h"
+#include "base/Angles.h"
 #include "platform/Win.h"
 #include "platform/Window.h"
 #include "scene/CameraObj.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "engine/TextHelpers.h"
+#include "base/TextHelpers.h"
 
 namespace {
 // Cuts a line into words the way every small text format of the program is

@@ -1,7 +1,7 @@
 #include "image/ImageLoader.h"
 
-#include "engine/Clock.h"
-#include "engine/TextHelpers.h"
+#include "base/Clock.h"
+#include "base/TextHelpers.h"
 
 Image* ImageLoader::read(const char* fileName) {
     if (!fileName || !*fileName) return nullptr;

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <new>
 
-#include "engine/Clock.h"
+#include "base/Clock.h"
 #include "engine/Engine.h"
-#include "engine/TextHelpers.h"
+#include "base/TextHelpers.h"
 #include "render/Renderer.h"
 
 TextureLibrary::~TextureLibrary() {

@@ -3,7 +3,7 @@
 // Every user of a picture asks for it by file name and gets a texture index
 // (0 or less means none); textures of the same file are shared and counted.
 // Moving textures (AVI files, image lists) advance with the Engine's time.
-#include "engine/Manager.h"
+#include "base/Manager.h"
 #include "image/ImageLoader.h"
 #include "media/TextureSlot.h"
 #include "scene/MaterialObj.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "engine/TextHelpers.h"
+#include "base/TextHelpers.h"
 
 namespace {
 // Glyph bitmaps beyond this many bytes are not something a font file can

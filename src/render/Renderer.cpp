@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/TextHelpers.h"
+#include "base/TextHelpers.h"
 #include "image/Image.h"
 #include "scene/MaterialObj.h"
 #include "platform/Window.h"

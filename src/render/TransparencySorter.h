@@ -4,7 +4,7 @@
 // tables: nothing is allocated per frame.
 #include <memory>
 
-#include "math/Vec3.h"
+#include "base/Vec3.h"
 
 class CameraObj;
 class SceneObject;

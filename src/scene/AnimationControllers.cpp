@@ -1,6 +1,6 @@
 #include "scene/AnimationControllers.h"
 
-#include "math/Angles.h"
+#include "base/Angles.h"
 #include "scene/GeomObj.h"
 #include "scene/SceneSet.h"
 

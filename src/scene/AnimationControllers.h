@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/Manager.h"
+#include "base/Manager.h"
 #include "scene/SceneObject.h"
 
 class SceneSet;

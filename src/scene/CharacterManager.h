@@ -3,7 +3,7 @@
 // transforms and morph weights, then skinned meshes follow their bones.
 #include <vector>
 
-#include "engine/Manager.h"
+#include "base/Manager.h"
 
 class Renderer;
 class SceneObject;

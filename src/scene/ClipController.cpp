@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/TextHelpers.h"
-#include "math/Angles.h"
+#include "base/TextHelpers.h"
+#include "base/Angles.h"
 #include "scene/MorphChannel.h"
 #include "scene/SceneObject.h"
 

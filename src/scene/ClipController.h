@@ -3,7 +3,7 @@
 // weight, over time: blend to a pose, play a range of frames, blend a weight,
 // play a weight's frames; optionally looping. Script animation functions build
 // these timelines; the character manager evaluates them once per frame.
-#include "math/Vec3.h"
+#include "base/Vec3.h"
 
 class SceneObject;
 class MorphChannel;

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "engine/TextHelpers.h"
+#include "base/TextHelpers.h"
 
 GeomObj::~GeomObj() {
     for (int i = 0; i < morphCount; ++i)

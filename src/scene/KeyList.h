@@ -2,7 +2,7 @@
 // Time-sorted key lists that yield a value at any time by linear
 // interpolation. The TVF reader fills them through the small virtual
 // interface of KeyList without knowing the concrete list type.
-#include "math/Vec3.h"
+#include "base/Vec3.h"
 
 constexpr int kKeyValueVec3 = 0x40000000;
 constexpr int kKeyValueFloat = 0x40000001;

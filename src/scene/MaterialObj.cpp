@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/TextHelpers.h"
+#include "base/TextHelpers.h"
 #include "media/TextureLibrary.h"
 
 MaterialObj::~MaterialObj() {

@@ -1,7 +1,7 @@
 #pragma once
 // The surface description meshes point to. Materials live outside the scene
 // tree: the TextureLibrary creates, owns and deletes them.
-#include "math/Vec3.h"
+#include "base/Vec3.h"
 #include "scene/SceneObject.h"
 
 class TextureLibrary;

@@ -1,7 +1,7 @@
 #pragma once
 // A triangle mesh as the scene file gives it, with per-face normal records and
 // the vertex-to-face adjacency used to smooth vertex normals.
-#include "math/Vec3.h"
+#include "base/Vec3.h"
 #include "scene/OwnedArray.h"
 
 struct Int3 {

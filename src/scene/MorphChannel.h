@@ -1,7 +1,7 @@
 #pragma once
 // A named morph target of a mesh: the moved vertices, their target positions
 // and the weight (percent) with its key list.
-#include "math/Vec3.h"
+#include "base/Vec3.h"
 #include "scene/KeyList.h"
 #include "scene/OwnedArray.h"
 #include "scene/SceneObject.h"

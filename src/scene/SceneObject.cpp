@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/TextHelpers.h"
-#include "math/Matrix4.h"
+#include "base/TextHelpers.h"
+#include "base/Matrix4.h"
 
 SceneObject::SceneObject() {
     matIdentity(inverseBindMatrix);

@@ -2,7 +2,7 @@
 // A node of the scene tree: a name, a parent, the children, a local transform
 // split into the node part (inherited by children) and the offset part (applied
 // to the node's own geometry only), three transform key lists and visibility.
-#include "math/Vec3.h"
+#include "base/Vec3.h"
 #include "scene/ClipController.h"
 #include "scene/KeyList.h"
 

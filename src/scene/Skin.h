@@ -1,7 +1,7 @@
 #pragma once
 // The skin of a mesh: its bones (by name, resolved to scene objects after
 // loading) and, per mesh vertex, the bones that move it with their weights.
-#include "math/Vec3.h"
+#include "base/Vec3.h"
 #include "scene/OwnedArray.h"
 #include "scene/SceneObject.h"
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "math/Matrix4.h"
+#include "base/Matrix4.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/TextHelpers.h"
+#include "base/TextHelpers.h"
 #include "scripting/EventBinder.h"
 #include "scripting/ScriptManager.h"
 #include "scripting/WordList.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <new>
 
-#include "engine/TextHelpers.h"
+#include "base/TextHelpers.h"
 #include "platform/Modal.h"
 #include "platform/Window.h"
 

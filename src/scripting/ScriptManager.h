@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <functional>
 
-#include "engine/FunctionProvider.h"
-#include "engine/Manager.h"
+#include "base/FunctionProvider.h"
+#include "base/Manager.h"
 #include "scripting/Script.h"
 #include "scripting/ScriptLog.h"
 #include "scripting/ScriptThread.h"

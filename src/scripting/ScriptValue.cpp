@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "engine/TextHelpers.h"
+#include "base/TextHelpers.h"
 
 int readDecimalInt(const char* text) {
     if (!text) return 0;

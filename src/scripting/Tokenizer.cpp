@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/TextHelpers.h"
+#include "base/TextHelpers.h"
 
 namespace {
 enum CharClass { CC_ZERO = 0, CC_BLANK = 1, CC_DQUOTE = 2, CC_SQUOTE = 3, CC_DIGIT = 4, CC_LETTER = 5 };

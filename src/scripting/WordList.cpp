@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/TextHelpers.h"
+#include "base/TextHelpers.h"
 
 namespace {
 enum WordClass { WC_END = 0, WC_SEPARATOR = 1, WC_QUOTE = 2, WC_WORD = 3 };

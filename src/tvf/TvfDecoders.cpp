@@ -3,7 +3,7 @@
 #include <new>
 #include <vector>
 
-#include "engine/TextHelpers.h"
+#include "base/TextHelpers.h"
 #include "media/TextureLibrary.h"
 #include "scene/CameraObj.h"
 #include "scene/GeomObj.h"

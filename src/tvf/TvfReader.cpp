@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "engine/TextHelpers.h"
+#include "base/TextHelpers.h"
 #include "scene/SceneObject.h"
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,

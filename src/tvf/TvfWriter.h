@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "math/Vec3.h"
+#include "base/Vec3.h"
 
 struct TvfMorphPoint {
     int vertex;

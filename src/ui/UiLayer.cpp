@@ -1,7 +1,7 @@
 #include "ui/UiLayer.h"
 
 #include "engine/Engine.h"
-#include "engine/TextHelpers.h"
+#include "base/TextHelpers.h"
 #include "media/TextureLibrary.h"
 #include "scripting/WordList.h"
 

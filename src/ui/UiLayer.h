@@ -1,8 +1,8 @@
 #pragma once
 // The tree of in-scene windows through which the main view is composed, laid
 // out and drawn every frame.
-#include "engine/FunctionProvider.h"
-#include "engine/Manager.h"
+#include "base/FunctionProvider.h"
+#include "base/Manager.h"
 #include "render/PixelFont.h"
 #include "ui/UiWindow.h"
 

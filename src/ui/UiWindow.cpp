@@ -3,7 +3,7 @@
 #include <GL/gl.h>
 
 #include "engine/Engine.h"
-#include "engine/TextHelpers.h"
+#include "base/TextHelpers.h"
 #include "media/TextureLibrary.h"
 #include "ui/UiLayer.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Clock.h"
+#include "base/Clock.h"
 #include "engine/Engine.h"
 #include "media/TextureLibrary.h"
 #include "support/GlTestWindow.h"

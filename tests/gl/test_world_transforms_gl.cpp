@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "math/Matrix4.h"
+#include "base/Matrix4.h"
 #include "scene/SceneObject.h"
 #include "scene/WorldTransforms.h"
 

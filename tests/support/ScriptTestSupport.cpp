@@ -3,7 +3,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "engine/TextHelpers.h"
+#include "base/TextHelpers.h"
 #include "platform/Modal.h"
 #include "scripting/Script.h"
 #include "scripting/ScriptManager.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/FunctionProvider.h"
+#include "base/FunctionProvider.h"
 #include "scripting/ScriptValue.h"
 
 class Script;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Clock.h"
+#include "base/Clock.h"
 #include "image/AviFrameSource.h"
 #include "image/ImageLoader.h"
 #include "support/ImageFixtures.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/Clock.h"
+#include "base/Clock.h"
 #include "engine/Engine.h"
 #include "platform/Modal.h"
 #include "support/TgaFixture.h"

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/Clock.h"
+#include "base/Clock.h"
 #include "image/ImageLoader.h"
 #include "support/ImageFixtures.h"
 #include "support/TgaFixture.h"

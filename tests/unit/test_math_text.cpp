@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "engine/TextHelpers.h"
-#include "math/Angles.h"
-#include "math/Vec3.h"
+#include "base/TextHelpers.h"
+#include "base/Angles.h"
+#include "base/Vec3.h"
 
 TEST(Vec3, NormaliseOfZeroVectorStaysZero) {
     Vec3 z = vecNormalise(Vec3(0, 0, 0));

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "math/Matrix4.h"
+#include "base/Matrix4.h"
 #include "scene/GeomObj.h"
 #include "scene/SceneObject.h"
 #include "scene/WorldTransforms.h"

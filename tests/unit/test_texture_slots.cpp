@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/Clock.h"
+#include "base/Clock.h"
 #include "engine/Engine.h"
 #include "media/TextureLibrary.h"
 #include "support/ImageFixtures.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/Engine.h"
-#include "math/Angles.h"
+#include "base/Angles.h"
 #include "platform/Window.h"
 #include "scene/CameraObj.h"
 #include "support/TgaFixture.h"

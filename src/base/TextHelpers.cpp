@@ -1,4 +1,4 @@
-#include "engine/TextHelpers.h"
+#include "base/TextHelpers.h"
 
 #include <cctype>
 #include <cstdlib>

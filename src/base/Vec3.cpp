@@ -1,2 +1,2 @@
 // The vector operations are inline in the header.
-#include "math/Vec3.h"
+#include "base/Vec3.h"

@@ -1,4 +1,4 @@
-#include "math/Angles.h"
+#include "base/Angles.h"
 
 float angleDifference(float a, float b) {
     float ra = a < 0.0f ? a + 360.0f : a;

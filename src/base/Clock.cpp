@@ -1,6 +1,6 @@
-#include "engine/Clock.h"
+#include "base/Clock.h"
 
-#include "platform/Ticks.h"
+#include <chrono>
 
 namespace {
 TickFunction gTickFn = nullptr;
@@ -9,7 +9,11 @@ ManualClock* gManual = nullptr;
 double gManualBase = 0.0;
 
 uint32_t ticksNow() {
-    return gTickFn ? gTickFn() : platform::tickCount();
+    if (gTickFn) return gTickFn();
+    // A millisecond counter that wraps at 32 bits like the desktop's tick count.
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+    return static_cast<uint32_t>(ms.count());
 }
 } // namespace
 

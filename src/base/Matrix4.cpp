@@ -1,4 +1,4 @@
-#include "math/Matrix4.h"
+#include "base/Matrix4.h"
 
 #include <cmath>
 #include <cstring>
