@@ -4,9 +4,10 @@
 #include <cstring>
 
 #include "app/AboutBox.h"
-#include "app/AppResources.h"
+#include "resources/AppResources.h"
 #include "app/MessageLoop.h"
 #include "engine/Engine.h"
+#include "panels/ViewPanel.h"
 #include "base/TextHelpers.h"
 #include "platform/Dialog.h"
 #include "platform/Modal.h"

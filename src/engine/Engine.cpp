@@ -6,16 +6,17 @@
 #include <string>
 
 #include "base/Clock.h"
-#include "engine/Resources.h"
+#include "resources/Resources.h"
 #include "base/TextHelpers.h"
 #include "image/TgaReader.h"
+#include "panels/ViewPanel.h"
 #include "platform/Modal.h"
 #include "platform/Paths.h"
 #include "scene/CameraObj.h"
 #include "scene/WorldTransforms.h"
 #include "platform/Window.h"
 
-Engine::Engine() {
+Engine::Engine() : viewPanelOwner(new ViewPanel), viewPanel(*viewPanelOwner) {
     animationProvider.controllers = &animationControllers;
     animationProvider.sceneSet = sceneSet;
     textureTranslateProvider.library = &textureLibrary;
@@ -303,4 +304,8 @@ void Engine::releaseLogo() {
     logoTexture = 0;
     delete logoImage;
     logoImage = nullptr;
+}
+
+EngineContext* engineContext(Engine* engine) {
+    return engine;
 }

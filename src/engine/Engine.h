@@ -4,15 +4,16 @@
 // start, work, draw and stop.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/AnimationProvider.h"
 #include "engine/FrameTiming.h"
 #include "engine/LoadTvfProvider.h"
+#include "base/EngineContext.h"
 #include "base/Manager.h"
 #include "media/TextureLibrary.h"
-#include "panels/ViewPanel.h"
 #include "platform/Win.h"
 #include "render/Renderer.h"
 #include "scene/AnimationControllers.h"
@@ -25,12 +26,18 @@
 
 class Image;
 
-class Engine : public Manager {
+class ViewPanel;
+
+class Engine : public Manager, public EngineContext {
   public:
     Engine();
     ~Engine() override;
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
+
+    double frameNow() const override { return timing.now; }
+    Renderer* frameRenderer() const override { return renderer; }
+    SceneSet* frameScene() const override { return sceneSet; }
 
     // Members in construction order.
     AnimationProvider animationProvider;
@@ -61,7 +68,9 @@ class Engine : public Manager {
     // The play controls' state and the playback step that follows it.
     Playback playback;
 
-    ViewPanel viewPanel;
+    // The desktop panels are only known here by name; the Engine owns them.
+    std::unique_ptr<ViewPanel> viewPanelOwner;
+    ViewPanel& viewPanel;
 
     // Navigation: the start state of a mouse drag.
     struct Navigation {

@@ -9,10 +9,9 @@
 #include "platform/Dialog.h"
 #include "platform/Modal.h"
 #include "platform/Paths.h"
+#include "resources/AppResources.h"
 
 namespace {
-constexpr int kLoadWarningsDialog = 149;
-constexpr int kLoadWarningsList = 1063;
 
 // The file dialog starts where the last choice was, or in the current folder.
 void prepareDialogBuffer(char* buffer, size_t size, const char* pattern) {
@@ -26,7 +25,7 @@ intptr_t loadWarningsProc(platform::Dialog* d, unsigned message, platform::WPARA
     if (message == platform::WM_INITDIALOG) {
         if (lines)
             for (const std::string& l : *lines)
-                platform::listAddString(d, kLoadWarningsList, l.c_str());
+                platform::listAddString(d, IDC_LOADWARNINGS_LIST, l.c_str());
         return 1;
     }
     if (message == platform::WM_COMMAND) {
@@ -121,7 +120,7 @@ int Engine::showLoadWarnings() {
             loadWarnings.push_back(std::string("   ") + scriptManager.logLine(i));
     }
     if (loadWarnings.size() > 1)
-        platform::dialogBox(kLoadWarningsDialog, mainWindow, loadWarningsProc, &loadWarnings);
+        platform::dialogBox(IDD_LOADWARNINGS, mainWindow, loadWarningsProc, &loadWarnings);
     return 0;
 }
 

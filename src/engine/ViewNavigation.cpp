@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "engine/Engine.h"
+#include "panels/ViewPanel.h"
 #include "base/TextHelpers.h"
 #include "base/Angles.h"
 #include "platform/Win.h"

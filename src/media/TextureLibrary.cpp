@@ -6,7 +6,7 @@
 #include <new>
 
 #include "base/Clock.h"
-#include "engine/Engine.h"
+#include "base/EngineContext.h"
 #include "base/TextHelpers.h"
 #include "render/Renderer.h"
 
@@ -15,7 +15,7 @@ TextureLibrary::~TextureLibrary() {
 }
 
 int TextureLibrary::init(Engine* e) {
-    engine = e;
+    engine = engineContext(e);
     return 0;
 }
 
@@ -152,11 +152,11 @@ char* copyName(const char* name) {
 } // namespace
 
 double TextureLibrary::now() const {
-    return engine ? engine->timing.now : 0.0;
+    return engine ? engine->frameNow() : 0.0;
 }
 
 Renderer* TextureLibrary::renderer() const {
-    return engine ? engine->renderer : nullptr;
+    return engine ? engine->frameRenderer() : nullptr;
 }
 
 bool TextureLibrary::isGroup(const TextureSlot* s) {
@@ -311,6 +311,11 @@ unsigned TextureLibrary::glTextureOf(int index) const {
 TextureSlot* TextureLibrary::slotOf(int index) const {
     if (index < 1 || index >= used) return nullptr;
     return slots[index];
+}
+
+int TextureLibrary::channelsOf(int index) const {
+    const TextureSlot* s = slotOf(index);
+    return s ? s->channels : 0;
 }
 
 // ---- Playback of moving textures ----

@@ -6,15 +6,17 @@
 #include "base/Manager.h"
 #include "image/ImageLoader.h"
 #include "media/TextureSlot.h"
+#include "scene/MaterialLibrary.h"
 #include "scene/MaterialObj.h"
 
+class EngineContext;
 class Renderer;
 
 constexpr int kMaxMaterials = 100;
 constexpr int kMaxTextures = 1024;
 constexpr int kMaxDirectories = 32;
 
-class TextureLibrary : public Manager {
+class TextureLibrary : public Manager, public MaterialLibrary {
   public:
     TextureLibrary() = default;
     TextureLibrary(const TextureLibrary&) = delete;
@@ -35,16 +37,17 @@ class TextureLibrary : public Manager {
     // upload a GL texture now, "c" keep a still picture's decoded image.
     // Returns the texture index, 0 when no slot is free, -1 when the file
     // cannot be read. A name containing ".avi" or ".pli" is a moving texture.
-    int load(const char* fileName, const char* flags);
+    int load(const char* fileName, const char* flags) override;
     // Drops one reference; the last one frees the texture (and a group's children).
-    void release(int index);
+    void release(int index) override;
     // A new group slot "MULTI" that holds up to 32 other textures; 0 or -1
     // when no slot is free.
     int makeGroup();
     // Loads a file into a group; the child's index, or -1.
     int addToGroup(int groupIndex, const char* fileName, const char* flags);
     // GL name of a texture, 0 for a bad index or an empty slot.
-    unsigned glTextureOf(int index) const;
+    unsigned glTextureOf(int index) const override;
+    int channelsOf(int index) const override;
     TextureSlot* slotOf(int index) const;
     int usedSlots() const { return used; }
 
@@ -67,10 +70,10 @@ class TextureLibrary : public Manager {
     // ---- Materials ----
     // The material of that owner and name, created when it does not exist;
     // null when 100 materials are held and none matches.
-    MaterialObj* materialFor(SceneObject* owner, const char* name);
+    MaterialObj* materialFor(SceneObject* owner, const char* name) override;
     // With an owner, the first of its materials with that name; without one,
     // the first material of any owner with that name.
-    MaterialObj* findMaterial(SceneObject* owner, const char* name) const;
+    MaterialObj* findMaterial(SceneObject* owner, const char* name) const override;
     int materialCount() const { return materialTotal; }
     MaterialObj* material(int index) const;
 
@@ -82,7 +85,7 @@ class TextureLibrary : public Manager {
     void stepMovingTexture(TextureSlot* s, double t);
     static bool isGroup(const TextureSlot* s);
 
-    Engine* engine = nullptr;
+    EngineContext* engine = nullptr;
     ImageLoader loader; // still pictures
     TextureSlot* slots[kMaxTextures] = {};
     int used = 1; // index 0 is never used

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "base/TextHelpers.h"
-#include "media/TextureLibrary.h"
+#include "scene/MaterialLibrary.h"
 
 MaterialObj::~MaterialObj() {
     if (library && textureSlot > 0) library->release(textureSlot);
@@ -25,8 +25,7 @@ int MaterialObj::loadTexture(const char* fileName, const char* options) {
 }
 
 int MaterialObj::hasAlpha() const {
-    const TextureSlot* s = library ? library->slotOf(textureSlot) : nullptr;
-    return s && s->channels == 4 ? 1 : 0;
+    return library && library->channelsOf(textureSlot) == 4 ? 1 : 0;
 }
 
 void MaterialObj::setName(const char* text) {

@@ -4,7 +4,7 @@
 #include "base/Vec3.h"
 #include "scene/SceneObject.h"
 
-class TextureLibrary;
+class MaterialLibrary;
 
 class MaterialObj {
   public:
@@ -31,7 +31,7 @@ class MaterialObj {
     int glTexture = 0;
     Vec3 translateDelta{0.0f, 0.0f, 0.0f};
     int textureSlot = -1;
-    TextureLibrary* library = nullptr;
+    MaterialLibrary* library = nullptr;
     SceneObject* owner = nullptr;
     float selfIllumination = 0.0f;
     int flags = 0;

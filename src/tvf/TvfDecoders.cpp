@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "base/TextHelpers.h"
-#include "media/TextureLibrary.h"
+#include "scene/MaterialLibrary.h"
 #include "scene/CameraObj.h"
 #include "scene/GeomObj.h"
 #include "scene/LightObj.h"

@@ -225,7 +225,7 @@ class DirectoryScope {
 } // namespace
 
 SceneObject* TvfReader::readScene(SceneObject* sceneRoot, const char* directory, const char* fileName,
-                                  TextureLibrary* materialLibrary, Renderer* renderer) {
+                                  MaterialLibrary* materialLibrary, Renderer* renderer) {
     if (!materialLibrary || !fileName) return nullptr;
     DirectoryScope scope(directory);
     if (scope.failed()) {
@@ -271,7 +271,7 @@ SceneObject* TvfReader::readScene(SceneObject* sceneRoot, const char* directory,
 }
 
 SceneObject* TvfReader::readSceneFromMemory(SceneObject* sceneRoot, const char* name, const void* data,
-                                            size_t size, TextureLibrary* materialLibrary,
+                                            size_t size, MaterialLibrary* materialLibrary,
                                             Renderer* renderer) {
     if (!materialLibrary) return nullptr;
     const auto* bytes = static_cast<const unsigned char*>(data);

@@ -10,7 +10,7 @@
 
 class SceneObject;
 class MaterialObj;
-class TextureLibrary;
+class MaterialLibrary;
 class Renderer;
 
 constexpr uint32_t kTvfSignature = 0x00465654u; // "TVF\0" read as a little-endian word
@@ -73,10 +73,10 @@ class TvfReader {
     // Loads fileName relative to directory; returns the file root or null
     // (lastError then says -1 not found / not openable, -2 not a TVF file).
     SceneObject* readScene(SceneObject* sceneRoot, const char* directory, const char* fileName,
-                           TextureLibrary* materialLibrary, Renderer* renderer);
+                           MaterialLibrary* materialLibrary, Renderer* renderer);
     // The same for a file already in memory; `name` names the file root.
     SceneObject* readSceneFromMemory(SceneObject* sceneRoot, const char* name, const void* data, size_t size,
-                                     TextureLibrary* materialLibrary, Renderer* renderer);
+                                     MaterialLibrary* materialLibrary, Renderer* renderer);
     int lastError() const { return lastError_; }
 
     // Appending to the log file is off by default.
@@ -132,7 +132,7 @@ class TvfReader {
     SceneObject* sceneRoot_ = nullptr;
     Renderer* renderer_ = nullptr;
     SceneObject* fileRoot_ = nullptr;
-    TextureLibrary* materialLibrary_ = nullptr;
+    MaterialLibrary* materialLibrary_ = nullptr;
     uint32_t blockId_ = 0;
     int32_t blockLength_ = 0;
     long long blockStart_ = 0; // read position at the start of the current payload

@@ -1,8 +1,8 @@
 #include "ui/UiLayer.h"
 
-#include "engine/Engine.h"
+#include "render/Renderer.h"
 #include "base/TextHelpers.h"
-#include "media/TextureLibrary.h"
+#include "base/TextureStore.h"
 #include "scripting/WordList.h"
 
 UiLayer::UiLayer() {
@@ -96,7 +96,7 @@ void UiLayer::closeAll() {
 }
 
 int UiLayer::init(Engine* e) {
-    engine = e;
+    engine = engineContext(e);
     return 0;
 }
 
@@ -127,20 +127,20 @@ void UiLayer::layout(const int viewport[4]) {
 
 int UiLayer::process() {
     if (!engine) return -1;
-    const double now = engine->timing.now;
+    const double now = engine->frameNow();
     if (now > lastBlink + blinkInterval) {
         caretOn = !caretOn;
         lastBlink = now;
     }
     int vp[4] = {0, 0, 0, 0};
-    if (engine->renderer) engine->renderer->getViewport(vp);
+    if (Renderer* r = engine->frameRenderer()) r->getViewport(vp);
     layout(vp);
     return 0;
 }
 
 void UiLayer::drawWindow(UiWindow* w) {
     if (!w->visible) return;
-    Renderer* r = engine ? engine->renderer : nullptr;
+    Renderer* r = engine ? engine->frameRenderer() : nullptr;
     if (r) {
         int saved[4];
         r->getViewport(saved);

@@ -1,19 +1,20 @@
 #pragma once
 // The tree of in-scene windows through which the main view is composed, laid
 // out and drawn every frame.
+#include "base/EngineContext.h"
 #include "base/FunctionProvider.h"
 #include "base/Manager.h"
 #include "render/PixelFont.h"
 #include "ui/UiWindow.h"
 
-class TextureLibrary;
+class TextureStore;
 
 class UiLayer : public Manager, public FunctionProvider {
   public:
     UiLayer();
 
-    Engine* engine = nullptr;
-    TextureLibrary* textureLibrary = nullptr;
+    EngineContext* engine = nullptr;
+    TextureStore* textureLibrary = nullptr;
     UiWindow root;
     FontTable fonts;
     int fontTexture = -1;

@@ -5,7 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "engine/Engine.h"
+#include "render/Renderer.h"
 #include "render/PixelFont.h"
 #include "scripting/WordList.h"
 #include "ui/UiLayer.h"
@@ -20,7 +20,7 @@ int drawText(UiWindow* window, const char* fontKey, float x, float y, const char
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
     PixelFont* font = window->layer->fonts.findFont(fontKey);
-    Renderer* r = window->layer->engine ? window->layer->engine->renderer : nullptr;
+    Renderer* r = window->layer->engine ? window->layer->engine->frameRenderer() : nullptr;
     if (!font || !r) return 0;
 
     int saved[4];

@@ -2,9 +2,9 @@
 
 #include <GL/gl.h>
 
-#include "engine/Engine.h"
+#include "render/Renderer.h"
 #include "base/TextHelpers.h"
-#include "media/TextureLibrary.h"
+#include "base/TextureStore.h"
 #include "ui/UiLayer.h"
 
 namespace {
@@ -26,7 +26,7 @@ void fullQuad(float w, float h) {
 }
 
 void texturedQuad(const WindowFill& fill, float w, float h) {
-    TextureLibrary* lib = fill.layer ? fill.layer->textureLibrary : nullptr;
+    TextureStore* lib = fill.layer ? fill.layer->textureLibrary : nullptr;
     if (!lib) return;
     glEnable(GL_TEXTURE_2D);
     glDisable(GL_COLOR_MATERIAL);
@@ -42,7 +42,7 @@ void texturedQuad(const WindowFill& fill, float w, float h) {
 } // namespace
 
 int WindowFill::setTexture(const char* fileName) {
-    TextureLibrary* lib = layer ? layer->textureLibrary : nullptr;
+    TextureStore* lib = layer ? layer->textureLibrary : nullptr;
     if (!lib) return -1;
     releaseTexture();
     texture = lib->load(fileName, "T");
@@ -50,7 +50,7 @@ int WindowFill::setTexture(const char* fileName) {
 }
 
 void WindowFill::releaseTexture() {
-    TextureLibrary* lib = layer ? layer->textureLibrary : nullptr;
+    TextureStore* lib = layer ? layer->textureLibrary : nullptr;
     if (lib && texture > 0) lib->release(texture);
     texture = -1;
 }
@@ -178,6 +178,7 @@ int UiSceneView::handleEvent(UiWindow* source, int code, long a, long b) {
 
 int UiSceneView::draw() {
     drawStandardLook();
-    if (!layer || !layer->engine || !layer->engine->renderer) return -1;
-    return layer->engine->renderer->drawSceneView(layer->engine->sceneSet);
+    Renderer* r = layer && layer->engine ? layer->engine->frameRenderer() : nullptr;
+    if (!r) return -1;
+    return r->drawSceneView(layer->engine->frameScene());
 }

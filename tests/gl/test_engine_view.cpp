@@ -9,9 +9,10 @@
 
 #include <SDL.h>
 
-#include "app/AppResources.h"
+#include "resources/AppResources.h"
 #include "engine/Engine.h"
-#include "engine/Resources.h"
+#include "panels/ViewPanel.h"
+#include "resources/Resources.h"
 #include "image/TgaReader.h"
 #include "platform/Window.h"
 

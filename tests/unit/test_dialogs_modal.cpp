@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/AboutBox.h"
-#include "app/AppResources.h"
+#include "resources/AppResources.h"
 #include "platform/Dialog.h"
 #include "platform/Modal.h"
 #include "platform/Paths.h"

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/Engine.h"
+#include "panels/ViewPanel.h"
 #include "base/Angles.h"
 #include "platform/Window.h"
 #include "scene/CameraObj.h"

@@ -1,4 +1,4 @@
-#include "app/AppResources.h"
+#include "resources/AppResources.h"
 
 using platform::ControlType;
 
@@ -39,7 +39,7 @@ void registerDialogTemplates() {
         520,
         300,
         {
-            {ControlType::ListBox, 1063, "", 10, 10, 500, 240},
+            {ControlType::ListBox, IDC_LOADWARNINGS_LIST, "", 10, 10, 500, 240},
             {ControlType::DefButton, platform::IDOK, "OK", 220, 262, 80, 24},
         }};
     platform::registerDialogTemplate(&loadWarnings);

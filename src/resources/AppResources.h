@@ -1,4 +1,6 @@
 #pragma once
+// The program's menu and dialog templates with their ids: the one place that
+// the main window, the Engine and the panels take them from.
 #include "platform/Dialog.h"
 #include "platform/Menu.h"
 
@@ -12,6 +14,7 @@ constexpr int IDM_ABOUT = 104;
 
 constexpr int IDD_ABOUTBOX = 103;
 constexpr int IDD_LOADWARNINGS = 149;
+constexpr int IDC_LOADWARNINGS_LIST = 1063; // the list of log lines in IDD_LOADWARNINGS
 constexpr int IDR_MAINMENU = 109;
 
 const platform::MenuTemplate& mainMenu();

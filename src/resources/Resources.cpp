@@ -1,4 +1,4 @@
-#include "engine/Resources.h"
+#include "resources/Resources.h"
 
 #include "base/TextHelpers.h"
 
