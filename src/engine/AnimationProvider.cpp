@@ -141,8 +141,7 @@ int AnimationProvider::tryCommand(ScriptThread* arguments, char* text, int signa
         if (sceneSet) {
             SceneObject* start = arguments->ownerObject ? arguments->ownerObject : &sceneSet->root;
             SceneObject* o = sceneSet->findObject(start, a.text(0, s0, sizeof s0));
-            const int visible = a.i(2);
-            forSubtreeToDepth(o, a.i(1), [visible](SceneObject* x) { x->visible = visible; });
+            sceneSet->setVisibleToDepth(o, a.i(1), a.i(2));
         }
         break;
     case kSetCamera:

@@ -188,6 +188,18 @@ TEST_F(AnimationBuiltins, TextureTranslationDelta) {
     EXPECT_EQ(var("r").intValue, 0);
 }
 
+TEST_F(AnimationBuiltins, ControllerDepthReachesTheChildrenWhileShowobjectDepthIsTheObject) {
+    run("poseToFrame('rig', 1, 30, 'px', 0);\n"
+        "showobject('rig', 1, 0);\n");
+    EXPECT_TRUE(t.find("rig")->controller.active());
+    EXPECT_TRUE(t.find("arm")->controller.active());
+    EXPECT_FALSE(t.find("hand")->controller.active());
+    EXPECT_EQ(t.find("rig")->visible, 0);
+    EXPECT_EQ(t.find("arm")->visible, 1);
+    run("playFrames('rig', 2, 0, 30, 0, 'px', -1);\n");
+    EXPECT_TRUE(t.find("hand")->controller.active());
+}
+
 struct RandCase {
     const char* call;
     int kind;
