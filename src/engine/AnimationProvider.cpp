@@ -9,6 +9,7 @@
 #include "scene/LightObj.h"
 #include "scene/SceneSet.h"
 #include "scripting/ScriptThread.h"
+#include "scripting/ScriptValue.h"
 #include "scripting/WordList.h"
 
 namespace {
@@ -62,23 +63,19 @@ constexpr size_t kArgText = 256;
 
 } // namespace
 
-float randomBetween(float low, float high) {
-    const float u = randomUpTo(1.0f);
-    const float r = low + (high - low) * u;
-    return std::trunc(r);
+int randomIntBetween(int low, int high, float u) {
+    // The span is taken exactly before it becomes a float (high - low can
+    // overflow an int), and low is added back without rounding, so only the
+    // offset itself carries single-precision error. A result that still falls
+    // outside the int range converts as every float does in scripts.
+    const float span = static_cast<float>(static_cast<double>(high) - static_cast<double>(low));
+    const float offset = std::trunc(span * u);
+    return truncateToInt(static_cast<double>(low) + static_cast<double>(offset));
 }
 
-namespace {
-
-// A whole-number float as an int, held inside the int range.
-int toIntClamped(float v) {
-    if (!(v == v)) return 0;
-    if (v >= 2147483520.0f) return 2147483647;
-    if (v <= -2147483648.0f) return -2147483647 - 1;
-    return static_cast<int>(v);
+float randomFloatBetween(float low, float high, float u) {
+    return std::trunc(low + (high - low) * u);
 }
-
-} // namespace
 
 int AnimationProvider::tryCommand(ScriptThread* arguments, char* text, int signatureOnly, ScriptLog* log) {
     (void)log;
@@ -141,19 +138,17 @@ int AnimationProvider::tryCommand(ScriptThread* arguments, char* text, int signa
         if (sceneSet) {
             SceneObject* start = arguments->ownerObject ? arguments->ownerObject : &sceneSet->root;
             SceneObject* o = sceneSet->findObject(start, a.text(0, s0, sizeof s0));
-            const int visible = a.i(2);
-            forSubtreeToDepth(o, a.i(1), [visible](SceneObject* x) { x->visible = visible; });
+            sceneSet->setVisibleToDepth(o, a.i(1), a.i(2));
         }
         break;
     case kSetCamera:
         if (sceneSet) sceneSet->setCurrentCamera(a.text(0, s0, sizeof s0));
         break;
     case kRand:
-        arguments->result().setInt(
-            toIntClamped(randomBetween(static_cast<float>(a.i(0)), static_cast<float>(a.i(1)))));
+        arguments->result().setInt(randomIntBetween(a.i(0), a.i(1), randomUpTo(1.0f)));
         return 1;
     case kRandF:
-        arguments->result().setFloat(randomBetween(a.f(0), a.f(1)));
+        arguments->result().setFloat(randomFloatBetween(a.f(0), a.f(1), randomUpTo(1.0f)));
         return 1;
     default:
         break;

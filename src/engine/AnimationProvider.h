@@ -21,6 +21,10 @@ class TextureTranslateProvider : public FunctionProvider {
     int tryCommand(ScriptThread* arguments, char* text, int signatureOnly, ScriptLog* log) override;
 };
 
-// low + (high - low) * u in single precision, u = a 15-bit draw / 32767,
-// truncated toward zero.
-float randomBetween(float low, float high);
+// The results of rand and randF for a draw u from 0 to 1 (a 15-bit draw /
+// 32767). rand cuts only the offset (high - low) * u toward zero, so low is as
+// likely as any other value and high comes out only when u is 1, whichever way
+// the range runs; randF cuts the whole of low + (high - low) * u, giving a
+// whole number. Both compute in single precision.
+int randomIntBetween(int low, int high, float u);
+float randomFloatBetween(float low, float high, float u);

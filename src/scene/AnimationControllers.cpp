@@ -1,10 +1,30 @@
 #include "scene/AnimationControllers.h"
 
+#include <utility>
+#include <vector>
+
 #include "base/Angles.h"
 #include "scene/GeomObj.h"
 #include "scene/SceneSet.h"
 
 namespace {
+
+// Visits object and its descendants down to depth levels below it (depth 0 or
+// less: all levels), parents first, without recursion.
+template <typename Fn> void forSubtreeToDepth(SceneObject* object, int depth, Fn&& fn) {
+    if (!object) return;
+    if (depth <= 0) depth = 9999;
+    std::vector<std::pair<SceneObject*, int>> todo;
+    todo.emplace_back(object, 0);
+    while (!todo.empty()) {
+        auto [o, level] = todo.back();
+        todo.pop_back();
+        fn(o);
+        if (level >= depth) continue;
+        for (int i = o->childCount() - 1; i >= 0; --i)
+            if (SceneObject* c = o->child(i)) todo.emplace_back(c, level + 1);
+    }
+}
 
 GeomObj* asMesh(SceneObject* o) {
     return o && o->typeCode() == kTypeGeom ? static_cast<GeomObj*>(o) : nullptr;

@@ -4,9 +4,6 @@
 // success, -1 when there is no scene to work on, -2 when the object is not
 // found (or is not a mesh where one is needed) and -3 when the named morph
 // channel does not exist.
-#include <utility>
-#include <vector>
-
 #include "base/Manager.h"
 #include "scene/SceneObject.h"
 
@@ -30,8 +27,9 @@ class AnimationControllers : public Manager {
     int draw() override { return 0; }
     int shutDown() override { return 0; }
 
-    // A depth of 0 or less means the whole subtree; 1 the object alone, 2 the
-    // object and its children, and so on.
+    // depth counts the levels below the object that take part: 1 is the object
+    // and its children, 2 adds their children, and so on; 0 or less means the
+    // whole subtree.
     int poseToFrame(const char* objectName, int depth, int frame, const char* options, float blendTime);
     int playFrames(SceneObject* startObject, const char* objectName, int depth, int frameA, int frameB,
                    int frameC, const char* options, float speed);
@@ -48,20 +46,3 @@ class AnimationControllers : public Manager {
     // channel controllers of its meshes.
     int stopControllers(const char* objectName, int depth, int morphs);
 };
-
-// Visits object and its descendants whose level below it is less than depth
-// (depth 0 or less: all levels), without recursion.
-template <typename Fn> void forSubtreeToDepth(SceneObject* object, int depth, Fn&& fn) {
-    if (!object) return;
-    if (depth <= 0) depth = 9999;
-    std::vector<std::pair<SceneObject*, int>> todo;
-    todo.emplace_back(object, 0);
-    while (!todo.empty()) {
-        auto [o, level] = todo.back();
-        todo.pop_back();
-        fn(o);
-        if (level + 1 >= depth) continue;
-        for (int i = o->childCount() - 1; i >= 0; --i)
-            if (SceneObject* c = o->child(i)) todo.emplace_back(c, level + 1);
-    }
-}

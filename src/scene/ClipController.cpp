@@ -103,9 +103,12 @@ double ClipController::frameTime(int frame) const {
 double ClipController::rangeTime(const ClipSegment& s, float u) const {
     const int start = segmentStartFrame(s);
     double time = frameTime(start) + u * frameTime(s.endFrame - start + 1);
-    // Every frame of the range gets one frame period; the last one is held
-    // rather than running on into the frame after the range.
-    if (s.endFrame >= start && fps > 0.0f && time > frameTime(s.endFrame)) time = frameTime(s.endFrame);
+    // Every frame of the range gets one frame period. A range that plays once
+    // comes to rest on its last frame instead of running on into the frame
+    // after it. A looping range must not: its last period leads into the next
+    // pass, and holding it would freeze the cycle at every loop point.
+    if (!loop && s.endFrame >= start && fps > 0.0f && time > frameTime(s.endFrame))
+        time = frameTime(s.endFrame);
     return time;
 }
 
@@ -121,9 +124,14 @@ void ClipController::layout(SceneObject* object) {
         } else {
             base = frameTime(s.endFrame - segmentStartFrame(s) + 1) + s.extraTime;
         }
-        // A zero speed would make the segment endless; it is taken as 1.
-        const float speed = s.speed != 0.0f ? s.speed : 1.0f;
-        s.length = static_cast<float>((base + s.holdTime) / speed);
+        // The speed divides the length: at speed 0 the segment never ends and
+        // holds its first frame. Only a NaN speed, which would poison the whole
+        // timeline, is taken as 1; an empty segment at speed 0 (0 / 0) lasts 0.
+        float speed = std::isnan(s.speed) ? 1.0f : s.speed;
+        if (speed == 0.0f) speed = 0.0f; // -0 means 0, not an endless run backwards
+        double length = (base + s.holdTime) / speed;
+        if (std::isnan(length)) length = 0.0;
+        s.length = static_cast<float>(length);
         s.endTime = s.startTime + s.length;
         t = s.endTime;
         if (s.kind == kClipPoseBlend && object) {
@@ -205,21 +213,21 @@ int ClipController::evaluate(double now, SceneObject* object) {
             // next pass starts where the clock really is.
             if (totalDuration > 0.0) elapsed -= std::floor(elapsed / totalDuration) * totalDuration;
             loopCount += 1;
-            int removed = 0;
             if (loopCount == 1) {
                 int kept = 0;
                 for (int i = 0; i < segmentCount; ++i) {
-                    if (segments[i].oneShot) {
-                        ++removed;
-                        continue;
-                    }
+                    if (segments[i].oneShot) continue;
                     if (kept != i) segments[kept] = segments[i];
                     ++kept;
                 }
                 segmentCount = kept;
                 if (segmentCount == 0) return -1;
+                // Laid out again even when no one-shot segment left: from now on
+                // a frame range runs from its loop start frame, and its length
+                // must follow, or later passes would play that range at the
+                // pace of the first pass's range.
+                layout(object);
             }
-            if (removed || loopCount == 1) layout(object);
             for (int i = 0; i < segmentCount; ++i)
                 segments[i].entered = 0;
             if (elapsed > totalDuration && totalDuration > 0.0)

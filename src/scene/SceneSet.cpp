@@ -135,6 +135,7 @@ void SceneSet::setVisibleToDepth(SceneObject* object, int depth, int value) {
     if (depth <= 0) depth = 99999;
     // depth counts the levels changed, the object's own included: 1 is the
     // object alone (as the script's showobject uses it), 2 adds its children.
+    // The clip-controller operations count their depth differently.
     std::vector<std::pair<SceneObject*, int>> stack;
     stack.emplace_back(object, 0);
     while (!stack.empty()) {

@@ -28,6 +28,8 @@ class SceneSet {
     int setCurrentCamera(const char* name);
     int addObject(SceneObject* object);
     void sceneBounds(const SceneObject* exclude, Vec3* min, Vec3* max, int visibleOnly);
+    // Sets visible on the object and the levels below it, depth levels in all
+    // with the object's own: 1 is the object alone, 0 or less the whole subtree.
     void setVisibleToDepth(SceneObject* object, int depth, int value);
     void collectLights();
 

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <set>
+#include <cstdlib>
+#include <map>
 #include <string>
 
 #include "engine/AnimationProvider.h"
@@ -188,6 +189,70 @@ TEST_F(AnimationBuiltins, TextureTranslationDelta) {
     EXPECT_EQ(var("r").intValue, 0);
 }
 
+TEST_F(AnimationBuiltins, ControllerDepthReachesTheChildrenWhileShowobjectDepthIsTheObject) {
+    run("poseToFrame('rig', 1, 30, 'px', 0);\n"
+        "showobject('rig', 1, 0);\n");
+    EXPECT_TRUE(t.find("rig")->controller.active());
+    EXPECT_TRUE(t.find("arm")->controller.active());
+    EXPECT_FALSE(t.find("hand")->controller.active());
+    EXPECT_EQ(t.find("rig")->visible, 0);
+    EXPECT_EQ(t.find("arm")->visible, 1);
+    run("playFrames('rig', 2, 0, 30, 0, 'px', -1);\n");
+    EXPECT_TRUE(t.find("hand")->controller.active());
+}
+
+struct RandDrawCase {
+    int low, high;
+    int draw; // 0 .. 32767
+    int expected;
+};
+
+TEST(RandomBuiltins, RandCutsOnlyTheOffsetTowardZero) {
+    const int kMin = -2147483647 - 1, kMax = 2147483647;
+    const RandDrawCase cases[] = {
+        {1, 6, 0, 1},
+        {1, 6, 32766, 5},
+        {1, 6, 32767, 6},
+        {5, 1, 0, 5},
+        {5, 1, 16384, 3}, // 5 - 2.00006: the offset is cut, not the sum
+        {5, 1, 32766, 2},
+        {5, 1, 32767, 1},
+        {-5, 5, 1, -5}, // low is as likely as any other value
+        {-5, 5, 16383, -1},
+        {-5, 5, 32767, 5},
+        {7, 7, 12345, 7},
+        {16777217, 16777217, 20000, 16777217}, // low is added without float rounding
+        {kMax, kMin, 0, kMax},
+        {kMin, kMax, 0, kMin},
+        // The single-precision span of these rounds up to 2^32 or 2^31, so the
+        // top draw lands one past the int range and converts as any float does.
+        {kMin, kMax, 32767, kMin},
+        {0, kMax, 32767, kMin},
+    };
+    for (const auto& c : cases) {
+        const float u = static_cast<float>(c.draw) / 32767.0f;
+        EXPECT_EQ(randomIntBetween(c.low, c.high, u), c.expected)
+            << "rand(" << c.low << ", " << c.high << ") draw " << c.draw;
+    }
+}
+
+TEST(RandomBuiltins, RandFCutsTheWholeSum) {
+    const struct {
+        float low, high;
+        int draw;
+        float expected;
+    } cases[] = {
+        {0, 10, 0, 0},      {0, 10, 32766, 9}, {0, 10, 32767, 10},
+        {0, 1, 16384, 0},   {-1, 1, 1, 0},     {10, 0, 16384, 4}, // rand(10, 0) would give 5 here
+        {2.5f, 2.5f, 9, 2},
+    };
+    for (const auto& c : cases) {
+        const float u = static_cast<float>(c.draw) / 32767.0f;
+        EXPECT_FLOAT_EQ(randomFloatBetween(c.low, c.high, u), c.expected)
+            << "randF(" << c.low << ", " << c.high << ") draw " << c.draw;
+    }
+}
+
 struct RandCase {
     const char* call;
     int kind;
@@ -198,15 +263,18 @@ struct RandCase {
 TEST_F(AnimationBuiltins, RandomRanges) {
     const RandCase cases[] = {
         {"rand(1, 6)", SV_INT, 1, 6, 1, 5},
-        // 5 - 4u truncates to 4 .. 1; 5 itself needs the draw 0.
-        {"rand(5, 1)", SV_INT, 1, 5, 1, 4},
+        // 5 + trunc(-4u): 5 down to 2; 1 needs the top draw.
+        {"rand(5, 1)", SV_INT, 1, 5, 2, 5},
+        {"rand(-5, 5)", SV_INT, -5, 5, -5, 4},
         {"randF(0.0, 10.0)", SV_FLOAT, 0, 10, 0, 9},
     };
+    std::srand(4711);
     for (const auto& c : cases) {
         Script* s = compileText(manager, std::string("sub Draw\nr = ") + c.call + ";\nendsub\n");
         ASSERT_NE(s, nullptr) << c.call;
-        std::set<float> seen;
-        for (int i = 0; i < 3000; ++i) {
+        std::map<float, int> seen;
+        const int draws = 3000;
+        for (int i = 0; i < draws; ++i) {
             manager.runSub(s, "Draw", nullptr);
             const ScriptValue& r = var("r");
             ASSERT_EQ(r.kind, c.kind) << c.call;
@@ -214,11 +282,20 @@ TEST_F(AnimationBuiltins, RandomRanges) {
             ASSERT_GE(v, c.lo) << c.call;
             ASSERT_LE(v, c.hi) << c.call;
             ASSERT_EQ(v, std::trunc(v)) << c.call; // whole numbers only
-            seen.insert(v);
+            ++seen[v];
         }
-        // Every usual value turns up in 3000 draws.
-        for (float v = c.usualLo; v <= c.usualHi; v += 1.0f)
-            EXPECT_TRUE(seen.count(v)) << c.call << " never gave " << v;
+        // Every usual value turns up, about equally often; the others come from
+        // one draw in 32768 and so hardly ever.
+        const float usualCount = c.usualHi - c.usualLo + 1.0f;
+        for (float v = c.usualLo; v <= c.usualHi; v += 1.0f) {
+            EXPECT_GT(seen[v], 0.6f * draws / usualCount) << c.call << " gave " << v << " too rarely";
+            EXPECT_LT(seen[v], 1.4f * draws / usualCount) << c.call << " gave " << v << " too often";
+        }
+        for (const auto& [v, n] : seen) {
+            if (v < c.usualLo || v > c.usualHi) {
+                EXPECT_LE(n, draws / 100) << c.call << " gave " << v;
+            }
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "scene/AnimationControllers.h"
 #include "scene/CharacterManager.h"
@@ -143,19 +144,158 @@ TEST(ClipControllers, LoopingPlayFramesStartsAtFrameCThenLoopsFromFrameA) {
     eval(s.arm, 0.35);
     EXPECT_NEAR(s.arm->position.x, 10.5f, 1e-3f);
     eval(s.arm, 0.69);
-    EXPECT_NEAR(s.arm->position.x, 20.0f, 1e-3f); // the last frame is held, not passed
+    // A looping pass runs on through its last frame period towards the next pass.
+    EXPECT_NEAR(s.arm->position.x, 20.7f, 1e-3f);
     // Wrap 0.05 s past the end: the blend segment is gone, the new pass runs 10 .. 20.
     eval(s.arm, 0.75);
     EXPECT_EQ(s.arm->controller.segmentCount, 1);
     EXPECT_EQ(s.arm->controller.loopCount, 1);
     EXPECT_NEAR(s.arm->position.x, 11.5f, 1e-2f);
-    // Later passes stay within 10 .. 20.
+    // Later passes stay within 10 .. 20 and the period that leads back to 10.
     for (double now = 0.8; now < 3.0; now += 0.013) {
         eval(s.arm, now);
         EXPECT_GE(s.arm->position.x, 10.0f - 1e-3f) << now;
-        EXPECT_LE(s.arm->position.x, 20.0f + 1e-3f) << now;
+        EXPECT_LE(s.arm->position.x, 21.0f + 1e-3f) << now;
     }
     EXPECT_TRUE(s.arm->controller.active());
+}
+
+// Plays frames 0..29 of the arm's x (or of the smile weight, scaled to frame
+// units) and samples the result at 60 Hz for 2.5 s.
+struct RangeRunCase {
+    const char* name;
+    bool weight;
+    bool loop;
+};
+
+std::vector<float> sampleRange(ClipScene& s, const RangeRunCase& c) {
+    const char* options = c.loop ? "px loop" : "px";
+    std::vector<float> out;
+    if (c.weight) {
+        if (s.ac.morphPlayFrames("face", "smile", 0, 29, 0, options, -1.0f) != 0) return out;
+    } else if (s.ac.playFrames(nullptr, "arm", 0, 0, 29, 0, options, -1.0f) != 0) {
+        return out;
+    }
+    for (int k = 0; k <= 150; ++k) {
+        const double now = 4.0 + k / 60.0;
+        if (c.weight) {
+            if (s.smile()->controller.evaluate(now, s.face) != 0) break;
+            out.push_back(s.smile()->weight * 30.0f / 100.0f);
+        } else {
+            if (eval(s.arm, now) != 0 || !s.arm->controller.active()) break;
+            out.push_back(s.arm->position.x);
+        }
+    }
+    return out;
+}
+
+TEST(ClipControllers, OnlyARangeThatPlaysOnceRestsOnItsLastFrame) {
+    const RangeRunCase cases[] = {{"frames, looping", false, true},
+                                  {"frames, once", false, false},
+                                  {"weight frames, looping", true, true},
+                                  {"weight frames, once", true, false}};
+    for (const auto& c : cases) {
+        ClipScene s;
+        ASSERT_NE(s.face, nullptr);
+        const std::vector<float> x = sampleRange(s, c);
+        ASSERT_GT(x.size(), 40u) << c.name;
+        if (c.loop) {
+            // Always moving: no sample repeats the one before, not even at the
+            // loop points, and every pass runs on towards frame 30 before it wraps.
+            int wraps = 0;
+            for (size_t i = 1; i < x.size(); ++i) {
+                EXPECT_NE(x[i], x[i - 1]) << c.name << ": frozen at sample " << i;
+                if (x[i] < x[i - 1]) {
+                    ++wraps;
+                    EXPECT_GT(x[i - 1], 29.0f) << c.name << ": pass " << wraps << " ended early";
+                }
+            }
+            EXPECT_GE(wraps, 2) << c.name;
+        } else {
+            // Never beyond frame 29, and held there once the range has played.
+            for (size_t i = 0; i < x.size(); ++i)
+                EXPECT_LE(x[i], 29.0f + 1e-3f) << c.name << " sample " << i;
+            EXPECT_NEAR(x.back(), 29.0f, 1e-3f) << c.name;
+        }
+    }
+}
+
+struct SpeedCase {
+    const char* name;
+    bool weight;
+    const char* options;
+    float speed;
+    float expectedFrame; // where the range is at every sample
+};
+
+TEST(ClipControllers, SpeedZeroNeverEndsAndHoldsTheStartFrame) {
+    const SpeedCase cases[] = {
+        {"frames", false, "px", 0.0f, 5.0f},
+        {"frames, looping", false, "px loop", 0.0f, 5.0f},
+        {"frames, minus zero", false, "px", -0.0f, 5.0f},
+        {"weight frames", true, "", 0.0f, 5.0f},
+        {"weight frames, looping", true, "loop", 0.0f, 5.0f},
+    };
+    for (const auto& c : cases) {
+        ClipScene s;
+        ASSERT_NE(s.face, nullptr);
+        if (c.weight)
+            ASSERT_EQ(s.ac.morphPlayFrames("face", "smile", 0, 20, 5, c.options, c.speed), 0) << c.name;
+        else
+            ASSERT_EQ(s.ac.playFrames(nullptr, "arm", 0, 0, 20, 5, c.options, c.speed), 0) << c.name;
+        ClipController& ctl = c.weight ? s.smile()->controller : s.arm->controller;
+        for (double now : {1.0, 1.5, 3.0, 60.0, 3600.0}) {
+            ctl.evaluate(now, c.weight ? s.face : s.arm);
+            ASSERT_TRUE(ctl.active()) << c.name << " at " << now;
+            EXPECT_EQ(ctl.loopCount, 0) << c.name << " at " << now;
+            const float frame = c.weight ? s.smile()->weight * 30.0f / 100.0f : s.arm->position.x;
+            EXPECT_NEAR(frame, c.expectedFrame, 1e-3f) << c.name << " at " << now;
+        }
+    }
+}
+
+TEST(ClipControllers, NanSpeedPlaysAtNormalSpeedAndEmptySegmentsAtSpeedZeroTakeNoTime) {
+    ClipScene s;
+    ASSERT_NE(s.arm, nullptr);
+    ASSERT_EQ(s.ac.playFrames(nullptr, "arm", 0, 0, 20, 0, "px", std::nanf("")), 0);
+    const ClipController& c = s.arm->controller;
+    EXPECT_NEAR(c.totalDuration, 21.0 / 30.0, 1e-6);
+    eval(s.arm, 0.0);
+    eval(s.arm, 0.35);
+    EXPECT_NEAR(s.arm->position.x, 10.5f, 1e-3f);
+    // frameB just before the start frame: nothing to stretch, so no length at all.
+    ASSERT_EQ(s.ac.playFrames(nullptr, "arm", 0, 0, 4, 5, "px", 0.0f), 0);
+    EXPECT_EQ(c.totalDuration, 0.0);
+    for (int i = 0; i < c.segmentCount; ++i)
+        EXPECT_FALSE(std::isnan(c.segments[i].length)) << i;
+}
+
+TEST(ClipControllers, LoopingPassesAfterTheFirstTakeTheLengthOfTheLoopRange) {
+    // A looping timeline whose first pass starts elsewhere than its later ones,
+    // without a one-shot segment to remove at the first wrap: the later passes
+    // still last as long as their own range, at the same pace as the first.
+    ClipScene s;
+    ASSERT_NE(s.face, nullptr);
+    ASSERT_EQ(s.ac.morphPlayFrames("face", "smile", 10, 20, 0, "loop", -1.0f), 0);
+    MorphChannel* m = s.smile();
+    ClipController& c = m->controller;
+    const double first = 21.0 / 30.0 + 0.1, later = 11.0 / 30.0 + 0.1;
+    EXPECT_NEAR(c.totalDuration, first, 1e-6);
+    c.evaluate(0.0, s.face);
+    c.evaluate(first + 0.05, s.face);
+    EXPECT_EQ(c.loopCount, 1);
+    EXPECT_NEAR(c.totalDuration, later, 1e-6);
+    EXPECT_NEAR(c.segments[0].length, later, 1e-6);
+    // 0.05 s into a pass of frames 10..20 that spans 11 frames over `later` seconds.
+    EXPECT_NEAR(m->weight * 30.0f / 100.0f, 10.0f + 11.0f * 0.05f / static_cast<float>(later), 1e-2f);
+    // The second pass is a whole `later` long: just before its end it is near
+    // frame 21, just after it has wrapped to 10 again.
+    c.evaluate(first + later - 0.01, s.face);
+    EXPECT_EQ(c.loopCount, 1);
+    EXPECT_GT(m->weight * 30.0f / 100.0f, 20.5f);
+    c.evaluate(first + later + 0.01, s.face);
+    EXPECT_EQ(c.loopCount, 2);
+    EXPECT_NEAR(m->weight * 30.0f / 100.0f, 10.0f + 11.0f * 0.01f / static_cast<float>(later), 1e-2f);
 }
 
 TEST(ClipControllers, NonLoopingPlayFramesEndsOnFrameBThenGoesInactive) {
@@ -175,22 +315,111 @@ TEST(ClipControllers, NonLoopingPlayFramesEndsOnFrameBThenGoesInactive) {
     EXPECT_NEAR(s.arm->position.x, 20.0f, 1e-3f);
 }
 
-TEST(ClipControllers, DepthLimitsTheSubtree) {
-    ClipScene s;
-    ASSERT_NE(s.rig, nullptr);
-    ASSERT_EQ(s.ac.poseToFrame("arm", 1, 30, "", -1.0f), 0);
-    EXPECT_TRUE(s.arm->controller.active());
-    EXPECT_FALSE(s.hand->controller.active());
-    ASSERT_EQ(s.ac.poseToFrame("rig", 2, 30, "", -1.0f), 0);
-    EXPECT_TRUE(s.rig->controller.active());
-    EXPECT_TRUE(s.arm->controller.active());
-    EXPECT_FALSE(s.hand->controller.active());
-    ASSERT_EQ(s.ac.poseToFrame("rig", 0, 30, "", -1.0f), 0);
-    EXPECT_TRUE(s.hand->controller.active());
-    ASSERT_EQ(s.ac.stopControllers("_ROOT_", 0, 0), 0);
-    EXPECT_FALSE(s.rig->controller.active());
-    EXPECT_FALSE(s.arm->controller.active());
-    EXPECT_FALSE(s.hand->controller.active());
+// "l0" > "l1" > "l2" > "l3": meshes with one morph channel "m" each, and
+// position keys that put x on the frame number at 30 fps.
+struct ChainScene {
+    LoadedTvf t;
+    AnimationControllers ac;
+    GeomObj* level[4] = {};
+    ChainScene() {
+        TvfWriter w;
+        const char* names[4] = {"l0", "l1", "l2", "l3"};
+        for (int i = 0; i < 4; ++i) {
+            w.object(kTypeGeom, names[i], i > 0 ? names[i - 1] : "");
+            w.mesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
+            w.morph("m", 1, {{0, {0, 0, 1}, 0}});
+        }
+        for (const char* n : names)
+            w.vec3Keys(n, kChannelPosition, {{0.0f, {0, 0, 0}}, {1.0f, {30, 0, 0}}});
+        if (!t.load(w)) return;
+        t.scene->fps = 30.0f;
+        ac.sceneSet = t.scene.get();
+        for (int i = 0; i < 4; ++i) {
+            SceneObject* o = t.find(names[i]);
+            level[i] = o && o->typeCode() == kTypeGeom ? static_cast<GeomObj*>(o) : nullptr;
+        }
+    }
+};
+
+enum class DepthOp { PoseToFrame, PlayFrames, PoseToRange, StopTransforms, StopMorphs };
+
+// Runs one operation from `name` and tells which levels of the chain it reached.
+void runDepthOp(ChainScene& s, DepthOp op, const char* name, int depth, bool reached[4]) {
+    for (GeomObj* o : s.level) {
+        o->position = Vec3(-1, -1, -1);
+        o->controller.reset(0, 0.0f);
+        // Something for the stop operations to stop.
+        if (op == DepthOp::StopTransforms) s.ac.poseToFrame(o->name, 0, 30, "", 1.0f);
+        if (op == DepthOp::StopMorphs) s.ac.morphToShape(o->name, "m", 50.0f, "", 1.0f);
+    }
+    switch (op) {
+    case DepthOp::PoseToFrame:
+        ASSERT_EQ(s.ac.poseToFrame(name, depth, 30, "", -1.0f), 0);
+        break;
+    case DepthOp::PlayFrames:
+        ASSERT_EQ(s.ac.playFrames(nullptr, name, depth, 0, 30, 0, "", -1.0f), 0);
+        break;
+    case DepthOp::PoseToRange:
+        ASSERT_EQ(s.ac.poseToRange(name, depth, 0, 30, "px", 0, 1, 1, ""), 0);
+        break;
+    case DepthOp::StopTransforms:
+        ASSERT_EQ(s.ac.stopControllers(name, depth, 0), 0);
+        break;
+    case DepthOp::StopMorphs:
+        ASSERT_EQ(s.ac.stopControllers(name, depth, 1), 0);
+        break;
+    }
+    for (int i = 0; i < 4; ++i) {
+        GeomObj* o = s.level[i];
+        switch (op) {
+        case DepthOp::PoseToFrame:
+        case DepthOp::PlayFrames:
+            reached[i] = o->controller.active();
+            break;
+        case DepthOp::PoseToRange:
+            reached[i] = o->position.x == 30.0f;
+            break;
+        case DepthOp::StopTransforms:
+            reached[i] = !o->controller.active();
+            break;
+        case DepthOp::StopMorphs:
+            reached[i] = !o->morphChannel(0)->controller.active();
+            break;
+        }
+    }
+}
+
+TEST(ClipControllers, DepthCountsTheLevelsBelowTheObject) {
+    ChainScene s;
+    for (GeomObj* o : s.level)
+        ASSERT_NE(o, nullptr);
+    const struct {
+        const char* name;
+        int depth;
+        bool expected[4];
+    } cases[] = {{"l0", 1, {true, true, false, false}}, // the object and its children
+                 {"l0", 2, {true, true, true, false}},  // and their children
+                 {"l1", 1, {false, true, true, false}},
+                 {"l2", 5, {false, false, true, true}}, // deeper than the tree
+                 {"l0", 0, {true, true, true, true}},   // 0 or less: everything
+                 {"l1", -3, {false, true, true, true}}};
+    const struct {
+        DepthOp op;
+        const char* label;
+    } ops[] = {{DepthOp::PoseToFrame, "poseToFrame"},
+               {DepthOp::PlayFrames, "playFrames"},
+               {DepthOp::PoseToRange, "poseToRange"},
+               {DepthOp::StopTransforms, "stopControllers transforms"},
+               {DepthOp::StopMorphs, "stopControllers morphs"}};
+    for (const auto& op : ops) {
+        for (const auto& c : cases) {
+            bool reached[4] = {};
+            runDepthOp(s, op.op, c.name, c.depth, reached);
+            for (int i = 0; i < 4; ++i)
+                EXPECT_EQ(reached[i], c.expected[i])
+                    << op.label << " from " << c.name << " depth " << c.depth << ": level " << i;
+        }
+    }
 }
 
 TEST(ClipControllers, ResultCodes) {
