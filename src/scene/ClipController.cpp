@@ -212,7 +212,9 @@ int ClipController::evaluate(double now, SceneObject* object) {
             // then do the one-shot segments of the first pass leave, so the
             // next pass starts where the clock really is.
             if (totalDuration > 0.0) elapsed -= std::floor(elapsed / totalDuration) * totalDuration;
-            loopCount += 1;
+            // Only "first pass or not" is ever asked, so the count stops at a
+            // safe value: a zero-length loop wraps every frame for as long as it runs.
+            if (loopCount < 1000000) loopCount += 1;
             if (loopCount == 1) {
                 int kept = 0;
                 for (int i = 0; i < segmentCount; ++i) {
