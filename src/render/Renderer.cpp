@@ -74,9 +74,13 @@ void filterParameters(int mode, GLint* mag, GLint* min) {
     }
 }
 
-// Every 2D primitive draws in view units under its own orthographic projection
-// and leaves depth testing on, texturing, alpha test and blending off.
+// Every 2D primitive draws in view units under its own orthographic projection,
+// samples its texture unshifted whatever texture matrix a scene left, and
+// leaves depth testing on, texturing, alpha test and blending off.
 void begin2d() {
+    glMatrixMode(GL_TEXTURE);
+    glPushMatrix();
+    glLoadIdentity();
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
@@ -93,6 +97,8 @@ void end2d() {
     glDisable(GL_BLEND);
     glAlphaFunc(GL_ALWAYS, 0.0f);
     glEnable(GL_DEPTH_TEST);
+    glMatrixMode(GL_TEXTURE);
+    glPopMatrix();
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);

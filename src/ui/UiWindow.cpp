@@ -132,6 +132,10 @@ void UiWindow::setTextColour(float r, float g, float b, float a) {
 
 void UiWindow::drawStandardLook() {
     const float w = placedRect[2], h = placedRect[3];
+    // A picture fills its window once, whatever texture matrix a scene left.
+    glMatrixMode(GL_TEXTURE);
+    glPushMatrix();
+    glLoadIdentity();
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
@@ -158,6 +162,8 @@ void UiWindow::drawStandardLook() {
     glDisable(GL_ALPHA_TEST);
     glDisable(GL_BLEND);
     glDisable(GL_TEXTURE_2D);
+    glMatrixMode(GL_TEXTURE);
+    glPopMatrix();
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
