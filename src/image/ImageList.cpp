@@ -124,9 +124,11 @@ void ImageList::parseLine(const char* line, float* defaultDuration, bool* stop) 
         if (n != 3) return;
         long wv = std::strtol(w[1], nullptr, 10);
         long hv = std::strtol(w[2], nullptr, 10);
-        if (wv < 1 || hv < 1 || wv > kMaxSide || hv > kMaxSide) return;
-        width = static_cast<int>(wv);
-        height = static_cast<int>(hv);
+        if (wv < 1 || hv < 1) return;
+        // A larger size is taken as the largest one: a picture that big is
+        // meant sharp, and the default would be far blurrier.
+        width = static_cast<int>(wv > kMaxSide ? kMaxSide : wv);
+        height = static_cast<int>(hv > kMaxSide ? kMaxSide : hv);
     } else if (compareNoCase(w[0], "hasTransparency") == 0) {
         channels = 4;
     } else if (compareNoCase(w[0], "framesPerSec") == 0) {

@@ -9,7 +9,8 @@ class ImageList : public ImageReader {
   public:
     static constexpr int kMaxFrames = 1000;
     static constexpr int kMaxLine = 250;
-    // Largest side "imagesize" accepts; larger sizes keep the default.
+    // Largest side the renderer takes for a texture; "imagesize" asks for at
+    // most this much.
     static constexpr int kMaxSide = 4096;
 
     struct Frame {

@@ -450,8 +450,6 @@ void TextureLibrary::stepMovingTexture(TextureSlot* s, double t0) {
                         frame = s->lastFrame;
                         s->direction = 0;
                     }
-                } else if (frame < s->firstFrame) {
-                    frame = s->firstFrame; // a list time before the range (its start is not the list's)
                 }
             } else {
                 if (s->kind == 1)

@@ -3,6 +3,7 @@
 // and post the notification, which the loop dispatches after the frame.
 #include "platform/UiView.h"
 
+#include <GL/gl.h>
 #include <imgui.h>
 #include <imgui_impl_opengl2.h>
 #include <imgui_impl_sdl.h>
@@ -370,7 +371,21 @@ void uiBuildFrame() {
 }
 
 void uiRenderDrawData() {
-    if (state().uiReady) ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
+    if (!state().uiReady) return;
+    // The backend sets most of its state but neither the texture matrix nor
+    // the alpha test; whatever the program's drawing left there would shift
+    // or cut the glyphs.
+    glMatrixMode(GL_TEXTURE);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glPushAttrib(GL_ENABLE_BIT);
+    glDisable(GL_ALPHA_TEST);
+    ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
+    glPopAttrib();
+    glMatrixMode(GL_TEXTURE);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
 }
 
 void uiCancelTopModal() {

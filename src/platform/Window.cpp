@@ -527,6 +527,11 @@ void compositeSurfaces() {
     // through untouched: save everything we change.
     glPushAttrib(GL_ALL_ATTRIB_BITS);
     glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+    // Matrices are no attribute: the texture matrix a scene pass may have
+    // left would shift and tile the surfaces.
+    glMatrixMode(GL_TEXTURE);
+    glPushMatrix();
+    glLoadIdentity();
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
@@ -570,6 +575,8 @@ void compositeSurfaces() {
         glVertex2f(x1, y2);
         glEnd();
     }
+    glMatrixMode(GL_TEXTURE);
+    glPopMatrix();
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);

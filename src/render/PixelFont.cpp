@@ -26,7 +26,12 @@ bool startsWith(const char* s, const char* prefix) {
 
 void buildGlyph(PixelGlyph* g, int width, int height, const char* hex) {
     *g = PixelGlyph();
-    if (width <= 0 || height <= 0) return;
+    if (height <= 0 || height > kMaxGlyphBytes) return;
+    // An empty glyph (width 0, or one too large to hold) still has rows: each
+    // empty, from 0 to 0, so that kerning spaces it like any other.
+    g->leftmost.assign(static_cast<size_t>(height), 0);
+    g->rightmost.assign(static_cast<size_t>(height), 0);
+    if (width <= 0) return;
     int rowBytes = (width + 7) / 8;
     if (static_cast<long>(rowBytes) * height > kMaxGlyphBytes) return;
     g->width = width;

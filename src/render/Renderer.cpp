@@ -74,9 +74,13 @@ void filterParameters(int mode, GLint* mag, GLint* min) {
     }
 }
 
-// Every 2D primitive draws in view units under its own orthographic projection
-// and leaves depth testing on, texturing, alpha test and blending off.
+// Every 2D primitive draws in view units under its own orthographic projection,
+// samples its texture unshifted whatever texture matrix a scene left, and
+// leaves depth testing on, texturing, alpha test and blending off.
 void begin2d() {
+    glMatrixMode(GL_TEXTURE);
+    glPushMatrix();
+    glLoadIdentity();
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
@@ -93,6 +97,8 @@ void end2d() {
     glDisable(GL_BLEND);
     glAlphaFunc(GL_ALWAYS, 0.0f);
     glEnable(GL_DEPTH_TEST);
+    glMatrixMode(GL_TEXTURE);
+    glPopMatrix();
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
@@ -306,11 +312,30 @@ void Renderer::specifyTexture(unsigned tex, const Image* image) {
 
 int Renderer::refreshTexture(unsigned name, const Image* image) {
     if (!image || !image->pixels) return -1;
-    // In place when the texels map one to one; otherwise the same texture
-    // object is specified again, so its name stays valid for every holder.
-    if (image->channels == 3 && isPowerOfTwo(image->width) && isPowerOfTwo(image->height) &&
-        textureFilter != 2)
+    glBindTexture(GL_TEXTURE_2D, name);
+    GLint levelWidth = 0, levelHeight = 0, mipWidth = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &levelWidth);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &levelHeight);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 1, GL_TEXTURE_WIDTH, &mipWidth);
+    const bool hasMipmaps = mipWidth > 0;
+    // In place only when the texels map one to one and no mipmap level would
+    // keep showing an older frame; the filter follows the renderer's setting
+    // now, not the one the texture was made with.
+    if (!hasMipmaps && textureFilter != 2 && image->channels == 3 && isPowerOfTwo(image->width) &&
+        isPowerOfTwo(image->height) && levelWidth == image->width && levelHeight == image->height) {
+        GLint mag, min;
+        filterParameters(textureFilter, &mag, &min);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min);
         return updateTexture(name, image->width, image->height, image->pixels);
+    }
+    if (hasMipmaps) {
+        // Levels of older frames would outlive a picture that gets none, and
+        // the next frame could never go in place. A fresh texture object
+        // under the same name keeps the name valid for every holder.
+        GLuint n = name;
+        glDeleteTextures(1, &n);
+    }
     specifyTexture(name, image);
     return 0;
 }

@@ -109,8 +109,9 @@ class Renderer {
     static void materialTextureHook(void* renderer, MaterialObj* material, const char* fileName,
                                     const char* options);
     // Puts a changed image of a moving texture into its texture, keeping the
-    // texture's name: in place when the image is a 3-channel power-of-two
-    // picture, else by uploading it afresh. -1 without pixels.
+    // texture's name and taking the current filter: in place when the image
+    // is a 3-channel power-of-two picture of the texture's size and the
+    // texture has no mipmaps, else by uploading it afresh. -1 without pixels.
     int refreshTexture(unsigned name, const Image* image);
     void deleteTexture(unsigned name);
     // An opaque textured rectangle in view units (0..1, origin lower left).

@@ -53,6 +53,17 @@ void cameraLightAt(const Vec3& eye) {
     pointLight(GL_LIGHT0, eye, white);
 }
 
+// Texturing, alpha test and blending off, the texture matrix identity: the
+// state every textured pass leaves behind.
+void endTexturedPass() {
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_BLEND);
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+}
+
 int maxLights() {
     GLint n = 8;
     glGetIntegerv(GL_MAX_LIGHTS, &n);
@@ -300,14 +311,7 @@ void Renderer::drawMesh(GeomObj* mesh) {
         }
     }
     if (lightingOff) glEnable(GL_LIGHTING);
-    if (textures) {
-        glDisable(GL_TEXTURE_2D);
-        glDisable(GL_ALPHA_TEST);
-        glDisable(GL_BLEND);
-        glMatrixMode(GL_TEXTURE);
-        glLoadIdentity();
-        glMatrixMode(GL_MODELVIEW);
-    }
+    if (textures) endTexturedPass();
 }
 
 int Renderer::drawTransparent() {
@@ -327,6 +331,15 @@ int Renderer::drawTransparent() {
             else
                 glLoadMatrixf(mesh->worldMatrix);
             glPolygonMode(GL_FRONT, wireframe ? GL_LINE : GL_FILL);
+            // Colour tracking with white is meant to make the lit material
+            // white. The driver applies tracking only to what is drawn while it
+            // is on, and a textured material switches it off before drawing,
+            // which would leave the black base material: a black mesh under
+            // lighting. So the material is made white by hand, while tracking
+            // is off and the values take.
+            const GLfloat white[] = {1, 1, 1, 1};
+            glDisable(GL_COLOR_MATERIAL);
+            glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, white);
             glEnable(GL_COLOR_MATERIAL);
             glColor3f(1, 1, 1);
             applyMaterial(material, mesh->wireColour, 0, 0);
@@ -353,6 +366,10 @@ int Renderer::drawTransparent() {
         if (relight) glEnable(GL_LIGHTING);
     }
     glPopMatrix();
+    // Whatever comes after the scene (foreground windows, overlays, the
+    // window's own composition) samples its textures unshifted and draws
+    // opaque unless it asks otherwise.
+    endTexturedPass();
     return 0;
 }
 

@@ -69,8 +69,11 @@ void UiLayer::setLayoutRect(UiWindow* w, float x, float y, float width, float he
 
 int UiLayer::setFontTexture(const char* fileName) {
     if (!textureLibrary) return -1;
+    // Load first: setting the same font texture again keeps it shared
+    // instead of freeing and decoding it anew.
+    const int loaded = textureLibrary->load(fileName, "T");
     releaseFontTexture();
-    fontTexture = textureLibrary->load(fileName, "T");
+    fontTexture = loaded;
     return fontTexture > 0 ? 0 : -1;
 }
 
@@ -87,11 +90,12 @@ void UiLayer::setDefaultTextColour(float r, float g, float b, float a) {
 }
 
 void UiLayer::closeAll() {
+    // The scene view goes too: this is the layer's shut-down.
     while (root.childTotal > 0) {
         UiWindow* c = root.children[root.childTotal - 1];
         root.removeChild(c);
         c->parent = nullptr;
-        c->close();
+        c->destroy();
     }
 }
 

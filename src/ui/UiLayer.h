@@ -39,7 +39,7 @@ class UiLayer : public Manager, public FunctionProvider {
     int loadFont(const char* fileName, const char* key) { return fonts.loadFont(fileName, key); }
     void clearFonts() { fonts.clearFonts(); }
     void setDefaultTextColour(float r, float g, float b, float a);
-    // Closes every window under the root.
+    // Destroys every window under the root, the scene view included (shut-down).
     void closeAll();
 
     // Lays the whole tree out into pixels for the given view rectangle.

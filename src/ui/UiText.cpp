@@ -52,6 +52,9 @@ int drawText(UiWindow* window, const char* fontKey, float x, float y, const char
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 
     const float w = window->placedRect[2], h = window->placedRect[3];
+    glMatrixMode(GL_TEXTURE);
+    glPushMatrix();
+    glLoadIdentity();
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
@@ -77,6 +80,8 @@ int drawText(UiWindow* window, const char* fontKey, float x, float y, const char
         x0 += static_cast<float>(font->advance(ch, static_cast<unsigned char>(text[c + 1])));
     }
 
+    glMatrixMode(GL_TEXTURE);
+    glPopMatrix();
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);

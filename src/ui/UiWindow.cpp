@@ -44,8 +44,12 @@ void texturedQuad(const WindowFill& fill, float w, float h) {
 int WindowFill::setTexture(const char* fileName) {
     TextureStore* lib = layer ? layer->textureLibrary : nullptr;
     if (!lib) return -1;
+    // Loading before letting go keeps a picture that is set again shared
+    // (its frame range and playing state with it) instead of freeing and
+    // decoding it anew.
+    const int loaded = lib->load(fileName, "T");
     releaseTexture();
-    texture = lib->load(fileName, "T");
+    texture = loaded;
     return texture > 0 ? 0 : -1;
 }
 
@@ -99,7 +103,13 @@ int UiWindow::removeChild(UiWindow* window) {
     return -1;
 }
 
-void UiWindow::close() {
+int UiWindow::isPermanent() const {
+    if (layer && this == &layer->root) return 1; // a member of the layer, never on the heap
+    return compareNoCase(name, "mainMenu") == 0 ? 1 : 0;
+}
+
+int UiWindow::close() {
+    if (isPermanent()) return -1;
     if (noParentNotify && parent) parent->handleEvent(this, kUiEventChildClosing, 0, 0);
     if (parent) {
         parent->removeChild(this);
@@ -107,12 +117,18 @@ void UiWindow::close() {
     }
     // A closed window is gone with its children: nothing else owns them, and
     // keeping them would lose their memory (and their textures) for good.
+    destroy();
+    return 0;
+}
+
+void UiWindow::destroy() {
     while (childTotal > 0) {
         UiWindow* c = children[childTotal - 1];
-        c->parent = nullptr;
         removeChild(c);
-        c->close();
+        c->parent = nullptr;
+        c->destroy();
     }
+    if (layer && layer->lastCreated == this) layer->lastCreated = nullptr;
     delete this;
 }
 
@@ -132,6 +148,10 @@ void UiWindow::setTextColour(float r, float g, float b, float a) {
 
 void UiWindow::drawStandardLook() {
     const float w = placedRect[2], h = placedRect[3];
+    // A picture fills its window once, whatever texture matrix a scene left.
+    glMatrixMode(GL_TEXTURE);
+    glPushMatrix();
+    glLoadIdentity();
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
@@ -158,6 +178,8 @@ void UiWindow::drawStandardLook() {
     glDisable(GL_ALPHA_TEST);
     glDisable(GL_BLEND);
     glDisable(GL_TEXTURE_2D);
+    glMatrixMode(GL_TEXTURE);
+    glPopMatrix();
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);

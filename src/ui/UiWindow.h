@@ -77,8 +77,11 @@ class UiWindow {
     int addChild(UiWindow* window);
     int removeChild(UiWindow* window);
     // Tells the parent (when asked to), leaves it and destroys the window with
-    // its children. The pointer is invalid afterwards.
-    void close();
+    // its children; the pointer is invalid afterwards. -1, doing nothing, for
+    // the windows that live as long as the layer: its root and the scene
+    // view "mainMenu".
+    int close();
+    int isPermanent() const;
     void setName(const char* value);
     void setText(const char* value);
     void setTextColour(float r, float g, float b, float a);
@@ -86,6 +89,13 @@ class UiWindow {
   protected:
     // Background colour, background texture and overlay over the window's placed size.
     void drawStandardLook();
+
+  private:
+    friend class UiLayer;
+    // Deletes the window and everything under it, permanent or not (the
+    // layer's shut-down), and makes sure the layer no longer names any of
+    // them as the last one created.
+    void destroy();
 };
 
 class UiStaticWindow : public UiWindow {

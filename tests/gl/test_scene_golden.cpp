@@ -2,6 +2,8 @@
 // that were looked at and kept in tests/golden.
 #include <gtest/gtest.h>
 
+#include <GL/gl.h>
+
 #include <string>
 #include <vector>
 
@@ -269,6 +271,162 @@ TEST(SceneGolden, ObjectInfoAndMicrophoneDisplay) {
     platform::readSurfacePixels(glTestView(), &rgb, &w, &h);
     std::string message;
     EXPECT_TRUE(matchesGolden("object_info_and_mic", rgb, w, h, 8, 0.003, &message)) << message;
+    e.sceneSet->clearScene();
+    e.textureLibrary.shutDown();
+}
+
+namespace {
+// One box whose material has a 32-bit texture shifted by (0.5, 0.25) and
+// tiled three times, seen by a camera: drawn in the transparent pass.
+std::string writeTransparentBox(const TempDir& dir) {
+    TvfWriter w;
+    w.object(kTypeGeom, "box");
+    w.mesh(kBox, kBoxFaces, {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}, {1, 0}, {1, 1}, {0, 1}});
+    w.meshMaterial("glass");
+    TvfMaterialDesc m = flat("glass", Vec3(1, 1, 1), "glass.tga");
+    m.textureOffset = Vec3(0.5f, 0.25f, 0);
+    m.textureTiling = Vec3(3, 3, 1);
+    w.material(m);
+    w.object(kTypeCamera, "cam");
+    w.position(Vec3(3, -5, 3));
+    w.camera(40.0f, 0x40000001, 1);
+    w.object(kTypeCameraTarget, "cam.target");
+    w.position(Vec3(0, 0, 0));
+    TgaFixture t;
+    t.width = t.height = 2;
+    t.depth = 32;
+    t.pixels = {0, 0, 255, 255, 0, 255, 0, 255, 255, 0, 0, 255, 255, 255, 255, 255};
+    t.writeTo(dir.file("glass.tga"));
+    std::string path = dir.file("scene.tvf");
+    w.save(path);
+    return path;
+}
+
+// A 2 x 2 picture: red, green along the bottom row, blue, white above.
+std::string writeQuarters(const TempDir& dir) {
+    TgaFixture t;
+    t.width = t.height = 2;
+    t.pixels = {0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255};
+    return t.writeTo(dir.file("quarters.tga"));
+}
+} // namespace
+
+TEST(SceneGolden, TransparentPassLeavesTexturingAsItFoundIt) {
+    TempDir dir;
+    Engine e;
+    e.renderer = &e.rendererObject;
+    ASSERT_EQ(e.renderer->attach(glTestView()), 0);
+    e.renderer->resize(128, 128);
+    e.renderer->textureFilter = 0; // texels exactly as they are
+    e.textureLibrary.init(&e);
+    e.uiLayer.init(&e);
+    e.uiLayer.textureLibrary = &e.textureLibrary;
+    ASSERT_EQ(e.loadTvf(writeTransparentBox(dir).c_str()), 0);
+    e.sceneSet->setCurrentCamera("cam");
+    // The start-up windows, and a picture in the foreground's lower-left quarter.
+    UiLayer& ui = e.uiLayer;
+    ui.setLayoutRect(&ui.root, 0, 0, 1024, 768);
+    ui.createWindow("window", "mainBG", &ui.root, "caption", 0, 0, 1024, 768, "VI");
+    UiWindow* view = ui.addWindow("mainMenu", new UiSceneView(), &ui.root, "caption", 0, 0, 1024, 768, "VI");
+    UiWindow* fg = ui.createWindow("window", "mainFG", &ui.root, "caption", 0, 0, 1024, 768, "VI");
+    UiWindow* pic = ui.createWindow("window", "pic", fg, "caption", 0, 384, 512, 384, "VI");
+    ASSERT_EQ(pic->background.setTexture(writeQuarters(dir).c_str()), 0);
+    pic->background.setTextureOn(1);
+    ui.layout(e.renderer->viewport);
+    Renderer* r = e.renderer;
+
+    // What the scene leaves for everything drawn after it.
+    r->setClearColour(0, 0, 0);
+    r->beginFrame();
+    ASSERT_EQ(r->drawSceneView(e.sceneSet), 0);
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+    EXPECT_FALSE(glIsEnabled(GL_ALPHA_TEST));
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    GLfloat texture[16];
+    glGetFloatv(GL_TEXTURE_MATRIX, texture);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_FLOAT_EQ(texture[i], i % 5 == 0 ? 1.0f : 0.0f) << "element " << i;
+    r->endFrame();
+
+    struct Case {
+        const char* what;
+        int sceneShown;
+        bool matrixLeftOver; // a shifted, tiled texture matrix set before the layer draws
+    } cases[] = {{"after the scene", 1, false}, {"after a stray texture matrix", 0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        view->setVisible(c.sceneShown);
+        r->beginFrame();
+        if (c.matrixLeftOver) {
+            glMatrixMode(GL_TEXTURE);
+            glTranslatef(0.5f, 0.25f, 0);
+            glScalef(3, 3, 1);
+            glMatrixMode(GL_MODELVIEW);
+        }
+        ui.draw();
+        glGetFloatv(GL_TEXTURE_MATRIX, texture);
+        // Given back as it was found.
+        EXPECT_FLOAT_EQ(texture[0], c.matrixLeftOver ? 3.0f : 1.0f);
+        EXPECT_FLOAT_EQ(texture[12], c.matrixLeftOver ? 0.5f : 0.0f);
+        glMatrixMode(GL_TEXTURE);
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        r->endFrame();
+        std::vector<uint8_t> rgb;
+        int w = 0, h = 0;
+        platform::readSurfacePixels(glTestView(), &rgb, &w, &h);
+        ASSERT_EQ(w, 128);
+        auto at = [&](int x, int y) {
+            size_t o = (static_cast<size_t>(y) * w + x) * 3;
+            return std::vector<uint8_t>{rgb[o], rgb[o + 1], rgb[o + 2]};
+        };
+        // The picture fills its quarter once, unshifted.
+        EXPECT_EQ(at(16, 16), (std::vector<uint8_t>{255, 0, 0}));
+        EXPECT_EQ(at(48, 16), (std::vector<uint8_t>{0, 255, 0}));
+        EXPECT_EQ(at(16, 48), (std::vector<uint8_t>{0, 0, 255}));
+        EXPECT_EQ(at(48, 48), (std::vector<uint8_t>{255, 255, 255}));
+    }
+    ui.closeAll();
+    e.sceneSet->clearScene();
+    e.textureLibrary.shutDown();
+}
+
+TEST(SceneGolden, TransparentTexturedMeshIsLitLikeAWhiteMaterial) {
+    // The transparent pass sends no material colours: its mesh is lit as a
+    // white material, never the black base material the scene pass starts from.
+    TempDir dir;
+    Engine e;
+    e.renderer = &e.rendererObject;
+    ASSERT_EQ(e.renderer->attach(glTestView()), 0);
+    e.renderer->resize(128, 128);
+    e.textureLibrary.init(&e);
+    ASSERT_EQ(e.loadTvf(writeTransparentBox(dir).c_str()), 0);
+    e.sceneSet->setCurrentCamera("cam");
+    Renderer* r = e.renderer;
+    for (int lit : {0, 1}) {
+        SCOPED_TRACE(lit ? "lit" : "unlit");
+        r->lighting = lit;
+        r->setClearColour(0, 0, 0);
+        r->beginFrame();
+        ASSERT_EQ(r->drawSceneView(e.sceneSet), 0);
+        r->endFrame();
+        std::vector<uint8_t> rgb;
+        int w = 0, h = 0;
+        platform::readSurfacePixels(glTestView(), &rgb, &w, &h);
+        ASSERT_EQ(w, 128);
+        // Every pixel of the box shows one of the texture's colours, more or
+        // less bright: somewhere red leads, somewhere green, somewhere blue.
+        int red = 0, green = 0, blue = 0;
+        for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
+            const int R = rgb[i], G = rgb[i + 1], B = rgb[i + 2];
+            red += R > 60 && R > G + 30 && R > B + 30;
+            green += G > 60 && G > R + 30 && G > B + 30;
+            blue += B > 60 && B > R + 30 && B > G + 30;
+        }
+        EXPECT_GT(red, 50);
+        EXPECT_GT(green, 50);
+        EXPECT_GT(blue, 20);
+    }
     e.sceneSet->clearScene();
     e.textureLibrary.shutDown();
 }

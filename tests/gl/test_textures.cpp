@@ -338,3 +338,58 @@ TEST_F(Textures, RefreshKeepsTheNameAndShowsTheNewPicture) {
     }
     EXPECT_EQ(renderer.refreshTexture(1, nullptr), -1);
 }
+
+TEST_F(Textures, RefreshTakesTheCurrentFilterAndLeavesNoOlderLevels) {
+    struct Case {
+        int madeWith, refreshedWith;
+        GLint min, mag;
+    } cases[] = {
+        {2, 1, GL_LINEAR, GL_LINEAR},
+        {2, 0, GL_NEAREST, GL_NEAREST},
+        {1, 0, GL_NEAREST, GL_NEAREST},
+        {0, 1, GL_LINEAR, GL_LINEAR},
+        {1, 2, GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR},
+        {2, 2, GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR},
+    };
+    const int W = renderer.viewport[2], H = renderer.viewport[3];
+    ASSERT_GT(W, 16);
+    ASSERT_GT(H, 16);
+    for (const Case& c : cases) {
+        SCOPED_TRACE("made with filter " + std::to_string(c.madeWith) + ", refreshed with " +
+                     std::to_string(c.refreshedWith));
+        renderer.textureFilter = c.madeWith;
+        auto first = solid(16, 16, 3, 10, 10, 10);
+        unsigned tex = make(first.get());
+        renderer.textureFilter = c.refreshedWith; // the keyboard command steps the filter
+        auto second = solid(16, 16, 3, 200, 100, 50);
+        ASSERT_EQ(renderer.refreshTexture(tex, second.get()), 0);
+        glBindTexture(GL_TEXTURE_2D, tex);
+        GLint min = 0, mag = 0;
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &min);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &mag);
+        EXPECT_EQ(min, c.min);
+        EXPECT_EQ(mag, c.mag);
+        // Mipmap levels exist only for the mipmapping filter, and show the new frame.
+        const bool mipmapped = c.refreshedWith == 2;
+        EXPECT_EQ(levelParam(tex, 1, GL_TEXTURE_WIDTH), mipmapped ? 8 : 0);
+        // Drawn four times smaller than it is, the texture is minified.
+        clear(0, 0, 0);
+        ASSERT_EQ(renderer.drawLayerQuad(tex, 0, 0.5f, 0.5f, 0.0f, 4.0f / W, 4.0f / H), 0);
+        std::vector<uint8_t> rgb;
+        int w = 0, h = 0;
+        ASSERT_EQ(platform::readSurfacePixels(window, &rgb, &w, &h), 0);
+        const size_t at = (static_cast<size_t>(H / 2 + 2) * w + W / 2 + 2) * 3;
+        ASSERT_LT(at + 2, rgb.size());
+        EXPECT_EQ(rgb[at], 200);
+        EXPECT_EQ(rgb[at + 1], 100);
+        EXPECT_EQ(rgb[at + 2], 50);
+        // Without mipmaps the next frame goes in place, under the same name.
+        auto third = solid(16, 16, 3, 30, 60, 90);
+        ASSERT_EQ(renderer.refreshTexture(tex, third.get()), 0);
+        EXPECT_TRUE(glIsTexture(tex));
+        std::vector<uint8_t> back = texels(tex, GL_RGB, 16, 16, 3);
+        EXPECT_EQ(back[0], 30);
+        EXPECT_EQ(back[back.size() - 1], 90);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+}

@@ -188,12 +188,33 @@ TEST_F(ListFixture, EmptyListGivesAZeroImageOfTheDeclaredSize) {
 }
 
 TEST_F(ListFixture, ImpossibleImageSizesKeepTheDefault) {
-    for (const char* line : {"imagesize 0 16", "imagesize 16 -4", "imagesize 100000 100000"}) {
+    for (const char* line : {"imagesize 0 16", "imagesize 16 -4", "imagesize 0 100000"}) {
         SCOPED_TRACE(line);
         Image* img = load(std::string(line) + "\n");
         ASSERT_NE(img, nullptr);
         EXPECT_EQ(img->width, 256);
         EXPECT_EQ(img->height, 256);
+    }
+}
+
+TEST_F(ListFixture, SizesAboveTheLargestTextureAreClampedToIt) {
+    struct Case {
+        const char* line;
+        int width, height;
+    } cases[] = {
+        {"imagesize 4096 4096", 4096, 4096},
+        {"imagesize 4097 300", 4096, 300},
+        {"imagesize 300 100000", 300, 4096},
+        {"imagesize 99999999999999999999 5000", 4096, 4096}, // beyond any integer
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        Image* img = load(std::string(c.line) + "\n");
+        ASSERT_NE(img, nullptr);
+        EXPECT_EQ(img->width, c.width);
+        EXPECT_EQ(img->height, c.height);
+        EXPECT_EQ(list.width, c.width);
+        EXPECT_EQ(list.height, c.height);
     }
 }
 

@@ -91,6 +91,41 @@ TEST(PixelFont, KerningClosesTheNearestGapToTheKerningWidth) {
         EXPECT_EQ(c.font->advance(c.ch, c.next), c.advance) << char(c.ch) << char(c.next);
 }
 
+TEST(PixelFont, GlyphsOfWidthZeroAreKernedLikeAnyOther) {
+    TempDir dir;
+    FontTable table;
+    table.loadFont(writeFile(dir, "k2.txt", fontFile(2)).c_str(), "kerned");
+    PixelFont* f = table.findFont("kerned");
+    ASSERT_NE(f, nullptr);
+    const PixelGlyph& empty = f->glyphs['z'];
+    ASSERT_EQ(empty.width, 0);
+    // Every row of an empty glyph runs from column 0 to column 0.
+    ASSERT_EQ(empty.leftmost.size(), 5u);
+    ASSERT_EQ(empty.rightmost.size(), 5u);
+    for (int r = 0; r < 5; ++r) {
+        EXPECT_EQ(empty.leftmost[static_cast<size_t>(r)], 0);
+        EXPECT_EQ(empty.rightmost[static_cast<size_t>(r)], 0);
+    }
+    struct Case {
+        int ch, next, advance;
+    } cases[] = {
+        // Before the blank space (rows empty to column 3) the nearest gap is the
+        // glyph's own width 0, so the advance is exactly the kerning.
+        {'z', ' ', 2},
+        // Before 'I', whose bar starts at column 0, the gap is -1: 0 + 2 + 1.
+        {'z', 'I', 3},
+        // After 'A', whose widest rows end at column 4: 5 + 2 - 0.
+        {'A', 'z', 7},
+        {'z', 0, 0}, // the end of the text keeps the width
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(f->advance(c.ch, c.next), c.advance) << char(c.ch) << " then " << c.next;
+    int pos[3] = {-1, -1, -1};
+    EXPECT_EQ(f->measure("z I", pos, 3), 2 + 3 + 1 - 1);
+    EXPECT_EQ(pos[1], 2);
+    EXPECT_EQ(pos[2], 2 + 3);
+}
+
 TEST(PixelFont, MeasureGivesWidthMinusOneAndPositions) {
     TempDir dir;
     FontTable table;

@@ -452,3 +452,39 @@ TEST_F(Moving, ImageListsStepByTheirFrameTimes) {
     EXPECT_EQ(s->currentFrame, 0);
     EXPECT_EQ(s->image->readPixel(0, 0), 0x0000FFu);
 }
+
+TEST_F(Moving, ImageListPlaysByTheListsOwnTimesBeforeItsRangeStarts) {
+    writeSolidTga(dir.file("r.tga"), 4, 4, 255, 0, 0);
+    writeSolidTga(dir.file("g.tga"), 4, 4, 0, 255, 0);
+    writeSolidTga(dir.file("b.tga"), 4, 4, 0, 0, 255);
+    writeSolidTga(dir.file("w.tga"), 4, 4, 255, 255, 255);
+    std::string text = "imagesize 4 4\n";
+    for (const char* f : {"r.tga", "g.tga", "b.tga", "w.tga"})
+        text += "imgfile \"" + dir.file(f) + "\" 0.5\n";
+    writeText(dir.file("four.pli"), text);
+    int i = lib.load(dir.file("four.pli").c_str(), "");
+    ASSERT_GE(i, 1);
+    TextureSlot* s = lib.slotOf(i);
+    ASSERT_EQ(lib.setRange(i, 2, 3, 2, "", 1.0f), 0);
+    ASSERT_EQ(lib.play(i, 1), 0);
+    // The list is asked for the frame at the playing time as it is: the times
+    // before the range's first frame show the list's earlier frames.
+    struct Step {
+        double at;
+        int frame;
+        uint32_t pixel; // readPixel packs R in the low byte
+    } steps[] = {
+        {0.25, 0, 0x0000FFu},
+        {0.75, 1, 0x00FF00u},
+        {1.25, 2, 0xFF0000u},
+        {1.75, 3, 0xFFFFFFu},
+    };
+    for (const Step& st : steps) {
+        frameAt(st.at);
+        EXPECT_EQ(s->currentFrame, st.frame) << "at " << st.at;
+        EXPECT_EQ(s->image->readPixel(0, 0), st.pixel) << "at " << st.at;
+    }
+    frameAt(2.25); // past the list's end: stops on the range's last frame
+    EXPECT_EQ(s->currentFrame, 3);
+    EXPECT_EQ(s->direction, 0);
+}

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
 #include <vector>
 
+#include "media/TextureLibrary.h"
+#include "support/ImageFixtures.h"
+#include "support/TgaFixture.h"
 #include "ui/UiLayer.h"
 
 namespace {
@@ -93,5 +98,102 @@ TEST(UiLayer, SixtyFifthChildStaysOutOfTheTree) {
     UiWindow extra;
     EXPECT_EQ(parent->addChild(&extra), -1);
     EXPECT_EQ(parent->childTotal, UiWindow::kMaxChildren);
+    layer.closeAll();
+}
+
+TEST(UiLayer, RootAndSceneViewRefuseToClose) {
+    Layer layer;
+    UiWindow* bg = layer.createWindow("window", "mainBG", &layer.root, "caption", 0, 0, 1024, 768, "VI");
+    UiWindow* view =
+        layer.addWindow("mainMenu", new UiSceneView(), &layer.root, "caption", 0, 0, 1024, 768, "VI");
+    UiWindow* fg = layer.createWindow("window", "mainFG", &layer.root, "caption", 0, 0, 1024, 768, "VI");
+    EXPECT_EQ(layer.root.close(), -1);
+    EXPECT_EQ(view->close(), -1);
+    // Both are still where they were, and still found.
+    ASSERT_EQ(layer.root.childTotal, 3);
+    EXPECT_EQ(layer.root.child(0), bg);
+    EXPECT_EQ(layer.root.child(1), view);
+    EXPECT_EQ(layer.root.child(2), fg);
+    EXPECT_EQ(layer.findWindow(&layer.root, "MAINMENU"), view);
+    EXPECT_EQ(view->parent, &layer.root);
+    // Other windows close as before.
+    EXPECT_EQ(fg->close(), 0);
+    EXPECT_EQ(layer.root.childTotal, 2);
+    // The layer's shut-down takes the scene view too (the sanitizer build
+    // would report it lost otherwise).
+    layer.closeAll();
+    EXPECT_EQ(layer.root.childTotal, 0);
+}
+
+TEST(UiLayer, LastCreatedNeverNamesAClosedWindow) {
+    Layer layer;
+    struct Case {
+        const char* what;
+        bool closeParent; // close the new window's parent instead of the window
+    } cases[] = {{"the window itself", false}, {"its parent", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UiWindow* keep = layer.createWindow("window", "keep", &layer.root, "", 0, 0, 10, 10, "VI");
+        UiWindow* parent = layer.createWindow("window", "parent", &layer.root, "", 0, 0, 10, 10, "VI");
+        UiWindow* pic = layer.createWindow("window", "pic", parent, "", 0, 0, 5, 5, "VI");
+        ASSERT_EQ(layer.lastCreated, pic);
+        EXPECT_EQ(c.closeParent ? parent->close() : pic->close(), 0);
+        EXPECT_EQ(layer.lastCreated, nullptr);
+        // Closing something else leaves it alone.
+        UiWindow* next = layer.createWindow("window", "next", &layer.root, "", 0, 0, 5, 5, "VI");
+        keep->close();
+        EXPECT_EQ(layer.lastCreated, next);
+        layer.closeAll();
+        EXPECT_EQ(layer.lastCreated, nullptr);
+    }
+}
+
+TEST(UiLayer, SettingTheSamePictureAgainKeepsItPlaying) {
+    TempDir dir;
+    writeSolidTga(dir.file("r.tga"), 4, 4, 255, 0, 0);
+    writeSolidTga(dir.file("g.tga"), 4, 4, 0, 255, 0);
+    writeSolidTga(dir.file("b.tga"), 4, 4, 0, 0, 255);
+    const std::string clip = dir.file("clip.pli");
+    ASSERT_TRUE(writeText(clip, "imagesize 4 4\nimgfile \"" + dir.file("r.tga") + "\"\nimgfile \"" +
+                                    dir.file("g.tga") + "\"\nimgfile \"" + dir.file("b.tga") + "\"\n"));
+    TextureLibrary lib;
+    Layer layer;
+    layer.textureLibrary = &lib;
+    UiWindow* pic = layer.createWindow("window", "pic", &layer.root, "", 0, 0, 10, 10, "VI");
+    struct Case {
+        const char* what;
+        std::function<int(const char*)> set;
+        std::function<int()> index;
+    } cases[] = {
+        {"background", [&](const char* f) { return pic->background.setTexture(f); },
+         [&] { return pic->background.texture; }},
+        {"overlay", [&](const char* f) { return pic->overlay.setTexture(f); },
+         [&] { return pic->overlay.texture; }},
+        {"font texture", [&](const char* f) { return layer.setFontTexture(f); },
+         [&] { return layer.fontTexture; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(c.set(clip.c_str()), 0);
+        const int index = c.index();
+        TextureSlot* slot = lib.slotOf(index);
+        ASSERT_NE(slot, nullptr);
+        ASSERT_EQ(lib.setRange(index, 1, 2, 2, "loop", 1.0f), 0);
+        ASSERT_EQ(lib.play(index, 1), 0);
+
+        ASSERT_EQ(c.set(clip.c_str()), 0);
+        EXPECT_EQ(c.index(), index);
+        EXPECT_EQ(lib.slotOf(index), slot);
+        EXPECT_EQ(slot->refCount, 1);
+        EXPECT_EQ(slot->firstFrame, 1);
+        EXPECT_EQ(slot->currentFrame, 2);
+        EXPECT_EQ(slot->direction, 1);
+        EXPECT_EQ(slot->loop, 1);
+
+        // A picture that cannot be read still lets the old one go.
+        EXPECT_EQ(c.set(dir.file("missing.tga").c_str()), -1);
+        EXPECT_LE(c.index(), 0);
+        EXPECT_EQ(lib.slotOf(index), nullptr);
+    }
     layer.closeAll();
 }

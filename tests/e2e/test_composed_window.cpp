@@ -1,0 +1,233 @@
+// The whole window as the user sees it (menu bar, view and all), captured from
+// a private X server while the real program shows a scene.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "scene/SceneObject.h"
+#include "support/Process.h"
+#include "support/TgaFixture.h"
+#include "tvf/TvfWriter.h"
+
+namespace {
+const std::string kTovrel = std::string(TOVREL_BIN_DIR) + "/tovrel";
+
+// A box whose material has a 2 x 2 texture of four colours, shifted by
+// (0.5, 0.25) and tiled three times, in front of a camera. With alpha the box
+// goes through the transparent pass; every texel is opaque, so it must look
+// exactly like the same box with a texture without alpha.
+std::string writeBoxScene(const TempDir& dir, const char* name, bool withAlpha) {
+    TgaFixture t;
+    t.width = t.height = 2;
+    t.depth = withAlpha ? 32 : 24;
+    const uint8_t bgr[4][3] = {{0, 0, 255}, {0, 255, 0}, {255, 0, 0}, {0, 255, 255}};
+    for (const auto& p : bgr) {
+        t.pixels.insert(t.pixels.end(), p, p + 3);
+        if (withAlpha) t.pixels.push_back(255);
+    }
+    const std::string texture = std::string(name) + ".tga";
+    t.writeTo(dir.file(texture));
+
+    TvfWriter w;
+    w.object(kTypeGeom, "box");
+    w.mesh(
+        {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1}, {-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}},
+        {{0, 2, 1},
+         {0, 3, 2},
+         {4, 5, 6},
+         {4, 6, 7},
+         {0, 1, 5},
+         {0, 5, 4},
+         {1, 2, 6},
+         {1, 6, 5},
+         {2, 3, 7},
+         {2, 7, 6},
+         {3, 0, 4},
+         {3, 4, 7}},
+        {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}, {1, 0}, {1, 1}, {0, 1}});
+    w.meshMaterial("skin");
+    TvfMaterialDesc m;
+    m.name = "skin";
+    m.ambient = Vec3(0.2f, 0.2f, 0.2f);
+    m.diffuse = Vec3(1, 1, 1);
+    m.texture = texture;
+    m.textureOffset = Vec3(0.5f, 0.25f, 0);
+    m.textureTiling = Vec3(3, 3, 1);
+    w.material(m);
+    w.object(kTypeCamera, "cam");
+    w.position(Vec3(3, -5, 3));
+    w.camera(40.0f, 0x40000001, 1);
+    w.object(kTypeCameraTarget, "cam.target");
+    w.position(Vec3(0, 0, 0));
+    const std::string path = dir.file(std::string(name) + ".tvf");
+    w.save(path);
+    return path;
+}
+
+struct Shot {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb; // top row first
+    const uint8_t* at(int x, int y) const { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }
+    int luminance(int x, int y) const {
+        const uint8_t* p = at(x, y);
+        return (p[0] * 3 + p[1] * 6 + p[2]) / 10;
+    }
+};
+
+class ComposedWindow : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (const char* tool : {"Xvfb", "xdotool", "import"})
+            ASSERT_TRUE(haveProgram(tool))
+                << tool << " is not installed; scripts/install-deps.sh installs it";
+        ASSERT_TRUE(x.start()) << "the X server (Xvfb) did not start";
+        env = {"DISPLAY=" + x.display, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"};
+    }
+
+    std::string xdo(const std::vector<std::string>& args) {
+        std::vector<std::string> argv = {"xdotool"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return runProcess(argv, 5000, env).out;
+    }
+
+    // Position and size of the program's window, once it is there.
+    bool findWindow(int* x, int* y, int* w, int* h) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::string id = xdo({"search", "--name", "^Tovrel$"});
+            if (!id.empty()) {
+                id = id.substr(0, id.find('\n'));
+                std::istringstream shell(xdo({"getwindowgeometry", "--shell", id}));
+                std::string line;
+                while (std::getline(shell, line)) {
+                    auto value = [&](size_t skip) { return std::stoi(line.substr(skip)); };
+                    if (line.rfind("X=", 0) == 0) *x = value(2);
+                    if (line.rfind("Y=", 0) == 0) *y = value(2);
+                    if (line.rfind("WIDTH=", 0) == 0) *w = value(6);
+                    if (line.rfind("HEIGHT=", 0) == 0) *h = value(7);
+                }
+                if (*w > 0 && *h > 0) return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+    bool capture(int x, int y, int w, int h, Shot* shot) {
+        ProcessResult r = runProcess(
+            {"import", "-window", "root", "-crop",
+             std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(x) + "+" + std::to_string(y),
+             "-depth", "8", "rgb:-"},
+            20000, env);
+        if (r.exitCode != 0 || r.out.size() != static_cast<size_t>(w) * h * 3) return false;
+        shot->width = w;
+        shot->height = h;
+        shot->rgb.assign(r.out.begin(), r.out.end());
+        return true;
+    }
+
+    // Runs the program on a scene and captures its window once the picture
+    // holds still.
+    bool shootScene(const std::string& scene, Shot* shot, std::string* why) {
+        BackgroundProcess app;
+        const std::string log = logs.file("tovrel.log");
+        if (!app.start({kTovrel, scene}, env, log)) {
+            *why = "the program did not start";
+            return false;
+        }
+        int x = 0, y = 0, w = 0, h = 0;
+        if (!findWindow(&x, &y, &w, &h)) {
+            *why = "no window appeared; log: " + runProcess({"cat", log}).out;
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        Shot previous;
+        bool still = false;
+        for (int i = 0; i < 40 && !still; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            if (!capture(x, y, w, h, shot)) {
+                *why = "the screen could not be captured";
+                return false;
+            }
+            still = !previous.rgb.empty() && previous.rgb == shot->rgb;
+            previous = *shot;
+        }
+        app.signal(SIGTERM);
+        app.wait(10000);
+        if (!still) *why = "the window never held still";
+        return still;
+    }
+
+    // Keeps a capture where a failing run can be looked at.
+    static std::string keep(const Shot& s, const char* name) {
+        const std::string path = std::string(TOVREL_BINARY_DIR) + "/" + name + ".ppm";
+        if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
+            std::fprintf(f, "P6\n%d %d\n255\n", s.width, s.height);
+            std::fwrite(s.rgb.data(), 1, s.rgb.size(), f);
+            std::fclose(f);
+        }
+        return path;
+    }
+
+    XServer x;
+    TempDir logs;
+    std::vector<std::string> env;
+};
+} // namespace
+
+TEST_F(ComposedWindow, TransparentTexturedBoxLeavesTheWindowAsTheOpaqueOneDoes) {
+    TempDir dir;
+    Shot glass, solid;
+    std::string why;
+    ASSERT_TRUE(shootScene(writeBoxScene(dir, "glass", true), &glass, &why)) << why;
+    ASSERT_TRUE(shootScene(writeBoxScene(dir, "solid", false), &solid, &why)) << why;
+    ASSERT_EQ(glass.width, solid.width);
+    ASSERT_EQ(glass.height, solid.height);
+    const int W = glass.width, H = glass.height;
+    auto kept = [&] { return keep(glass, "composed_glass") + " " + keep(solid, "composed_solid"); };
+
+    // The menu bar is the same, labels and all.
+    const int menuRows = 16;
+    int menuDiffers = 0, dark = 0;
+    for (int y = 0; y < menuRows; ++y)
+        for (int x = 0; x < W; ++x) {
+            menuDiffers += std::memcmp(glass.at(x, y), solid.at(x, y), 3) != 0;
+            dark += glass.luminance(x, y) < 100;
+        }
+    EXPECT_EQ(menuDiffers, 0) << kept();
+    EXPECT_GT(dark, 20) << "no labels on the menu bar: " << kept();
+
+    // The view shows the box once, in the same place: the pixels that differ
+    // from the view's background are the same ones. (How it is lit may
+    // differ: the transparent pass sends no normals.)
+    const uint8_t* background = solid.at(W - 10, H - 10);
+    int outline = 0, area = 0;
+    int red = 0, green = 0;
+    for (int y = menuRows + 4; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const bool inGlass = std::memcmp(glass.at(x, y), background, 3) != 0;
+            const bool inSolid = std::memcmp(solid.at(x, y), background, 3) != 0;
+            area += inSolid;
+            outline += inGlass != inSolid;
+            if (inGlass) {
+                const uint8_t* p = glass.at(x, y);
+                red += p[0] > 60 && p[0] > p[1] + 30;
+                green += p[1] > 60 && p[1] > p[0] + 30;
+            }
+        }
+    EXPECT_GT(area, 2000) << "no box: " << kept();
+    EXPECT_LT(outline, area / 50) << kept();
+    // And it shows its texture, not a dark shape.
+    EXPECT_GT(red, area / 20) << kept();
+    EXPECT_GT(green, area / 20) << kept();
+}
