@@ -31,6 +31,12 @@ Engine::Engine() : viewPanelOwner(new ViewPanel), viewPanel(*viewPanelOwner) {
         return 0;
     };
     playback.refreshContext = this;
+    // Event handlers run through the script manager; onevent lines reach the
+    // sources through the dispatcher.
+    keyboardSource.setScriptManager(&scriptManager);
+    mouseSource.setScriptManager(&scriptManager);
+    timerSource.setScriptManager(&scriptManager);
+    scriptManager.setEventBinder(&eventDispatcher);
 }
 Engine::~Engine() {
     releaseLogo();
@@ -53,6 +59,19 @@ int Engine::startUp(void* inst, platform::WindowHandle window) {
     copyText(startDirectory, sizeof startDirectory, platform::currentDirectory().c_str());
     scriptManager.init(this);
     textureLibrary.init(this);
+    // Live input: the keyboard, mouse and timer start enabled.
+    keyboardSource.init(this);
+    keyboardSource.enable(1);
+    mouseSource.init(this);
+    mouseSource.enable(1);
+    // The microphone source comes here, starting disabled.
+    timerSource.init(this);
+    timerSource.enable(1);
+    eventDispatcher.init(this);
+    eventDispatcher.registerSource(&keyboardSource, 1);
+    eventDispatcher.registerSource(&mouseSource, 1);
+    // The microphone source registers here, between the mouse and the timer.
+    eventDispatcher.registerSource(&timerSource, 1);
     animationControllers.init(this);
     uiLayer.init(this);
     uiLayer.textureLibrary = &textureLibrary;
@@ -103,7 +122,13 @@ int Engine::registerProviders() {
     // name but holds its place. The application layer's "loadtvf" comes last.
     scriptManager.addProvider(&animationProvider);
     scriptManager.addProvider(&textureTranslateProvider);
+    // The backgrounds and foregrounds provider takes its place here,
+    // then the media provider.
     scriptManager.addProvider(&uiLayer);
+    scriptManager.addProvider(&mouseSource);
+    // The microphone source's provider takes its place here.
+    scriptManager.addProvider(&keyboardSource);
+    scriptManager.addProvider(&timerSource);
     loadTvfProvider.engine = this;
     scriptManager.addProvider(&loadTvfProvider);
     return 0;
@@ -112,6 +137,7 @@ int Engine::registerProviders() {
 int Engine::process() {
     // Base step
     timing.step(clockSeconds());
+    timerSource.process();
     textureLibrary.process();
     uiLayer.process();
     scriptManager.process();
@@ -133,6 +159,7 @@ int Engine::process() {
             renderer->updateInverseOrientation(&sceneSet->root);
         }
         characterManager.skinPass(&sceneSet->root);
+        timerSource.process();
         if (currentScript && hasOnProcess) scriptManager.runSub(currentScript, "OnProcess", &sceneSet->root);
     }
     return 0;
@@ -170,6 +197,12 @@ int Engine::shutDown() {
     uiLayer.closeAll();
     uiLayer.shutDown();
     animationControllers.shutDown();
+    eventDispatcher.shutDown();
+    timerSource.shutDown();
+    keyboardSource.shutDown();
+    mouseSource.shutDown();
+    // The bindings point into the script deleted above.
+    eventDispatcher.clearAllBindings();
     scriptManager.shutDown();
     sceneSet->clearScene();
     textureLibrary.shutDown();
@@ -183,7 +216,6 @@ int Engine::resizeView(int width, int height) {
 }
 
 int Engine::handleKey(int kind, int code, intptr_t keyData) {
-    (void)keyData;
     if (kind == 1 || kind == 2) {
         if (code < 0 || code > 255) return 0;
         if (kind == 1) {
@@ -222,7 +254,10 @@ int Engine::handleKey(int kind, int code, intptr_t keyData) {
             }
         }
     }
-    if (performing) return 0;
+    if (performing) {
+        keyboardSource.raiseKey(0, kind, code, keyData);
+        return 0;
+    }
     if (kind == 0) {
         if (code == 1) fitAll();     // Ctrl+A
         if (code == 26) resetView(); // Ctrl+Z

@@ -11,6 +11,10 @@
 #include "engine/AnimationProvider.h"
 #include "engine/FrameTiming.h"
 #include "engine/LoadTvfProvider.h"
+#include "input/EventDispatcher.h"
+#include "input/KeyboardSource.h"
+#include "input/MouseSource.h"
+#include "input/TimerSource.h"
 #include "base/EngineContext.h"
 #include "base/Manager.h"
 #include "media/TextureLibrary.h"
@@ -43,8 +47,12 @@ class Engine : public Manager, public EngineContext {
     AnimationProvider animationProvider;
     TextureTranslateProvider textureTranslateProvider;
     UiLayer uiLayer;
+    TimerSource timerSource;
     AnimationControllers animationControllers;
+    MouseSource mouseSource;
+    KeyboardSource keyboardSource;
     ScriptManager scriptManager;
+    EventDispatcher eventDispatcher;
     Renderer rendererObject;
     Renderer* renderer = nullptr; // null while no renderer exists
     TextureLibrary textureLibrary;

@@ -77,7 +77,9 @@ int Engine::confirmClearAll() {
 
 int Engine::clearAll() {
     if (performing) stopPerformance();
+    timerSource.clearAlarms();
     sceneSet->clearScene();
+    eventDispatcher.clearAllBindings();
     textureLibrary.freeAll();
     scriptManager.resetVariables();
     sceneLoaded = 0;
@@ -93,6 +95,9 @@ int Engine::loadScript(const char* path) {
     std::filesystem::path p(path);
     std::string folder = p.has_parent_path() ? p.parent_path().string() + "/" : std::string();
     copyText(scriptDirectory, sizeof scriptDirectory, folder.c_str());
+    // The bindings belong to the script compiled last; the old ones would
+    // point into the script deleted here.
+    eventDispatcher.clearAllBindings();
     if (currentScript) {
         scriptManager.unloadScript(currentScript);
         currentScript = nullptr;
@@ -136,6 +141,8 @@ int Engine::stopPerformance() {
     // The clip controllers let go; playback poses the scene again.
     animationControllers.stopControllers("_ROOT_", 0, 0);
     animationControllers.stopControllers("_ROOT_", 0, 1);
+    // Pending alarms do not carry over into the next performance.
+    timerSource.clearAlarms();
     textureLibrary.pauseAll();
     sceneSet->setCurrentCamera("_defaultCamera_");
     return 0;

@@ -26,7 +26,8 @@ void Engine::drawStatusOverlay() {
                         sceneSet ? sceneSet->lightCount : 0);
     renderer->printLine(1, 6, "%s",
                         sceneSet && sceneSet->scaledObjects ? "   Scaled Objs=Y" : "   Scaled Objs=N");
-    renderer->printLine(1, 7, "Mouse %5.3f,%5.3f ", 0.0, 0.0);
+    renderer->printLine(1, 7, "Mouse %5.3f,%5.3f ", static_cast<double>(mouseSource.x),
+                        static_cast<double>(mouseSource.y));
     const CameraObj* camera = sceneSet ? sceneSet->currentCamera : nullptr;
     if (camera)
         renderer->printLine(1, 8, "Camera (%s) fov (%6.2f)", camera->name,

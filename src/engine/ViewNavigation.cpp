@@ -80,11 +80,19 @@ int Engine::resetView() {
 }
 
 int Engine::handleViewMouse(int kind, unsigned flags, int x, int y, int extra) {
-    (void)extra;
     platform::Rect client;
     platform::getClientRect(viewPanel.window, &client);
     const float width = static_cast<float>(client.width()), height = static_cast<float>(client.height());
-    if (performing) return 0;
+    if (performing) {
+        // The script sees the pointer as fractions of the view, from its left
+        // and top edges, kept inside it while a button holds the capture.
+        float u = width > 0.0f ? (x - client.left) / width : 0.0f;
+        float v = height > 0.0f ? (y - client.top) / height : 0.0f;
+        u = u < 0.0f ? 0.0f : (u > 1.0f ? 1.0f : u);
+        v = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+        mouseSource.raiseMouse(kind, flags, u, v, extra & 0xFF);
+        return 0;
+    }
 
     CameraObj* camera = navigableCamera();
     const bool ctrl = (flags & platform::MK_CONTROL) != 0, shift = (flags & platform::MK_SHIFT) != 0;

@@ -12,6 +12,7 @@
 
 #include "support/Process.h"
 #include "support/TgaFixture.h"
+#include "tvf/DemoScene.h"
 
 namespace {
 const std::string kTovrel = std::string(TOVREL_BIN_DIR) + "/tovrel";
@@ -201,4 +202,72 @@ TEST(NoDisplay, ProgramSaysSoAndFails) {
     EXPECT_FALSE(r.timedOut);
     EXPECT_NE(r.exitCode, 0);
     EXPECT_NE(r.err.find("no display"), std::string::npos) << r.err;
+}
+
+namespace {
+bool isBackgroundGrey(const int rgb[3]) {
+    return std::abs(rgb[0] - 128) < 3 && std::abs(rgb[1] - 128) < 3 && std::abs(rgb[2] - 128) < 3;
+}
+} // namespace
+
+TEST_F(Desktop, PerformanceAnswersAKeyAndAClickOverTheView) {
+    // The demo puppet with a performance definition that loads it: the space
+    // bar raises the arm and hides the floor, a left click hides the hat.
+    TempDir work;
+    ASSERT_EQ(writeDemoScene(work.path), 0);
+    {
+        std::ofstream pde(work.file("live.pde"));
+        // A bare name would be looked up in the program's working folder.
+        pde << "sub OnLoad\nloadtvf('" << work.file("puppet.tvf")
+            << "');\nendsub\n"
+               "onevent KBD 0 press KEY_SPACE\nposeToFrame('puppet', 0, 110, '', 0);\n"
+               "showobject('floor', 0, 0);\nendonevent\n"
+               "onevent MOUSE 0 lbuttondown\nshowobject('hat', 0, 0);\nendonevent\n";
+    }
+    BackgroundProcess app;
+    ASSERT_TRUE(startApp(app, {work.file("live.pde")}));
+    Geometry g;
+    ASSERT_TRUE(findWindow(&g)) << appLog() << " running=" << app.running();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const std::string id = xdo({"search", "--name", "^Tovrel$"}).substr(0, 20);
+    const std::string window = id.substr(0, id.find('\n'));
+    // Points of the view, from the window's top left corner: the hat, the
+    // floor, where the raised hand goes and the arm held out at rest.
+    const int hat[2] = {446, 293}, floor[2] = {448, 476}, raised[2] = {477, 321}, resting[2] = {498, 357};
+    auto at = [&](const int p[2], int rgb[3]) { return pixel(g.x + p[0], g.y + p[1], rgb); };
+    int rgb[3];
+    ASSERT_TRUE(at(hat, rgb));
+    EXPECT_FALSE(isBackgroundGrey(rgb));
+    ASSERT_TRUE(at(floor, rgb));
+    EXPECT_FALSE(isBackgroundGrey(rgb));
+    ASSERT_TRUE(at(raised, rgb));
+    EXPECT_TRUE(isBackgroundGrey(rgb));
+    ASSERT_TRUE(at(resting, rgb));
+    EXPECT_FALSE(isBackgroundGrey(rgb));
+
+    // Not performing yet: the key reaches no script.
+    xdo({"key", "--window", window, "space"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(at(floor, rgb));
+    EXPECT_FALSE(isBackgroundGrey(rgb));
+
+    xdo({"key", "--window", window, "ctrl+g"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    xdo({"key", "--window", window, "space"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    ASSERT_TRUE(at(floor, rgb));
+    EXPECT_TRUE(isBackgroundGrey(rgb));
+    ASSERT_TRUE(at(raised, rgb));
+    EXPECT_FALSE(isBackgroundGrey(rgb));
+    ASSERT_TRUE(at(resting, rgb));
+    EXPECT_TRUE(isBackgroundGrey(rgb));
+    ASSERT_TRUE(at(hat, rgb));
+    EXPECT_FALSE(isBackgroundGrey(rgb));
+
+    click(g, 200, 200);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(at(hat, rgb));
+    EXPECT_TRUE(isBackgroundGrey(rgb));
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait(10000), 0);
 }

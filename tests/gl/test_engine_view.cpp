@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -257,4 +259,47 @@ TEST_F(EngineView, PrintLineRowZeroSitsOnTheTopLine) {
     EXPECT_GE(box[0], 100);
     EXPECT_LT(box[2], 108);
     EXPECT_GE(box[1], 50);
+}
+
+TEST_F(EngineView, ViewMouseReachesTheScriptAsClampedFractionsWhilePerforming) {
+    char path[] = "/tmp/tovrel_mouseXXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    std::FILE* f = fdopen(fd, "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("onevent MOUSE 0 move\nh = mouse(0, 'horiz');\nv = mouse(0, 'vert');\nmoves = moves + 1;\n"
+               "endonevent\nonevent MOUSE 0 lbuttondown\ndowns = downs + 1;\nendonevent\n"
+               "sub OnLoad\nmoves = 0;\ndowns = 0;\nendsub\n",
+               f);
+    std::fclose(f);
+    engine->clearAll();
+    ASSERT_EQ(engine->loadScript(path), 0);
+    std::remove(path);
+    auto number = [](const char* name) {
+        ScriptVariable* v = engine->scriptManager.findVariable(name);
+        return v ? v->value.floatValue : -1.0f;
+    };
+    Rect view;
+    getClientRect(engine->viewPanel.window, &view);
+    ASSERT_GT(view.width(), 0);
+    ASSERT_GT(view.height(), 0);
+    // Not performing: the mouse navigates, the script sees nothing.
+    engine->handleViewMouse(0, 0, view.width() / 4, view.height() / 2, 0);
+    EXPECT_EQ(number("moves"), 0.0f);
+    engine->handleKey(0, 7, 0); // Ctrl+G
+    ASSERT_EQ(engine->performing, 1);
+    engine->handleViewMouse(0, 0, view.width() / 4, view.height() / 2, 0);
+    EXPECT_FLOAT_EQ(number("h"), static_cast<float>(view.width() / 4) / view.width());
+    EXPECT_FLOAT_EQ(number("v"), static_cast<float>(view.height() / 2) / view.height());
+    // Outside the view (a captured drag): clamped to the edges.
+    engine->handleViewMouse(0, 0, view.width() * 2, -40, 0);
+    EXPECT_FLOAT_EQ(number("h"), 1.0f);
+    EXPECT_FLOAT_EQ(number("v"), 0.0f);
+    EXPECT_EQ(number("moves"), 2.0f);
+    engine->handleViewMouse(1, 0, 10, 10, 'R');
+    engine->handleViewMouse(1, 0, 10, 10, 'L');
+    EXPECT_EQ(number("downs"), 1.0f);
+    engine->handleKey(0, 7, 0);
+    EXPECT_EQ(engine->performing, 0);
+    engine->clearAll();
 }

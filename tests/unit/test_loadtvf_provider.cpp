@@ -41,11 +41,12 @@ TEST(LoadTvfProvider, EngineRegistersItWithTheScriptManager) {
     Engine engine;
     EXPECT_EQ(engine.scriptManager.providerCount(), 0);
     engine.registerProviders();
-    // Animation, texture translation, the in-scene UI (which holds its place
-    // without answering a name); "loadtvf" is last.
-    EXPECT_EQ(engine.scriptManager.providerCount(), 4);
+    // Animation, texture translation, the in-scene UI and the keyboard (which
+    // hold their places without answering a name), the mouse, the timer;
+    // "loadtvf" is last.
+    EXPECT_EQ(engine.scriptManager.providerCount(), 7);
     engine.registerProviders(); // registering again adds nothing
-    EXPECT_EQ(engine.scriptManager.providerCount(), 4);
+    EXPECT_EQ(engine.scriptManager.providerCount(), 7);
     char signature[FunctionProvider::kSignatureSize];
     EXPECT_EQ(engine.scriptManager.querySignature("loadtvf", signature), 0);
     EXPECT_STREQ(signature, "S");
