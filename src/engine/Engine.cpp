@@ -143,6 +143,8 @@ int Engine::render() {
     if (sceneLoaded) {
         uiLayer.draw();
     } else {
+        // No scene drawn: the overlay must not keep the last scene's count.
+        renderer->trianglesDrawn = 0;
         renderer->setClearColour(0.5f, 0.5f, 0.5f);
         renderer->clearColour[3] = 1.0f;
         int W = renderer->viewport[2], H = renderer->viewport[3];

@@ -106,6 +106,9 @@ class Engine : public Manager {
     // Mouse over the 3D view: kind 0 move, 1 button down, 2 button up.
     // Ctrl+Shift drag orbits the default camera, Shift drag pans, Ctrl drag dollies.
     int handleViewMouse(int kind, unsigned flags, int x, int y, int extra);
+    // The mouse wheel over the view dollies the default camera: each notch
+    // away from the user (delta 120) moves it a tenth closer to its target.
+    int wheelView(int delta);
     // Frames the visible scene with the default camera; -1 when another camera is current.
     int fitAll();
     // Puts the default camera back in front of the scene and frames it.

@@ -55,6 +55,10 @@ LRESULT panelWindowProc(WindowHandle window, unsigned message, WPARAM wParam, LP
                       static_cast<unsigned>(wParam));
         return 0;
     }
+    case WM_MOUSEWHEEL:
+        p->onMouseWheel(static_cast<int16_t>(hiWord(wParam)), xFromLParam(lParam), yFromLParam(lParam),
+                        static_cast<unsigned>(loWord(wParam)));
+        return 0;
     case WM_SIZE:
         if (p->onSize(static_cast<int>(loWord(static_cast<uintptr_t>(lParam))),
                       static_cast<int>(hiWord(static_cast<uintptr_t>(lParam))), static_cast<int>(wParam)))

@@ -31,6 +31,10 @@ class Panel {
     virtual void onButtonUp(char button, int x, int y, unsigned keyFlags) {
         (void)button, (void)x, (void)y, (void)keyFlags;
     }
+    // WM_MOUSEWHEEL: delta in 120ths of a notch, positive away from the user.
+    virtual void onMouseWheel(int delta, int x, int y, unsigned keyFlags) {
+        (void)delta, (void)x, (void)y, (void)keyFlags;
+    }
     virtual int onSize(int width, int height, int sizeType) {
         (void)width, (void)height, (void)sizeType;
         return 0;

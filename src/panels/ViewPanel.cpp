@@ -26,6 +26,11 @@ void ViewPanel::onButtonUp(char button, int x, int y, unsigned keyFlags) {
     if (engine) engine->handleViewMouse(2, keyFlags, x, y, button);
 }
 
+void ViewPanel::onMouseWheel(int delta, int x, int y, unsigned keyFlags) {
+    (void)x, (void)y, (void)keyFlags;
+    if (engine) engine->wheelView(delta);
+}
+
 void ViewPanel::setDisplayMode(int mode) {
     displayMode = mode;
     layoutPanels(engine, 1);

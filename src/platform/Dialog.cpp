@@ -20,8 +20,14 @@ std::vector<Dialog*>& dialogs() {
 }
 
 LRESULT dialogWndProc(WindowHandle window, unsigned message, WPARAM wParam, LPARAM lParam) {
-    Dialog* d = dialogFromWindow(window);
-    if (d && d->proc) return d->proc(d, message, wParam, lParam);
+    Dialog* d = window ? window->dialog : nullptr;
+    if (d && d->proc) {
+        // The procedure may close the window the dialog lives in.
+        holdDialog(d);
+        LRESULT r = d->proc(d, message, wParam, lParam);
+        releaseDialog(d);
+        return r;
+    }
     return defWindowProc(window, message, wParam, lParam);
 }
 
@@ -94,18 +100,45 @@ Dialog* createDialog(int templateId, WindowHandle parent, DialogProc proc, void*
     // Without a parent the dialog's window stands alone (modal dialogs, tests).
     WindowHandle owner = parent && isWindow(parent) ? parent : nullptr;
     d->window = createChildWindow(owner, "#dialog", dialogWndProc, 0, 0, t->width, t->height, false);
+    if (d->window) d->window->dialog = d;
     showWindow(d->window, false);
-    if (d->proc) d->proc(d, WM_INITDIALOG, 0, 0);
+    // The caller's parameter comes with WM_INITDIALOG, as it does on the desktop.
+    if (d->proc) sendMessage(d->window, WM_INITDIALOG, 0, reinterpret_cast<LPARAM>(userData));
     return d;
 }
 
 void destroyDialog(Dialog* dialog) {
     auto& ds = dialogs();
+    if (std::find(ds.begin(), ds.end(), dialog) == ds.end()) return;
+    // Destroying the window takes the dialog with it (windowDestroyed).
+    if (dialog->window && isWindow(dialog->window)) {
+        destroyWindow(dialog->window);
+        return;
+    }
+    windowDestroyed(dialog);
+}
+
+void windowDestroyed(Dialog* dialog) {
+    auto& ds = dialogs();
     auto it = std::find(ds.begin(), ds.end(), dialog);
     if (it == ds.end()) return;
     ds.erase(it);
-    if (dialog->window) destroyWindow(dialog->window);
-    delete dialog;
+    if (dialog->window) dialog->window->dialog = nullptr;
+    dialog->window = nullptr;
+    dialog->detached = true;
+    // A modal loop waiting on it ends as if the dialog had been cancelled.
+    if (!dialog->ended) endDialog(dialog, IDCANCEL);
+    if (dialog->holds == 0) delete dialog;
+}
+
+void holdDialog(Dialog* dialog) {
+    if (dialog) dialog->holds++;
+}
+
+void releaseDialog(Dialog* dialog) {
+    if (!dialog) return;
+    dialog->holds--;
+    if (dialog->holds <= 0 && dialog->detached) delete dialog;
 }
 
 void endDialog(Dialog* dialog, int result) {
@@ -244,6 +277,20 @@ void dragSlider(Dialog* d, int id, int pos) {
     unsigned p = static_cast<unsigned>(c->scrollPos);
     postMessage(d->window, WM_HSCROLL, makeWParam(SB_THUMBTRACK, p), id);
     postMessage(d->window, WM_HSCROLL, makeWParam(SB_THUMBPOSITION, p), id);
+}
+
+} // namespace platform
+
+namespace platform {
+
+int pressDefaultButton(Dialog* d) {
+    if (!d) return -1;
+    for (Control& c : d->controls) {
+        if (c.tmpl.type != ControlType::DefButton || !c.enabled || !c.visible) continue;
+        pressControl(d, c.tmpl.id);
+        return 0;
+    }
+    return -1;
 }
 
 } // namespace platform

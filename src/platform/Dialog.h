@@ -52,6 +52,9 @@ struct Control {
     int scrollMin = 0, scrollMax = 100, scrollPos = 0;
     bool enabled = true;
     bool visible = true;
+    // Filled in by the view each time it draws the control: how far a list
+    // can scroll sideways to show its longest line (0 when everything fits).
+    int viewScrollMaxX = 0;
 };
 
 class Dialog;
@@ -69,6 +72,11 @@ class Dialog {
     bool modal = false;
     bool ended = false;
     int result = 0;
+    // A dialog lives as long as its window: destroying the window (or any of
+    // its ancestors) takes the dialog out of the live list and frees it, once
+    // no call that holds it (its own procedure, a modal loop) is still running.
+    int holds = 0;
+    bool detached = false;
 
     Control* control(int id);
     const Control* control(int id) const;
@@ -81,6 +89,11 @@ void destroyDialog(Dialog* dialog);
 // Every live dialog, in creation order (the UI view draws them).
 const std::vector<Dialog*>& liveDialogs();
 Dialog* dialogFromWindow(WindowHandle window);
+
+// Keeps a dialog's memory alive across a call that may destroy its window;
+// releaseDialog frees it when the window went meanwhile.
+void holdDialog(Dialog* dialog);
+void releaseDialog(Dialog* dialog);
 
 // A modal dialog: runs until endDialog and returns its result (the responder,
 // when installed, answers instead; see Modal.h). -1 when the template is unknown.
@@ -110,5 +123,8 @@ void pressControl(Dialog* d, int id);                      // buttons, check box
 void typeIntoControl(Dialog* d, int id, const char* text); // edit fields: EN_CHANGE
 void selectListItem(Dialog* d, int id, int index); // list and combo boxes: LBN_SELCHANGE / CBN_SELCHANGE
 void dragSlider(Dialog* d, int id, int pos);       // WM_HSCROLL with SB_THUMBTRACK then SB_THUMBPOSITION
+// Enter in a dialog: presses its default button (the first one that is shown
+// and enabled). 0, or -1 when the dialog has none.
+int pressDefaultButton(Dialog* d);
 
 } // namespace platform

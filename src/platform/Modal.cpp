@@ -41,7 +41,7 @@ void runModalLoop(ModalDraw& draw, const std::function<bool()>& done) {
         }
         compositeSurfaces();
         uiRenderDrawData();
-        SDL_GL_SwapWindow(s.sdlWindow);
+        swapMainWindow();
         // A close request while a modal window is up answers it like Cancel
         // and is then handled by the main window after the modal call.
         for (const Msg& d : deferred)
@@ -95,6 +95,7 @@ int dialogBox(int templateId, WindowHandle, DialogProc proc, void* userData) {
     if (!findDialogTemplate(templateId)) return -1;
     Dialog* d = createDialog(templateId, nullptr, proc, userData);
     if (!d) return -1;
+    holdDialog(d);
     d->modal = true;
     int result = IDCANCEL;
     if (responder()) {
@@ -117,6 +118,7 @@ int dialogBox(int templateId, WindowHandle, DialogProc proc, void* userData) {
         std::fprintf(stderr, "%s: dialog needs a person; cancelled\n", d->caption.c_str());
     }
     destroyDialog(d);
+    releaseDialog(d);
     return result;
 }
 
@@ -131,6 +133,8 @@ int getOpenFileName(OpenFileName* ofn) {
     if (responder()) {
         answer = responder()(req);
     } else if (haveUi()) {
+        // No answer yet: the loop runs until the dialog gives one.
+        answer = 0;
         FileDialogState fs;
         uiStartFileDialog(&fs, *ofn);
         ModalDraw draw = [&]() { return uiDrawFileDialog(&fs, req.caption.c_str(), &answer); };

@@ -6,6 +6,7 @@
 #include <imgui.h>
 #include <imgui_impl_opengl2.h>
 #include <imgui_impl_sdl.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -19,6 +20,8 @@ namespace platform {
 namespace {
 bool gTopModal = false;
 bool gCancelTop = false;
+// Escape and Enter pressed since the last frame (see PlatformState).
+bool gEscape = false, gEnter = false;
 
 void label(const char* text, char* out, int size) {
     stripMnemonic(text, out, size);
@@ -56,6 +59,7 @@ void drawMenuItems(const std::vector<MenuItem>& items, WindowRec* target) {
 
 void drawMenuBar(bool enabled) {
     PlatformState& s = state();
+    s.menuOpen = false;
     if (!s.main || !s.main->menu) return;
     if (!enabled) ImGui::BeginDisabled();
     if (ImGui::BeginMainMenuBar()) {
@@ -64,12 +68,18 @@ void drawMenuBar(bool enabled) {
             label(popup.text, text, sizeof text);
             ImGui::PushID(&popup);
             if (ImGui::BeginMenu(text)) {
+                s.menuOpen = true;
                 drawMenuItems(popup.submenu, s.main);
                 ImGui::EndMenu();
             }
             ImGui::PopID();
         }
         ImGui::EndMainMenuBar();
+    }
+    // Escape closes an open menu, submenus and all, as on the desktop.
+    if (s.menuOpen && gEscape) {
+        ImGui::ClosePopupToLevel(0, true);
+        ImGui::FocusWindow(nullptr);
     }
     if (!enabled) ImGui::EndDisabled();
 }
@@ -130,7 +140,8 @@ void drawControl(Dialog* d, Control& c, ImVec2 origin) {
         break;
     }
     case ControlType::ListBox:
-        if (ImGui::BeginListBox("##list", size)) {
+        // A frame of its own that scrolls sideways too, so long lines can be read.
+        if (ImGui::BeginChildFrame(ImGui::GetID("##list"), size, ImGuiWindowFlags_HorizontalScrollbar)) {
             for (size_t i = 0; i < c.items.size(); ++i) {
                 ImGui::PushID(static_cast<int>(i));
                 bool selected = static_cast<int>(i) == c.selection;
@@ -141,8 +152,9 @@ void drawControl(Dialog* d, Control& c, ImVec2 origin) {
                 }
                 ImGui::PopID();
             }
-            ImGui::EndListBox();
+            c.viewScrollMaxX = static_cast<int>(ImGui::GetScrollMaxX());
         }
+        ImGui::EndChildFrame();
         break;
     case ControlType::ComboBox: {
         const char* preview = c.selection >= 0 && c.selection < static_cast<int>(c.items.size())
@@ -229,8 +241,12 @@ bool takeCancel() {
     return false;
 }
 
+// Escape or Enter for the topmost modal window.
 bool keyPressed(ImGuiKey key) {
-    return gTopModal && ImGui::IsKeyPressed(ImGui::GetKeyIndex(key), false);
+    if (!gTopModal) return false;
+    if (key == ImGuiKey_Escape) return gEscape;
+    if (key == ImGuiKey_Enter || key == ImGuiKey_KeyPadEnter) return gEnter;
+    return false;
 }
 
 void scanDirectory(FileDialogState* fs) {
@@ -324,7 +340,16 @@ int uiMenuBarHeight() {
 }
 
 void uiProcessEvent(const SDL_Event& e) {
-    if (state().uiReady) ImGui_ImplSDL2_ProcessEvent(&e);
+    if (!state().uiReady) return;
+    ImGui_ImplSDL2_ProcessEvent(&e);
+    if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) {
+        // The backend reads the modifiers as they are when the event is
+        // handled, which may be after Ctrl was already let go.
+        ImGuiIO& io = ImGui::GetIO();
+        io.KeyShift = (e.key.keysym.mod & KMOD_SHIFT) != 0;
+        io.KeyCtrl = (e.key.keysym.mod & KMOD_CTRL) != 0;
+        io.KeyAlt = (e.key.keysym.mod & KMOD_ALT) != 0;
+    }
 }
 
 bool uiWantsMouse() {
@@ -339,7 +364,16 @@ void uiBuildFrame() {
     if (!s.uiReady) return;
     ImGui_ImplOpenGL2_NewFrame();
     ImGui_ImplSDL2_NewFrame();
+    // The pointer position as the window's own events give it: the backend
+    // asks the window system for a global position and the window's place,
+    // which a display without a window manager reports wrongly, so hovering
+    // (menus, double clicks) would follow the pointer only on clicks.
+    if (s.pointerX >= 0 && s.pointerY >= 0)
+        ImGui::GetIO().MousePos = ImVec2(static_cast<float>(s.pointerX), static_cast<float>(s.pointerY));
     ImGui::NewFrame();
+    gEscape = s.escapePressed;
+    gEnter = s.enterPressed;
+    s.escapePressed = s.enterPressed = false;
     bool modal = !s.modalStack.empty();
     drawMenuBar(!modal);
     if (modal) ImGui::BeginDisabled();
@@ -408,6 +442,8 @@ void uiDrawModalDialog(Dialog* d) {
     ImGui::End();
     if (keyPressed(ImGuiKey_Escape) || takeCancel())
         postMessage(d->window, WM_COMMAND, makeWParam(IDCANCEL, BN_CLICKED), 0);
+    else if (keyPressed(ImGuiKey_Enter))
+        pressDefaultButton(d);
 }
 
 void uiStartFileDialog(FileDialogState* fs, const OpenFileName& ofn) {

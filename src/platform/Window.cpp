@@ -158,7 +158,82 @@ void postClientSize(WPARAM kind) {
         Msg{s.main, WM_SIZE, kind, makeLParam(static_cast<unsigned>(w), static_cast<unsigned>(h))});
 }
 
+void applySwapInterval() {
+    PlatformState& s = state();
+    if (!s.glContext) return;
+    if (!s.vsync) {
+        SDL_GL_SetSwapInterval(0);
+        return;
+    }
+    // Adaptive sync lets a late frame go out at once instead of waiting a
+    // whole period; not every driver has it.
+    if (SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
+}
+
+// The display's refresh period in performance-counter ticks (60 Hz when the
+// display does not say).
+Uint64 refreshPeriod() {
+    PlatformState& s = state();
+    int rate = 0;
+    SDL_DisplayMode mode;
+    int display = s.sdlWindow ? SDL_GetWindowDisplayIndex(s.sdlWindow) : 0;
+    if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0) rate = mode.refresh_rate;
+    if (rate < 20 || rate > 500) rate = 60;
+    return SDL_GetPerformanceFrequency() / static_cast<Uint64>(rate);
+}
 } // namespace
+
+void swapMainWindow() {
+    PlatformState& s = state();
+    if (!s.sdlWindow) return;
+    SDL_GL_SwapWindow(s.sdlWindow);
+    Uint64 now = SDL_GetPerformanceCounter();
+    if (s.vsync && s.lastSwap) {
+        // A driver that cannot wait for the display (software GL, virtual
+        // displays) returns at once; sleeping out the rest of the period keeps
+        // the frames even and the machine quiet all the same.
+        Uint64 period = refreshPeriod();
+        Uint64 spent = now - s.lastSwap;
+        if (spent < period) {
+            Uint64 ms = (period - spent) * 1000 / SDL_GetPerformanceFrequency();
+            if (ms > 0) SDL_Delay(static_cast<Uint32>(ms));
+            now = SDL_GetPerformanceCounter();
+        }
+    }
+    s.lastSwap = now;
+}
+
+void setVsync(bool on) {
+    state().vsync = on;
+    applySwapInterval();
+}
+
+bool vsyncEnabled() {
+    return state().vsync;
+}
+
+void setWindowIcon(WindowHandle window, int width, int height, int channels, const uint8_t* pixels) {
+    PlatformState& s = state();
+    if (window != s.main || !s.sdlWindow || !pixels || width <= 0 || height <= 0 || width > 1024 ||
+        height > 1024 || (channels != 3 && channels != 4))
+        return;
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!icon) return;
+    auto* dst = static_cast<uint8_t*>(icon->pixels);
+    for (int y = 0; y < height; ++y) {
+        // The surface's first row is the picture's top row.
+        const uint8_t* src = pixels + static_cast<size_t>(height - 1 - y) * width * channels;
+        uint8_t* row = dst + static_cast<size_t>(y) * icon->pitch;
+        for (int x = 0; x < width; ++x) {
+            row[x * 4 + 0] = src[x * channels + 0];
+            row[x * 4 + 1] = src[x * channels + 1];
+            row[x * 4 + 2] = src[x * channels + 2];
+            row[x * 4 + 3] = channels == 4 ? src[x * channels + 3] : 255;
+        }
+    }
+    SDL_SetWindowIcon(s.sdlWindow, icon);
+    SDL_FreeSurface(icon);
+}
 
 void mainClientSize(int* width, int* height) {
     PlatformState& s = state();
@@ -230,8 +305,7 @@ WindowHandle createMainWindow(const char* className, const char* title, int widt
         s.sdlWindow = nullptr;
         return nullptr;
     }
-    // No vertical sync: the loop produces frames as fast as the machine allows.
-    SDL_GL_SetSwapInterval(0);
+    applySwapInterval();
     if (!loadFramebufferFunctions())
         std::fprintf(stderr, "Tovrel: this OpenGL has no framebuffer objects; the 3D view stays empty\n");
 
@@ -285,6 +359,7 @@ void destroyWindow(WindowHandle window) {
     while (!window->children.empty())
         destroyWindow(window->children.back());
     sendMessage(window, WM_DESTROY, 0, 0);
+    if (window->dialog) windowDestroyed(window->dialog);
     if (window->parent) {
         auto& siblings = window->parent->children;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), window), siblings.end());
@@ -427,8 +502,34 @@ void pumpEvents() {
     bool modal = s.modalDepth > 0;
     SDL_Event e;
     std::vector<Msg> keyMsgs;
-    while (SDL_PollEvent(&e)) {
-        uiProcessEvent(e);
+    for (const SDL_Event& held : s.heldKeyUps)
+        uiProcessEvent(held);
+    s.heldKeyUps.clear();
+    std::vector<SDL_Scancode> downNow;
+    bool endOfFrame = false;
+    while (!endOfFrame && SDL_PollEvent(&e)) {
+        // A click ends the frame's input: the next click comes in a frame of
+        // its own, so the UI sees every click, and two of them as a double
+        // click, however long a frame takes.
+        if (e.type == SDL_MOUSEBUTTONUP) endOfFrame = true;
+        if (e.type == SDL_KEYDOWN) downNow.push_back(e.key.keysym.scancode);
+        if (e.type == SDL_KEYUP &&
+            std::find(downNow.begin(), downNow.end(), e.key.keysym.scancode) != downNow.end())
+            s.heldKeyUps.push_back(e);
+        else
+            uiProcessEvent(e);
+        if (e.type == SDL_MOUSEMOTION) {
+            s.pointerX = e.motion.x;
+            s.pointerY = e.motion.y;
+        } else if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) {
+            s.pointerX = e.button.x;
+            s.pointerY = e.button.y;
+        } else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_LEAVE) {
+            s.pointerX = s.pointerY = -1;
+        } else if (e.type == SDL_KEYDOWN && !e.key.repeat) {
+            if (e.key.keysym.sym == SDLK_ESCAPE) s.escapePressed = true;
+            if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) s.enterPressed = true;
+        }
         switch (e.type) {
         case SDL_QUIT:
             s.queue.push_back(Msg{s.main, WM_CLOSE, 0, 0});
@@ -463,6 +564,8 @@ void pumpEvents() {
         case SDL_KEYUP:
         case SDL_TEXTINPUT:
             if (modal || uiWantsKeyboard()) break;
+            // Escape while a menu is open only closes the menu.
+            if (s.menuOpen && e.type != SDL_TEXTINPUT && e.key.keysym.sym == SDLK_ESCAPE) break;
             keyMsgs.clear();
             s.keys.translate(e, s.main, keyMsgs);
             for (const Msg& m : keyMsgs)
@@ -514,7 +617,7 @@ void endPass() {
         uiRenderDrawData();
         s.uiFrameOpen = false;
     }
-    SDL_GL_SwapWindow(s.sdlWindow);
+    swapMainWindow();
 }
 
 void compositeSurfaces() {

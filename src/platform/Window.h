@@ -42,6 +42,15 @@ void getWindowRect(WindowHandle window, Rect* rect); // in the main window's cli
 void setWindowUserData(WindowHandle window, void* data);
 void* getWindowUserData(WindowHandle window);
 void setWindowTitle(WindowHandle window, const char* title);
+// Main window only: the icon the window system shows for it. Pixels in the
+// program's picture layout: bottom row first, R, G, B[, A] (channels 3 or 4).
+void setWindowIcon(WindowHandle window, int width, int height, int channels, const uint8_t* pixels);
+// Frames follow the display's refresh (on by default): the swap waits for
+// vertical sync, adaptive where the driver offers it, and where the driver
+// cannot wait the pass sleeps out the rest of the refresh period. Off, frames
+// come as fast as the machine allows (benchmarks, batch runs).
+void setVsync(bool on);
+bool vsyncEnabled();
 // Main window only: ask the window system to iconify or restore it.
 void minimizeWindow(WindowHandle window);
 void restoreWindow(WindowHandle window);

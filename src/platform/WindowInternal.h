@@ -47,8 +47,21 @@ struct PlatformState {
     bool uiReady = false;
     bool uiFrameOpen = false;
     int menuHeight = 0;
+    bool menuOpen = false; // a menu of the menu bar was open in the last frame
+    // Where the pointer is over the main window, from the window system's own
+    // events (-1 when outside): the UI takes it from here.
+    int pointerX = -1, pointerY = -1;
+    // Escape and Enter pressed since the last UI frame. A quick press and
+    // release can fall between two frames, where the UI's own key state
+    // would never see the key down.
+    bool escapePressed = false, enterPressed = false;
+    // Key releases held back for the UI until its next frame, so that it sees
+    // every key down for at least one frame.
+    std::vector<SDL_Event> heldKeyUps;
     WindowRec* mouseCapture = nullptr;
     int modalDepth = 0;
+    bool vsync = true;
+    Uint64 lastSwap = 0; // performance-counter time of the last swap
     std::vector<ModalDraw*> modalStack;
 };
 
@@ -63,12 +76,21 @@ void mainClientSize(int* width, int* height);
 // Dear ImGui side (UiView.cpp).
 bool uiInit();
 void uiShutdown();
+// Hands the UI one event; key events carry their own modifier state, which
+// the UI takes from the event (not from the window system's state now).
 void uiProcessEvent(const SDL_Event& e);
 bool uiWantsMouse();
 bool uiWantsKeyboard();
 void uiBuildFrame(); // menu, dialogs and the open modal windows
 void uiRenderDrawData();
 int uiMenuBarHeight();
+
+// Called while a dialog's window is destroyed: the dialog leaves the live
+// list and is freed once nothing holds it (Dialog.cpp).
+void windowDestroyed(Dialog* dialog);
+
+// Swaps the main window's buffers, paced to the display when vsync is on.
+void swapMainWindow();
 
 // GL surfaces (Window.cpp).
 void compositeSurfaces();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <GL/gl.h>
@@ -14,6 +15,8 @@
 #include "engine/Resources.h"
 #include "image/TgaReader.h"
 #include "platform/Window.h"
+#include "support/TgaFixture.h"
+#include "tvf/TvfSamples.h"
 
 using namespace platform;
 
@@ -256,4 +259,22 @@ TEST_F(EngineView, PrintLineRowZeroSitsOnTheTopLine) {
     EXPECT_GE(box[0], 100);
     EXPECT_LT(box[2], 108);
     EXPECT_GE(box[1], 50);
+}
+
+TEST_F(EngineView, AfterCloseTheOverlayCountsNoTriangles) {
+    TempDir dir;
+    std::string path = dir.file("scene.tvf");
+    ASSERT_EQ(sampleEveryBlockKind().save(path), 0);
+    engine->clearAll();
+    ASSERT_EQ(engine->loadTvf(path.c_str()), 0);
+    engine->process();
+    engine->render();
+    EXPECT_GT(engine->renderer->trianglesDrawn, 0);
+    // File > Close: the logo comes back and the overlay's count with it goes to 0.
+    engine->clearAll();
+    engine->diagnosticMode = 1;
+    engine->process();
+    engine->render();
+    engine->diagnosticMode = 0;
+    EXPECT_EQ(engine->renderer->trianglesDrawn, 0);
 }
