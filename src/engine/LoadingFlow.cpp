@@ -9,6 +9,7 @@
 #include "platform/Dialog.h"
 #include "platform/Modal.h"
 #include "platform/Paths.h"
+#include "platform/Window.h"
 
 namespace {
 constexpr int kLoadWarningsDialog = 149;
@@ -134,6 +135,7 @@ int Engine::startPerformance() {
 
 int Engine::stopPerformance() {
     performing = 0;
+    platform::setCursorHidden(viewPanel.window, false);
     // The clip controllers let go; playback poses the scene again.
     animationControllers.stopControllers("_ROOT_", 0, 0);
     animationControllers.stopControllers("_ROOT_", 0, 1);

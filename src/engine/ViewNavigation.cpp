@@ -110,7 +110,11 @@ int Engine::handleViewMouse(int kind, unsigned flags, int x, int y, int extra) {
     platform::Rect client;
     platform::getClientRect(viewPanel.window, &client);
     const float width = static_cast<float>(client.width()), height = static_cast<float>(client.height());
-    if (performing) return 0;
+    // During a performance the mouse is the performer's: no pointer over the view.
+    if (performing) {
+        platform::setCursorHidden(viewPanel.window, true);
+        return 0;
+    }
 
     CameraObj* camera = navigableCamera();
     const bool ctrl = (flags & platform::MK_CONTROL) != 0, shift = (flags & platform::MK_SHIFT) != 0;

@@ -94,15 +94,27 @@ void Panel::move(int x, int y, int width, int height) {
     onSize(width, height, 0);
 }
 
+unsigned Panel::styleOfKind(int panelKind) {
+    switch (panelKind) {
+    case 1:
+        return WS_POPUP | WS_VISIBLE;
+    case 2:
+        return WS_OVERLAPPEDWINDOW | WS_VISIBLE;
+    default:
+        return WS_CHILD | WS_VISIBLE;
+    }
+}
+
 void Panel::show() {
     if (window) {
         showWindow(window, true);
     } else {
         PanelCreateParams params;
+        params.style = styleOfKind(kind);
         adjustCreate(&params);
         gCreating = this;
-        window = createChildWindow(parent, params.className, panelWindowProc, params.x, params.y,
-                                   params.width, params.height, params.glSurface);
+        window = createWindow(parent, params.className, params.title, params.style, panelWindowProc, params.x,
+                              params.y, params.width, params.height, params.glSurface);
         gCreating = nullptr;
         if (window) createContents();
     }

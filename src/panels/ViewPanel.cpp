@@ -46,6 +46,7 @@ void layoutPanels(Engine* engine, int viewOnly) {
     // Until the docked play and list panels exist, the view takes the whole
     // client area.
     int x0 = 0, y0 = 0, w = W, h = H;
+    if (engine->viewPanel.displayMode == 1) platform::screenSize(&w, &h);
     if (engine->viewPanel.displayMode == 2) {
         w = 800;
         h = 600;

@@ -16,9 +16,14 @@ ModalResponder& responder() {
     return r;
 }
 
+// A person can answer only on a display someone looks at: SDL's offscreen
+// and dummy drivers draw where nobody sees, so there the default answer is
+// given at once (unless a responder answers).
 bool haveUi() {
     PlatformState& s = state();
-    return s.main && s.uiReady && s.sdlWindow;
+    if (!s.main || !s.uiReady || !s.sdlWindow) return false;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return !(driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0));
 }
 
 // The nested loop of a modal call: pumps events (input reaches only the modal
@@ -140,6 +145,8 @@ int getOpenFileName(OpenFileName* ofn) {
         ModalDraw draw = [&]() { return uiDrawFileDialog(&fs, req.caption.c_str(), &answer); };
         runModalLoop(draw, [&]() { return answer != 0; });
         chosen = fs.result;
+    } else {
+        std::fprintf(stderr, "%s: choosing a file needs a person; cancelled\n", req.caption.c_str());
     }
     if (answer != IDOK || chosen.empty()) return 0;
     std::error_code ec;

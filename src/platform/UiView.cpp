@@ -88,6 +88,58 @@ void post(Dialog* d, unsigned message, WPARAM w, LPARAM l) {
     postMessage(d->window, message, w, l);
 }
 
+// A horizontal scroll bar: arrows at both ends send line requests, the track
+// beside the thumb page requests, and dragging the thumb thumb requests. The
+// bar shows the dialog's position except while its thumb is dragged.
+void drawScrollBar(Dialog* d, Control& c, ImVec2 size) {
+    const int id = c.tmpl.id;
+    const float arrow = std::min(size.y, size.x / 3.0f);
+    if (ImGui::ArrowButton("##left", ImGuiDir_Left)) scrollControl(d, id, SB_LINELEFT);
+    ImGui::SameLine(0, 0);
+    ImVec2 trackPos = ImGui::GetCursorScreenPos();
+    float trackWidth = std::max(1.0f, size.x - 2.0f * arrow);
+    ImGui::InvisibleButton("##track", ImVec2(trackWidth, size.y));
+    bool active = ImGui::IsItemActive();
+    int lo = std::min(c.scrollMin, c.scrollMax), hi = std::max(c.scrollMin, c.scrollMax);
+    int range = std::max(1, hi - lo);
+    float thumbWidth = std::max(size.y, trackWidth / 8.0f);
+    float travel = std::max(1.0f, trackWidth - thumbWidth);
+    int shown = c.tracking ? c.trackPos : c.scrollPos;
+    float thumbX = trackPos.x + travel * static_cast<float>(shown - lo) / static_cast<float>(range);
+    ImGuiIO& io = ImGui::GetIO();
+    if (ImGui::IsItemActivated()) {
+        float x = io.MousePos.x;
+        if (x < thumbX) {
+            scrollControl(d, id, SB_PAGELEFT);
+        } else if (x > thumbX + thumbWidth) {
+            scrollControl(d, id, SB_PAGERIGHT);
+        } else {
+            c.tracking = true;
+            c.trackPos = c.scrollPos;
+        }
+    }
+    if (c.tracking && active && io.MouseDelta.x != 0.0f) {
+        float rel = (io.MousePos.x - trackPos.x - thumbWidth / 2.0f) / travel;
+        int pos = lo + static_cast<int>(std::clamp(rel, 0.0f, 1.0f) * static_cast<float>(range) + 0.5f);
+        if (pos != c.trackPos) {
+            c.trackPos = pos;
+            scrollControl(d, id, SB_THUMBTRACK, pos);
+        }
+    }
+    if (c.tracking && !active) {
+        c.tracking = false;
+        scrollControl(d, id, SB_THUMBPOSITION, c.trackPos);
+    }
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    draw->AddRectFilled(trackPos, ImVec2(trackPos.x + trackWidth, trackPos.y + size.y),
+                        ImGui::GetColorU32(ImGuiCol_ScrollbarBg));
+    draw->AddRectFilled(ImVec2(thumbX, trackPos.y + 1), ImVec2(thumbX + thumbWidth, trackPos.y + size.y - 1),
+                        ImGui::GetColorU32(active ? ImGuiCol_ScrollbarGrabActive : ImGuiCol_ScrollbarGrab),
+                        2.0f);
+    ImGui::SameLine(0, 0);
+    if (ImGui::ArrowButton("##right", ImGuiDir_Right)) scrollControl(d, id, SB_LINERIGHT);
+}
+
 void drawControl(Dialog* d, Control& c, ImVec2 origin) {
     if (!c.visible) return;
     const ControlTemplate& t = c.tmpl;
@@ -112,9 +164,14 @@ void drawControl(Dialog* d, Control& c, ImVec2 origin) {
         break;
     }
     case ControlType::Button:
-    case ControlType::DefButton:
+    case ControlType::DefButton: {
+        // The default button wears a frame, as on the desktop.
+        bool isDefault = c.isDefaultButton();
+        if (isDefault) ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 2.0f);
         if (ImGui::Button(text, size)) post(d, WM_COMMAND, makeWParam(id, BN_CLICKED), 0);
+        if (isDefault) ImGui::PopStyleVar();
         break;
+    }
     case ControlType::CheckBox: {
         bool v = c.check != 0;
         if (ImGui::Checkbox(text, &v)) {
@@ -133,7 +190,8 @@ void drawControl(Dialog* d, Control& c, ImVec2 origin) {
         char buf[256];
         std::snprintf(buf, sizeof buf, "%s", c.text.c_str());
         ImGui::SetNextItemWidth(size.x);
-        if (ImGui::InputText("##edit", buf, sizeof buf)) {
+        ImGuiInputTextFlags flags = c.is(ES_READONLY) ? ImGuiInputTextFlags_ReadOnly : 0;
+        if (ImGui::InputText("##edit", buf, sizeof buf, flags) && !c.is(ES_READONLY)) {
             c.text = buf;
             post(d, WM_COMMAND, makeWParam(id, EN_CHANGE), 0);
         }
@@ -142,13 +200,36 @@ void drawControl(Dialog* d, Control& c, ImVec2 origin) {
     case ControlType::ListBox:
         // A frame of its own that scrolls sideways too, so long lines can be read.
         if (ImGui::BeginChildFrame(ImGui::GetID("##list"), size, ImGuiWindowFlags_HorizontalScrollbar)) {
+            float row = ImGui::GetTextLineHeightWithSpacing();
+            // The program moved the top entry: scroll there; otherwise the
+            // top entry is whatever the person scrolled to.
+            if (c.topIndexMoved) {
+                ImGui::SetScrollY(static_cast<float>(c.topIndex) * row);
+                c.topIndexMoved = false;
+            } else if (row > 0.0f) {
+                c.topIndex = static_cast<int>(ImGui::GetScrollY() / row + 0.5f);
+            }
+            bool multi = c.isMultiSelect();
             for (size_t i = 0; i < c.items.size(); ++i) {
                 ImGui::PushID(static_cast<int>(i));
-                bool selected = static_cast<int>(i) == c.selection;
+                bool selected =
+                    multi ? (i < c.selected.size() && c.selected[i]) : static_cast<int>(i) == c.selection;
                 if (ImGui::Selectable(c.items[i].c_str(), selected, ImGuiSelectableFlags_AllowDoubleClick)) {
-                    c.selection = static_cast<int>(i);
+                    int index = static_cast<int>(i);
                     bool dbl = ImGui::IsMouseDoubleClicked(0);
-                    post(d, WM_COMMAND, makeWParam(id, dbl ? LBN_DBLCLK : LBN_SELCHANGE), 0);
+                    if (multi && ImGui::GetIO().KeyCtrl) {
+                        toggleListItem(d, t.id, index);
+                    } else if (multi && ImGui::GetIO().KeyShift && c.selection >= 0) {
+                        // A range from the caret to here.
+                        int a = std::min(c.selection, index), b = std::max(c.selection, index);
+                        for (int k = 0; k < static_cast<int>(c.selected.size()); ++k)
+                            c.selected[static_cast<size_t>(k)] = k >= a && k <= b ? 1 : 0;
+                        post(d, WM_COMMAND, makeWParam(id, LBN_SELCHANGE), 0);
+                    } else if (dbl) {
+                        post(d, WM_COMMAND, makeWParam(id, LBN_DBLCLK), 0);
+                    } else {
+                        selectListItem(d, t.id, index);
+                    }
                 }
                 ImGui::PopID();
             }
@@ -160,14 +241,26 @@ void drawControl(Dialog* d, Control& c, ImVec2 origin) {
         const char* preview = c.selection >= 0 && c.selection < static_cast<int>(c.items.size())
                                   ? c.items[static_cast<size_t>(c.selection)].c_str()
                                   : "";
-        ImGui::SetNextItemWidth(size.x);
-        if (ImGui::BeginCombo("##combo", preview)) {
+        float arrow = ImGui::GetFrameHeight();
+        if (c.is(CBS_DROPDOWN)) {
+            // An edit field with the list's button beside it.
+            char buf[256];
+            std::snprintf(buf, sizeof buf, "%s", c.text.c_str());
+            ImGui::SetNextItemWidth(size.x - arrow);
+            if (ImGui::InputText("##comboedit", buf, sizeof buf)) {
+                c.text = buf;
+                post(d, WM_COMMAND, makeWParam(id, CBN_EDITCHANGE), 0);
+            }
+            ImGui::SameLine(0, 0);
+            ImGui::SetNextItemWidth(arrow);
+        } else {
+            ImGui::SetNextItemWidth(size.x);
+        }
+        if (ImGui::BeginCombo("##combo", preview, c.is(CBS_DROPDOWN) ? ImGuiComboFlags_NoPreview : 0)) {
             for (size_t i = 0; i < c.items.size(); ++i) {
                 ImGui::PushID(static_cast<int>(i));
-                if (ImGui::Selectable(c.items[i].c_str(), static_cast<int>(i) == c.selection)) {
-                    c.selection = static_cast<int>(i);
-                    post(d, WM_COMMAND, makeWParam(id, CBN_SELCHANGE), 0);
-                }
+                if (ImGui::Selectable(c.items[i].c_str(), static_cast<int>(i) == c.selection))
+                    selectListItem(d, t.id, static_cast<int>(i));
                 ImGui::PopID();
             }
             ImGui::EndCombo();
@@ -186,6 +279,9 @@ void drawControl(Dialog* d, Control& c, ImVec2 origin) {
             post(d, WM_HSCROLL, makeWParam(SB_THUMBPOSITION, static_cast<unsigned>(c.scrollPos)), t.id);
         break;
     }
+    case ControlType::ScrollBar:
+        drawScrollBar(d, c, size);
+        break;
     }
     if (!c.enabled) ImGui::EndDisabled();
     ImGui::PopID();
@@ -200,6 +296,42 @@ void drawDialogBody(Dialog* d) {
 const ImGuiWindowFlags kFixed = ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
                                 ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
                                 ImGuiWindowFlags_NoScrollbar;
+
+// A floating window's frame: its title bar with the caption and, with
+// WS_SYSMENU, a close box that sends WM_CLOSE; the dialogs that live in it are
+// drawn inside, below the title bar.
+void drawFloatingWindow(WindowRec* w) {
+    PlatformState& s = state();
+    Rect r;
+    getWindowRect(w, &r);
+    ImGui::SetNextWindowPos(ImVec2(static_cast<float>(r.left), static_cast<float>(r.top + s.menuHeight)));
+    ImGui::SetNextWindowSize(ImVec2(static_cast<float>(r.width()), static_cast<float>(r.height())));
+    char name[300];
+    std::snprintf(name, sizeof name, "%s##floating%p", w->title.c_str(), static_cast<void*>(w));
+    bool captioned = (w->style & WS_CAPTION) == WS_CAPTION;
+    bool open = true;
+    ImGuiWindowFlags flags = kFixed | (captioned ? 0 : ImGuiWindowFlags_NoTitleBar);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+    if (ImGui::Begin(name, captioned && (w->style & WS_SYSMENU) ? &open : nullptr, flags)) {
+        ImVec2 client = ImGui::GetCursorPos();
+        int ox = 0, oy = 0;
+        for (Dialog* d : liveDialogs()) {
+            if (d->modal || !d->window || !isShown(d->window) || floatingAncestor(d->window) != w) continue;
+            Rect dr;
+            getWindowRect(d->window, &dr);
+            ox = dr.left - r.left;
+            oy = dr.top - (r.top + (captioned ? captionHeight() : 0));
+            ImGui::SetCursorPos(ImVec2(client.x + static_cast<float>(ox), client.y + static_cast<float>(oy)));
+            ImGui::PushID(d);
+            drawDialogBody(d);
+            ImGui::PopID();
+        }
+    }
+    ImGui::End();
+    ImGui::PopStyleVar(2);
+    if (!open) pressCloseBox(w);
+}
 
 void drawModelessDialog(Dialog* d) {
     PlatformState& s = state();
@@ -371,15 +503,26 @@ void uiBuildFrame() {
     if (s.pointerX >= 0 && s.pointerY >= 0)
         ImGui::GetIO().MousePos = ImVec2(static_cast<float>(s.pointerX), static_cast<float>(s.pointerY));
     ImGui::NewFrame();
+    // The UI sets the pointer's shape each frame, which would show a pointer
+    // that a window hides.
+    updateCursor();
     gEscape = s.escapePressed;
     gEnter = s.enterPressed;
     s.escapePressed = s.enterPressed = false;
     bool modal = !s.modalStack.empty();
-    drawMenuBar(!modal);
-    if (modal) ImGui::BeginDisabled();
-    for (Dialog* d : liveDialogs())
-        if (!d->modal && d->window && isShown(d->window)) drawModelessDialog(d);
-    if (modal) ImGui::EndDisabled();
+    // A detached view is shown alone: no menu bar, no panels.
+    if (!s.detached) {
+        drawMenuBar(!modal);
+        if (modal) ImGui::BeginDisabled();
+        for (Dialog* d : liveDialogs())
+            if (!d->modal && d->window && isShown(d->window) && !floatingAncestor(d->window))
+                drawModelessDialog(d);
+        // Floating windows over the docked ones.
+        for (WindowRec* w : s.windows)
+            if (w != s.main && w->parent && !(w->style & WS_CHILD) && !w->offscreen && isShown(w))
+                drawFloatingWindow(w);
+        if (modal) ImGui::EndDisabled();
+    }
     if (modal) {
         // Everything under the modal windows is shaded and takes no input.
         ImGuiIO& io = ImGui::GetIO();

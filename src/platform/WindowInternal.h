@@ -22,6 +22,9 @@ struct WindowRec {
     std::vector<WindowRec*> children;
     Rect rect; // in the parent's client coordinates (the main window: its client area)
     bool visible = true;
+    unsigned style = 0;        // WS_ bits; without WS_CHILD the window floats over the main window
+    bool offscreen = false;    // a GL surface of its own, never shown
+    bool cursorHidden = false; // no pointer over this window
     void* userData = nullptr;
     Dialog* dialog = nullptr;
     const MenuTemplate* menu = nullptr;
@@ -58,6 +61,15 @@ struct PlatformState {
     // Key releases held back for the UI until its next frame, so that it sees
     // every key down for at least one frame.
     std::vector<SDL_Event> heldKeyUps;
+    // A window shown alone over the whole main window (mode 1 full screen,
+    // mode 2 at its own size); null when none is.
+    WindowRec* detached = nullptr;
+    int detachedMode = 0;
+    int savedWidth = 0, savedHeight = 0; // the main window's size before detaching
+    // The next pass's composed picture is read back (tests).
+    bool captureNext = false;
+    std::vector<uint8_t> captured;
+    int capturedWidth = 0, capturedHeight = 0;
     WindowRec* mouseCapture = nullptr;
     int modalDepth = 0;
     bool vsync = true;
@@ -72,6 +84,12 @@ PlatformState& state();
 void pumpEvents();
 // Client-area geometry of the main window, below the menu bar.
 void mainClientSize(int* width, int* height);
+// Height of a floating window's title bar.
+int captionHeight();
+// The floating (not WS_CHILD) window a window belongs to, or null.
+WindowRec* floatingAncestor(WindowRec* w);
+// Shows or hides the pointer by the window under it.
+void updateCursor();
 
 // Dear ImGui side (UiView.cpp).
 bool uiInit();

@@ -352,11 +352,13 @@ TEST_F(Desktop, CommandLinePerformanceLoadsLikeTheMenuAndTheWheelDollies) {
     ASSERT_TRUE(startApp(app, {"../show/show.pde"}, top.file("elsewhere")));
     Geometry g;
     ASSERT_TRUE(findWindow(&g)) << appLog() << " running=" << app.running();
-    // An error box ("File [puppet.tvf] not found.") would shade the view.
+    // The first frame drawn shows either the scene on mid-grey, or an error
+    // box ("File [puppet.tvf] not found.") over a shaded view.
     int rgb[3];
-    bool errorBox = waitForPixel(
-        g.x + kShadeX, g.y + kShadeY, rgb, [](int* c) { return c[0] < 110; }, 3000);
-    EXPECT_FALSE(errorBox) << "a message box is up (the scene was not found?)\n" << appLog();
+    ASSERT_TRUE(waitForPixel(g.x + kShadeX, g.y + kShadeY, rgb, [](int* c) { return c[0] > 40; }))
+        << "nothing was drawn\n"
+        << appLog();
+    EXPECT_GE(rgb[0], 110) << "a message box is up (the scene was not found?)\n" << appLog();
     EXPECT_EQ(appLog().find("not found"), std::string::npos) << appLog();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     std::string first = screenshot(g);
