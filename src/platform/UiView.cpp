@@ -437,7 +437,8 @@ bool uiInit() {
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr; // no imgui.ini next to the user's files
+    io.IniFilename = nullptr;       // no imgui.ini next to the user's files
+    io.MouseDoubleClickTime = 0.5f; // the desktop's own double-click time
     io.LogFilename = nullptr;
     ImGui::StyleColorsLight();
     io.Fonts->AddFontDefault();
@@ -502,6 +503,10 @@ void uiBuildFrame() {
     // (menus, double clicks) would follow the pointer only on clicks.
     if (s.pointerX >= 0 && s.pointerY >= 0)
         ImGui::GetIO().MousePos = ImVec2(static_cast<float>(s.pointerX), static_cast<float>(s.pointerY));
+    // The UI's clock runs at most a thirtieth of a second a frame: on a busy
+    // machine two clicks a frame apart still make a double click.
+    ImGuiIO& frameIo = ImGui::GetIO();
+    if (frameIo.DeltaTime > 1.0f / 30.0f) frameIo.DeltaTime = 1.0f / 30.0f;
     ImGui::NewFrame();
     // The UI sets the pointer's shape each frame, which would show a pointer
     // that a window hides.
@@ -610,28 +615,46 @@ void uiStartFileDialog(FileDialogState* fs, const OpenFileName& ofn) {
     fs->directory = std::filesystem::absolute(start, ec).lexically_normal().string();
 }
 
+namespace {
+// The folder a name in the dialog stands for (relative to the dialog's
+// folder, or absolute); empty when it names no folder.
+std::string folderNamed(const FileDialogState* fs, const std::string& name) {
+    if (name.empty()) return std::string();
+    std::filesystem::path p(name);
+    if (!p.is_absolute()) p = std::filesystem::path(fs->directory) / p;
+    std::error_code ec;
+    if (!std::filesystem::is_directory(p, ec)) return std::string();
+    std::string folder = p.lexically_normal().string();
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
+}
+
+void enterFolder(FileDialogState* fs, const std::string& folder) {
+    fs->directory = folder;
+    fs->name[0] = '\0';
+    fs->needsScan = true;
+}
+} // namespace
+
 bool uiDrawFileDialog(FileDialogState* fs, const char* title, int* answer) {
     if (fs->needsScan) scanDirectory(fs);
     if (beginModalWindow(title, fs, ImVec2(520, 360))) {
         ImGui::TextUnformatted(fs->directory.c_str());
         if (ImGui::BeginListBox("##files", ImVec2(520, 250))) {
             for (size_t i = 0; i < fs->entries.size(); ++i) {
-                const std::string& e = fs->entries[i];
+                const std::string e = fs->entries[i];
                 ImGui::PushID(static_cast<int>(i));
                 if (ImGui::Selectable(e.c_str(), e == fs->name, ImGuiSelectableFlags_AllowDoubleClick)) {
-                    bool dbl = ImGui::IsMouseDoubleClicked(0);
-                    if (!e.empty() && e.back() == '/') {
-                        if (dbl) {
-                            std::filesystem::path p =
-                                std::filesystem::path(fs->directory) / e.substr(0, e.size() - 1);
-                            fs->directory = p.lexically_normal().string();
-                            if (fs->directory.size() > 1 && fs->directory.back() == '/')
-                                fs->directory.pop_back();
-                            fs->needsScan = true;
-                        }
-                    } else {
-                        std::snprintf(fs->name, sizeof fs->name, "%s", e.c_str());
-                        if (dbl) *answer = IDOK;
+                    // A click picks the entry; a double click opens it (a
+                    // folder by going into it), as Open does.
+                    std::snprintf(fs->name, sizeof fs->name, "%s", e.c_str());
+                    if (ImGui::IsMouseDoubleClicked(0)) {
+                        std::string folder = folderNamed(fs, e);
+                        if (!folder.empty())
+                            enterFolder(fs, folder);
+                        else
+                            *answer = IDOK;
                     }
                 }
                 ImGui::PopID();
@@ -655,8 +678,14 @@ bool uiDrawFileDialog(FileDialogState* fs, const char* title, int* answer) {
             }
         }
         ImGui::SetCursorPosX(ImGui::GetCursorPosX() + 520 - 170);
-        if ((ImGui::Button("Open", ImVec2(80, 0)) || keyPressed(ImGuiKey_Enter)) && fs->name[0])
-            *answer = IDOK;
+        if ((ImGui::Button("Open", ImVec2(80, 0)) || keyPressed(ImGuiKey_Enter)) && fs->name[0]) {
+            // Open on a folder goes into it; on anything else it is the answer.
+            std::string folder = folderNamed(fs, fs->name);
+            if (!folder.empty())
+                enterFolder(fs, folder);
+            else
+                *answer = IDOK;
+        }
         ImGui::SameLine(0, 10);
         if (ImGui::Button("Cancel", ImVec2(80, 0)) || keyPressed(ImGuiKey_Escape)) *answer = IDCANCEL;
     }

@@ -290,8 +290,11 @@ TEST_F(Desktop, ImportMovesThroughFoldersWithTheMouseAndOpensTheScene) {
     EXPECT_TRUE(waitForPixel(g.x + kShadeX, g.y + kShadeY, rgb, shaded)) << "the file dialog did not open";
     // Rows: "../", "another/", "deep/"; then in deep: "../", "scenes/";
     // then in scenes: "../", and the one scene file.
+    // Into "deep/" with a double click, into "scenes/" by picking it and
+    // pressing Enter, and the scene opened with a double click.
     doubleClick(g, kFileListX, kFileRowY0 + 2 * kFileRowStep);
-    doubleClick(g, kFileListX, kFileRowY0 + 1 * kFileRowStep);
+    click(g, kFileListX, kFileRowY0 + 1 * kFileRowStep);
+    key("Return");
     doubleClick(g, kFileListX, kFileRowY0 + 1 * kFileRowStep);
     EXPECT_TRUE(waitForPixel(g.x + kShadeX, g.y + kShadeY, rgb, unshaded)) << "the dialog is still open";
     int after[3];
@@ -318,12 +321,13 @@ TEST_F(Desktop, LoadPerformanceOpensTheChosenFileWithEnterAndLoadsItsSceneFromIt
     ASSERT_TRUE(pixel(g.x + kLogoX, g.y + kLogoY, before));
     click(g, kFileMenuX, kMenuBarY);
     click(g, kFileMenuX + 20, kLoadPerformanceY);
-    // Into "show/" (the second row), pick "show.pde" (the second row there)
-    // and open it with the keyboard.
+    // Pick "show/" (the second row) and go into it with Enter; pick
+    // "show.pde" (the second row there) and open it with Enter.
     int rgb[3];
     EXPECT_TRUE(waitForPixel(g.x + kShadeX, g.y + kShadeY, rgb, [](int* c) { return c[0] < 110; }))
         << "the file dialog did not open";
-    doubleClick(g, kFileListX, kFileRowY0 + kFileRowStep);
+    click(g, kFileListX, kFileRowY0 + kFileRowStep);
+    key("Return");
     click(g, kFileListX, kFileRowY0 + kFileRowStep);
     key("Return");
     EXPECT_TRUE(waitForPixel(g.x + kShadeX, g.y + kShadeY, rgb, [](int* c) { return c[0] >= 110; }))
