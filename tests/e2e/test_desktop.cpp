@@ -231,15 +231,21 @@ TEST_F(Desktop, MinimizedWindowStopsWorkingAndRestoringResumes) {
     std::string id = xdo({"search", "--name", "^Tovrel$"});
     id = id.substr(0, id.find('\n'));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    // Without vsync the idle loop never sleeps while the window is shown...
-    EXPECT_GT(cpuOverOneSecond(app.pid), 0.3);
+    // Without vsync the idle loop never sleeps while the window is shown
+    // (on a machine busy with other work it gets less than a whole core)...
+    double shown = cpuOverOneSecond(app.pid);
     xdo({"windowminimize", id});
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     // ...and waits for messages while it is minimized.
-    EXPECT_LT(cpuOverOneSecond(app.pid), 0.1);
+    double minimized = cpuOverOneSecond(app.pid);
     xdo({"windowmap", id});
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    EXPECT_GT(cpuOverOneSecond(app.pid), 0.3);
+    double restored = cpuOverOneSecond(app.pid);
+    EXPECT_LT(minimized, 0.05);
+    EXPECT_GT(shown, 0.15);
+    EXPECT_GT(shown, 4 * minimized);
+    EXPECT_GT(restored, 0.15);
+    EXPECT_GT(restored, 4 * minimized);
     app.signal(SIGTERM);
     EXPECT_EQ(app.wait(10000), 0);
     wm.signal(SIGTERM);
