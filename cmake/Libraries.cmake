@@ -20,6 +20,8 @@ function(tovrel_add_libraries suffix flags)
   add_library(${core} STATIC ${TOVREL_CORE_SOURCES} ${TOVREL_RESOURCE_SOURCES})
   target_include_directories(${core} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${core} PUBLIC ${platform} JPEG::JPEG)
+  set_source_files_properties(${PROJECT_SOURCE_DIR}/src/base/CommandLine.cpp PROPERTIES
+    COMPILE_DEFINITIONS TOVREL_VERSION="${PROJECT_VERSION}")
   add_dependencies(${core} tovrel_data)
 
   if(flags)

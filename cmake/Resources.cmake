@@ -1,4 +1,4 @@
-# Resources compiled into the program (the logo image) and data files the
+# Resources compiled into the program (the logo image, the window icon) and data files the
 # program reads at start-up from its data directory (fonts).
 set(TOVREL_EMBED_SCRIPT ${PROJECT_SOURCE_DIR}/cmake/EmbedFile.cmake)
 set(TOVREL_RESOURCE_SOURCES)
@@ -13,6 +13,7 @@ function(tovrel_embed input symbol)
 endfunction()
 
 tovrel_embed(${PROJECT_SOURCE_DIR}/resources/logo.tga tovrelLogoTga)
+tovrel_embed(${PROJECT_SOURCE_DIR}/resources/icon.tga tovrelIconTga)
 
 file(GLOB_RECURSE TOVREL_DATA_FILES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/resources/data/*)
 set(TOVREL_DATA_STAMP ${CMAKE_BINARY_DIR}/generated/data.stamp)

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/CommandLine.h"
 #include "image/JpegWriter.h"
 
 namespace {
@@ -33,10 +34,16 @@ bool writeText(const std::string& path, const std::string& text) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: image_seeds JPEG_DIR PLI_DIR\n");
-        return 2;
-    }
+    const CommandLine cli{"image_seeds", "image_seeds JPEG_FOLDER PLI_FOLDER",
+                          "Writes the seed files of the JPEG and image-list fuzz targets into two existing\n"
+                          "folders. Exit status: 0 written, 1 cannot write, 64 usage error."};
+    int answered = cli.standardOptions(argc, argv);
+    if (answered >= 0) return answered;
+    for (int i = 1; i < argc; ++i)
+        if (argv[i][0] == '-' && argv[i][1])
+            return cli.usageError((std::string("unknown option ") + argv[i]).c_str());
+    if (argc != 3) return cli.usageError("two folders are needed");
+    if (!cli.checkFolder(argv[1]) || !cli.checkFolder(argv[2])) return 1;
     const std::string jpeg = argv[1];
     const std::string pli = argv[2];
     bool ok = true;

@@ -1,14 +1,21 @@
 // Writes the bundled demo scene and its textures: make-demo FOLDER
 #include <cstdio>
 #include <filesystem>
+#include <string>
+
+#include "base/CommandLine.h"
 
 #include "tvf/DemoScene.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make-demo FOLDER\n");
-        return 2;
-    }
+    const CommandLine cli{"make-demo", "make-demo FOLDER",
+                          "Writes the bundled demo scene and its textures into FOLDER (made when missing).\n"
+                          "Exit status: 0 written, 1 cannot write, 64 usage error."};
+    int answered = cli.standardOptions(argc, argv);
+    if (answered >= 0) return answered;
+    if (argc != 2) return cli.usageError(argc < 2 ? "no folder given" : "only one folder at a time");
+    if (argv[1][0] == '-' && argv[1][1])
+        return cli.usageError((std::string("unknown option ") + argv[1]).c_str());
     std::error_code ec;
     std::filesystem::create_directories(argv[1], ec);
     if (writeDemoScene(argv[1]) != 0) {

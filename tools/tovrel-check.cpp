@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <filesystem>
+#include <string>
+
+#include "base/CommandLine.h"
 
 #include "engine/Engine.h"
 #include "scripting/Script.h"
@@ -13,32 +15,30 @@
 
 namespace {
 
-int usage() {
-    std::fprintf(stderr, "usage: tovrel-check [--listing] FILE.pde\n");
-    return 2;
-}
+const CommandLine kCommandLine{"tovrel-check", "tovrel-check [--listing] FILE.pde",
+                               "Compiles a performance definition as the program's loader does and prints\n"
+                               "its code, its subroutine table and the scripting log.\n"
+                               "Exit status: 0 no compile errors, 1 compile errors, 2 the file cannot be\n"
+                               "read, 64 usage error."};
 
 int check(int argc, char** argv) {
+    int answered = kCommandLine.standardOptions(argc, argv);
+    if (answered >= 0) return answered;
     int listing = 0;
     const char* path = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--listing") == 0) {
             listing = 1;
+        } else if (argv[i][0] == '-' && argv[i][1]) {
+            return kCommandLine.usageError((std::string("unknown option ") + argv[i]).c_str());
         } else if (!path) {
             path = argv[i];
         } else {
-            return usage();
+            return kCommandLine.usageError("only one performance definition at a time");
         }
     }
-    if (!path) return usage();
-
-    std::error_code ec;
-    std::FILE* probe = std::filesystem::is_directory(path, ec) ? nullptr : std::fopen(path, "rb");
-    if (!probe) {
-        std::fprintf(stderr, "tovrel-check: cannot open %s\n", path);
-        return 2;
-    }
-    std::fclose(probe);
+    if (!path) return kCommandLine.usageError("no performance definition given");
+    if (!kCommandLine.checkReadableFile(path)) return 2;
 
     static Engine engine;
     ScriptManager& manager = engine.scriptManager;
@@ -47,7 +47,7 @@ int check(int argc, char** argv) {
     manager.setListing(listing);
     Script* script = manager.loadScript("mainScript", path);
     if (!script) {
-        std::fprintf(stderr, "tovrel-check: cannot open %s\n", path);
+        std::fprintf(stderr, "tovrel-check: cannot read %s\n", path);
         return 2;
     }
 

@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/CommandLine.h"
 #include "base/TextHelpers.h"
 #include "media/TextureLibrary.h"
 #include "scene/CameraObj.h"
@@ -212,7 +213,15 @@ void printText(const json& doc) {
     }
 }
 
+const CommandLine kCommandLine{"tvf-info", "tvf-info [--log] [--json] FILE.tvf",
+                               "Reads a TVF scene as the program's loader does and prints its objects and\n"
+                               "materials (as JSON with --json) and, with --log, the reader's log.\n"
+                               "Exit status: 0 loaded, 1 not found or unreadable, 2 not a valid .TVF file,\n"
+                               "64 usage error."};
+
 int run(int argc, char** argv) {
+    int answered = kCommandLine.standardOptions(argc, argv);
+    if (answered >= 0) return answered;
     bool wantLog = false, wantJson = false;
     const char* path = nullptr;
     for (int i = 1; i < argc; ++i) {
@@ -220,17 +229,16 @@ int run(int argc, char** argv) {
             wantLog = true;
         else if (std::strcmp(argv[i], "--json") == 0)
             wantJson = true;
-        else if (!path && argv[i][0] != '-')
+        else if (argv[i][0] == '-' && argv[i][1])
+            return kCommandLine.usageError((std::string("unknown option ") + argv[i]).c_str());
+        else if (!path)
             path = argv[i];
-        else {
-            std::fprintf(stderr, "usage: tvf-info [--log] [--json] FILE.tvf\n");
-            return 64;
-        }
+        else
+            return kCommandLine.usageError("only one scene file at a time");
     }
-    if (!path) {
-        std::fprintf(stderr, "usage: tvf-info [--log] [--json] FILE.tvf\n");
-        return 64;
-    }
+    if (!path) return kCommandLine.usageError("no scene file given");
+    // The reader's answer still follows (with its error code); this says why in words.
+    kCommandLine.checkReadableFile(path);
 
     // The loader reads from the file's own directory, by its file name.
     const std::string full(path);
@@ -271,6 +279,8 @@ int run(int argc, char** argv) {
     else
         printText(doc);
 
+    if (!root && reader.lastError() == -2)
+        std::fprintf(stderr, "tvf-info: %s is not a valid .TVF file\n", path);
     if (!root) return reader.lastError() == -2 ? 2 : 1;
     return 0;
 }

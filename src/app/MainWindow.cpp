@@ -2,15 +2,22 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 #include "app/AboutBox.h"
 #include "resources/AppResources.h"
 #include "app/MessageLoop.h"
-#include "engine/Engine.h"
 #include "panels/ViewPanel.h"
+#include "base/CommandLine.h"
 #include "base/TextHelpers.h"
+#include "engine/Engine.h"
+#include "resources/Resources.h"
+#include "image/Image.h"
+#include "image/TgaReader.h"
 #include "platform/Dialog.h"
 #include "platform/Modal.h"
+#include "platform/Paths.h"
 #include "platform/Window.h"
 
 using namespace platform;
@@ -90,29 +97,100 @@ class PlatformLoopHost : public LoopHost {
 };
 } // namespace
 
+namespace {
+const CommandLine kCommandLine{
+    "tovrel", "tovrel [--no-vsync] [FILE.pde | FILE.tvf]",
+    "Opens the program's window. A performance definition (.pde, .pde.txt) or a TVF scene\n"
+    "(.tvf) named on the command line is loaded as the File menu would load it.\n"
+    "  --no-vsync   draw frames as fast as the machine allows (benchmarks)\n"
+    "Exit status: 0 closed normally, 1 no display or the file cannot be read, 64 usage error."};
+
+enum class FileKind { None, Scene, Script };
+
+// The kind of a file by its name, ignoring case.
+FileKind kindOf(const char* path) {
+    const char* ext = fileExtension(filePart(path));
+    if (!ext) return FileKind::None;
+    if (compareNoCase(ext, "tvf") == 0) return FileKind::Scene;
+    if (compareNoCase(ext, "pde") == 0) return FileKind::Script;
+    size_t n = std::strlen(path);
+    if (n > 8 && compareNoCase(path + n - 8, ".pde.txt") == 0) return FileKind::Script;
+    return FileKind::None;
+}
+
+void setProgramIcon(WindowHandle window) {
+    size_t size = 0;
+    const uint8_t* data = findResource(kLargeIconResource, "TGA", &size);
+    if (!data) return;
+    Image* icon = readTgaFromMemory(data, size);
+    if (icon) setWindowIcon(window, icon->width, icon->height, icon->channels, icon->pixels);
+    delete icon;
+}
+
+// A file from the command line opens exactly as the file dialog would open it:
+// its folder becomes the current folder first, so names inside it resolve
+// beside it.
+void openFromCommandLine(const std::string& path, FileKind kind) {
+    std::error_code ec;
+    std::filesystem::path full = std::filesystem::absolute(path, ec);
+    if (ec) full = path;
+    if (full.has_parent_path()) changeDirectory(full.parent_path().string().c_str());
+    Engine& engine = theEngine();
+    engine.clearAll();
+    if (kind == FileKind::Scene) {
+        engine.loadTvf(full.string().c_str());
+        engine.showLoadWarnings();
+    } else {
+        engine.loadScript(full.string().c_str());
+    }
+}
+} // namespace
+
 int runTovrel(int argc, char** argv) {
+    int answered = kCommandLine.standardOptions(argc, argv);
+    if (answered >= 0) return answered;
+    bool vsync = true;
+    const char* file = nullptr;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        if (!optionsEnded && std::strcmp(argv[i], "--") == 0) {
+            optionsEnded = true;
+        } else if (!optionsEnded && std::strcmp(argv[i], "--no-vsync") == 0) {
+            vsync = false;
+        } else if (!optionsEnded && argv[i][0] == '-' && argv[i][1]) {
+            return kCommandLine.usageError((std::string("unknown option ") + argv[i]).c_str());
+        } else if (!file) {
+            file = argv[i];
+        } else {
+            return kCommandLine.usageError("only one file at a time");
+        }
+    }
+    FileKind kind = FileKind::None;
+    if (file) {
+        kind = kindOf(file);
+        if (kind == FileKind::None) {
+            std::fprintf(stderr,
+                         "tovrel: %s: unknown kind of file (a scene ends in .tvf, a performance "
+                         "definition in .pde)\n",
+                         file);
+            return kExitUsage;
+        }
+        if (!kCommandLine.checkReadableFile(file)) return 1;
+    }
+
     copyText(gWindowTitle, sizeof gWindowTitle, "Tovrel");
     copyText(gClassName, sizeof gClassName, "Tovrel");
     registerDialogTemplates();
     if (initVideo() != 0) return 1;
+    setVsync(vsync);
     gMainWindow = createMainWindow(gClassName, gWindowTitle, 800, 600, mainWindowProc, &mainMenu());
     if (!gMainWindow) {
         shutdownVideo();
         return 1;
     }
+    setProgramIcon(gMainWindow);
     theEngine().startUp(nullptr, gMainWindow);
-    // A file named on the command line opens as the menu would open it.
-    if (argc > 1 && argv[1]) {
-        const char* ext = fileExtension(argv[1]);
-        if (ext && compareNoCase(ext, "tvf") == 0) {
-            theEngine().clearAll();
-            theEngine().loadTvf(argv[1]);
-            theEngine().showLoadWarnings();
-        } else {
-            theEngine().clearAll();
-            theEngine().loadScript(argv[1]);
-        }
-    }
+    if (file) openFromCommandLine(file, kind);
     PlatformLoopHost host;
     int code = runMessageLoop(host);
     theEngine().shutDown();

@@ -171,6 +171,8 @@ int Engine::render() {
     if (sceneLoaded) {
         uiLayer.draw();
     } else {
+        // No scene drawn: the overlay must not keep the last scene's count.
+        renderer->trianglesDrawn = 0;
         renderer->setClearColour(0.5f, 0.5f, 0.5f);
         renderer->clearColour[3] = 1.0f;
         int W = renderer->viewport[2], H = renderer->viewport[3];
@@ -227,6 +229,14 @@ int Engine::handleKey(int kind, int code, intptr_t keyData) {
             keyDown[code] = 0;
         }
     } else {
+        if (code == 6) { // Ctrl+F
+            setDetached(displayMode == 0 ? 1 : 0);
+            return 0;
+        }
+        if (code == 27 && displayMode == 1) { // Esc leaves full screen
+            setDetached(0);
+            if (performing) stopPerformance();
+        }
         if (code == 7) { // Ctrl+G
             if (performing)
                 stopPerformance();
@@ -262,6 +272,18 @@ int Engine::handleKey(int kind, int code, intptr_t keyData) {
         if (code == 1) fitAll();     // Ctrl+A
         if (code == 26) resetView(); // Ctrl+Z
     }
+    return 0;
+}
+
+int Engine::setDetached(int mode) {
+    if (mode < 0 || mode > 2) return -1;
+    if (mode == displayMode) return 0;
+    displayMode = mode;
+    // Going out, the view is laid out first (the 800 x 600 window takes its
+    // size); coming back, the main window gets its own size back first.
+    if (mode == 0 && viewPanel.window) platform::setWindowDetached(viewPanel.window, 0);
+    viewPanel.setDisplayMode(mode);
+    if (mode != 0 && viewPanel.window) platform::setWindowDetached(viewPanel.window, mode);
     return 0;
 }
 

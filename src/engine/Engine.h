@@ -123,6 +123,11 @@ class Engine : public Manager, public EngineContext {
     // Mouse over the 3D view: kind 0 move, 1 button down, 2 button up.
     // Ctrl+Shift drag orbits the default camera, Shift drag pans, Ctrl drag dollies.
     int handleViewMouse(int kind, unsigned flags, int x, int y, int extra);
+    // The mouse wheel over the view dollies the default camera: each notch
+    // away from the user (delta 120) moves it a tenth closer to its target.
+    int wheelView(int delta);
+    // The 3D view alone: 0 in the main window, 1 full screen, 2 an 800 x 600 window.
+    int setDetached(int mode);
     // Frames the visible scene with the default camera; -1 when another camera is current.
     int fitAll();
     // Puts the default camera back in front of the scene and frames it.

@@ -10,6 +10,7 @@
 #include "platform/Modal.h"
 #include "platform/Paths.h"
 #include "resources/AppResources.h"
+#include "platform/Window.h"
 
 namespace {
 
@@ -138,6 +139,7 @@ int Engine::startPerformance() {
 
 int Engine::stopPerformance() {
     performing = 0;
+    platform::setCursorHidden(viewPanel.window, false);
     // The clip controllers let go; playback poses the scene again.
     animationControllers.stopControllers("_ROOT_", 0, 0);
     animationControllers.stopControllers("_ROOT_", 0, 1);

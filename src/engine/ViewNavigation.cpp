@@ -1,4 +1,5 @@
 // Framing the scene and the mouse navigation of the default camera.
+#include <algorithm>
 #include <cmath>
 
 #include "engine/Engine.h"
@@ -14,6 +15,9 @@ namespace {
 constexpr float kPiF = 3.14159265f;
 constexpr float kLowestElevation = 1.5865043f;
 constexpr float kHighestElevation = 4.665265f;
+// The closest the camera comes to its target when dollied: at distance 0 the
+// direction back out would be lost.
+constexpr float kMinDollyDistance = 0.01f;
 
 Vec3 targetPointOf(const CameraObj* camera) {
     if (camera->target) return camera->target->worldPosition;
@@ -34,6 +38,16 @@ void setTargetPoint(CameraObj* camera, const Vec3& world) {
 
 void setCameraWorldPosition(CameraObj* camera, const Vec3& world) {
     camera->position = intoParentFrame(camera, world);
+}
+
+// Moves the camera along its line to the target to the given distance. The
+// line is the one from `from` to `to` when the camera sits on its target.
+void dollyTo(CameraObj* camera, float distance, const Vec3& from, const Vec3& to) {
+    Vec3 target = targetPointOf(camera);
+    Vec3 offset = vecSub(camera->worldPosition, target);
+    if (vecLength(offset) < kMinDollyDistance * 0.5f) offset = vecSub(from, to);
+    if (vecLength(offset) <= 0.0f) offset = Vec3(0, -1, 0);
+    setCameraWorldPosition(camera, vecAdd(target, vecScale(vecNormalise(offset), distance)));
 }
 } // namespace
 
@@ -79,11 +93,26 @@ int Engine::resetView() {
     return fitAll();
 }
 
+int Engine::wheelView(int delta) {
+    if (performing || navigation.mode != 0) return 0;
+    CameraObj* camera = navigableCamera();
+    if (!camera || delta == 0) return -1;
+    Vec3 target = targetPointOf(camera);
+    float distance = vecLength(vecSub(camera->worldPosition, target));
+    if (distance < kMinDollyDistance) distance = kMinDollyDistance;
+    float factor = std::pow(0.9f, static_cast<float>(delta) / 120.0f);
+    dollyTo(camera, std::max(distance * factor, kMinDollyDistance), camera->worldPosition, target);
+    updateSceneTransforms();
+    return 0;
+}
+
 int Engine::handleViewMouse(int kind, unsigned flags, int x, int y, int extra) {
     platform::Rect client;
     platform::getClientRect(viewPanel.window, &client);
     const float width = static_cast<float>(client.width()), height = static_cast<float>(client.height());
     if (performing) {
+        // During a performance the mouse is the performer's: no pointer over the view.
+        platform::setCursorHidden(viewPanel.window, true);
         // The script sees the pointer as fractions of the view, from its left
         // and top edges, kept inside it while a button holds the capture.
         float u = width > 0.0f ? (x - client.left) / width : 0.0f;
@@ -155,9 +184,8 @@ int Engine::handleViewMouse(int kind, unsigned flags, int x, int y, int extra) {
         setTargetPoint(camera, vecAdd(navigation.startTarget, offset));
     } else {
         float distance = navigation.dollyStart * (1.0f - (y - navigation.y0) / height);
-        Vec3 target = targetPointOf(camera);
-        Vec3 dir = vecNormalise(vecSub(camera->worldPosition, target));
-        setCameraWorldPosition(camera, vecAdd(target, vecScale(dir, distance)));
+        dollyTo(camera, std::max(distance, kMinDollyDistance), navigation.startWorldPosition,
+                navigation.startTarget);
     }
     updateSceneTransforms();
     return 0;

@@ -55,6 +55,10 @@ LRESULT panelWindowProc(WindowHandle window, unsigned message, WPARAM wParam, LP
                       static_cast<unsigned>(wParam));
         return 0;
     }
+    case WM_MOUSEWHEEL:
+        p->onMouseWheel(static_cast<int16_t>(hiWord(wParam)), xFromLParam(lParam), yFromLParam(lParam),
+                        static_cast<unsigned>(loWord(wParam)));
+        return 0;
     case WM_SIZE:
         if (p->onSize(static_cast<int>(loWord(static_cast<uintptr_t>(lParam))),
                       static_cast<int>(hiWord(static_cast<uintptr_t>(lParam))), static_cast<int>(wParam)))
@@ -90,15 +94,27 @@ void Panel::move(int x, int y, int width, int height) {
     onSize(width, height, 0);
 }
 
+unsigned Panel::styleOfKind(int panelKind) {
+    switch (panelKind) {
+    case 1:
+        return WS_POPUP | WS_VISIBLE;
+    case 2:
+        return WS_OVERLAPPEDWINDOW | WS_VISIBLE;
+    default:
+        return WS_CHILD | WS_VISIBLE;
+    }
+}
+
 void Panel::show() {
     if (window) {
         showWindow(window, true);
     } else {
         PanelCreateParams params;
+        params.style = styleOfKind(kind);
         adjustCreate(&params);
         gCreating = this;
-        window = createChildWindow(parent, params.className, panelWindowProc, params.x, params.y,
-                                   params.width, params.height, params.glSurface);
+        window = createWindow(parent, params.className, params.title, params.style, panelWindowProc, params.x,
+                              params.y, params.width, params.height, params.glSurface);
         gCreating = nullptr;
         if (window) createContents();
     }

@@ -8,6 +8,7 @@ class Engine;
 struct PanelCreateParams {
     const char* className = "ORBITCHILDCLASS";
     const char* title = "Window";
+    unsigned style = 0; // set from the panel's kind before adjustCreate
     int x = 0, y = 0, width = 100, height = 100;
     bool glSurface = false;
 };
@@ -31,6 +32,10 @@ class Panel {
     virtual void onButtonUp(char button, int x, int y, unsigned keyFlags) {
         (void)button, (void)x, (void)y, (void)keyFlags;
     }
+    // WM_MOUSEWHEEL: delta in 120ths of a notch, positive away from the user.
+    virtual void onMouseWheel(int delta, int x, int y, unsigned keyFlags) {
+        (void)delta, (void)x, (void)y, (void)keyFlags;
+    }
     virtual int onSize(int width, int height, int sizeType) {
         (void)width, (void)height, (void)sizeType;
         return 0;
@@ -44,6 +49,9 @@ class Panel {
     virtual ~Panel();
 
     void init(void* inst, platform::WindowHandle parentWindow, int panelKind);
+    // The window style of a panel kind: a child, a pop-up, or a top-level
+    // window with caption, frame and close box.
+    static unsigned styleOfKind(int panelKind);
     void show();
     void hide();
 };

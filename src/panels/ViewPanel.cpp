@@ -26,6 +26,11 @@ void ViewPanel::onButtonUp(char button, int x, int y, unsigned keyFlags) {
     if (engine) engine->handleViewMouse(2, keyFlags, x, y, button);
 }
 
+void ViewPanel::onMouseWheel(int delta, int x, int y, unsigned keyFlags) {
+    (void)x, (void)y, (void)keyFlags;
+    if (engine) engine->wheelView(delta);
+}
+
 void ViewPanel::setDisplayMode(int mode) {
     displayMode = mode;
     layoutPanels(engine, 1);
@@ -41,6 +46,7 @@ void layoutPanels(Engine* engine, int viewOnly) {
     // Until the docked play and list panels exist, the view takes the whole
     // client area.
     int x0 = 0, y0 = 0, w = W, h = H;
+    if (engine->viewPanel.displayMode == 1) platform::screenSize(&w, &h);
     if (engine->viewPanel.displayMode == 2) {
         w = 800;
         h = 600;

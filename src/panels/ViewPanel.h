@@ -14,6 +14,7 @@ class ViewPanel : public Panel {
     void onMouseMove(int x, int y, unsigned keyFlags) override;
     void onButtonDown(char button, int x, int y, unsigned keyFlags) override;
     void onButtonUp(char button, int x, int y, unsigned keyFlags) override;
+    void onMouseWheel(int delta, int x, int y, unsigned keyFlags) override;
     void adjustCreate(PanelCreateParams* params) override;
     void setDisplayMode(int mode);
 };

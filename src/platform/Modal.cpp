@@ -16,9 +16,14 @@ ModalResponder& responder() {
     return r;
 }
 
+// A person can answer only on a display someone looks at: SDL's offscreen
+// and dummy drivers draw where nobody sees, so there the default answer is
+// given at once (unless a responder answers).
 bool haveUi() {
     PlatformState& s = state();
-    return s.main && s.uiReady && s.sdlWindow;
+    if (!s.main || !s.uiReady || !s.sdlWindow) return false;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return !(driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0));
 }
 
 // The nested loop of a modal call: pumps events (input reaches only the modal
@@ -41,7 +46,7 @@ void runModalLoop(ModalDraw& draw, const std::function<bool()>& done) {
         }
         compositeSurfaces();
         uiRenderDrawData();
-        SDL_GL_SwapWindow(s.sdlWindow);
+        swapMainWindow();
         // A close request while a modal window is up answers it like Cancel
         // and is then handled by the main window after the modal call.
         for (const Msg& d : deferred)
@@ -95,6 +100,7 @@ int dialogBox(int templateId, WindowHandle, DialogProc proc, void* userData) {
     if (!findDialogTemplate(templateId)) return -1;
     Dialog* d = createDialog(templateId, nullptr, proc, userData);
     if (!d) return -1;
+    holdDialog(d);
     d->modal = true;
     int result = IDCANCEL;
     if (responder()) {
@@ -117,6 +123,7 @@ int dialogBox(int templateId, WindowHandle, DialogProc proc, void* userData) {
         std::fprintf(stderr, "%s: dialog needs a person; cancelled\n", d->caption.c_str());
     }
     destroyDialog(d);
+    releaseDialog(d);
     return result;
 }
 
@@ -131,11 +138,15 @@ int getOpenFileName(OpenFileName* ofn) {
     if (responder()) {
         answer = responder()(req);
     } else if (haveUi()) {
+        // No answer yet: the loop runs until the dialog gives one.
+        answer = 0;
         FileDialogState fs;
         uiStartFileDialog(&fs, *ofn);
         ModalDraw draw = [&]() { return uiDrawFileDialog(&fs, req.caption.c_str(), &answer); };
         runModalLoop(draw, [&]() { return answer != 0; });
         chosen = fs.result;
+    } else {
+        std::fprintf(stderr, "%s: choosing a file needs a person; cancelled\n", req.caption.c_str());
     }
     if (answer != IDOK || chosen.empty()) return 0;
     std::error_code ec;

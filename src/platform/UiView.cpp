@@ -7,6 +7,7 @@
 #include <imgui.h>
 #include <imgui_impl_opengl2.h>
 #include <imgui_impl_sdl.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -20,6 +21,8 @@ namespace platform {
 namespace {
 bool gTopModal = false;
 bool gCancelTop = false;
+// Escape and Enter pressed since the last frame (see PlatformState).
+bool gEscape = false, gEnter = false;
 
 void label(const char* text, char* out, int size) {
     stripMnemonic(text, out, size);
@@ -57,6 +60,7 @@ void drawMenuItems(const std::vector<MenuItem>& items, WindowRec* target) {
 
 void drawMenuBar(bool enabled) {
     PlatformState& s = state();
+    s.menuOpen = false;
     if (!s.main || !s.main->menu) return;
     if (!enabled) ImGui::BeginDisabled();
     if (ImGui::BeginMainMenuBar()) {
@@ -65,6 +69,7 @@ void drawMenuBar(bool enabled) {
             label(popup.text, text, sizeof text);
             ImGui::PushID(&popup);
             if (ImGui::BeginMenu(text)) {
+                s.menuOpen = true;
                 drawMenuItems(popup.submenu, s.main);
                 ImGui::EndMenu();
             }
@@ -72,11 +77,68 @@ void drawMenuBar(bool enabled) {
         }
         ImGui::EndMainMenuBar();
     }
+    // Escape closes an open menu, submenus and all, as on the desktop.
+    if (s.menuOpen && gEscape) {
+        ImGui::ClosePopupToLevel(0, true);
+        ImGui::FocusWindow(nullptr);
+    }
     if (!enabled) ImGui::EndDisabled();
 }
 
 void post(Dialog* d, unsigned message, WPARAM w, LPARAM l) {
     postMessage(d->window, message, w, l);
+}
+
+// A horizontal scroll bar: arrows at both ends send line requests, the track
+// beside the thumb page requests, and dragging the thumb thumb requests. The
+// bar shows the dialog's position except while its thumb is dragged.
+void drawScrollBar(Dialog* d, Control& c, ImVec2 size) {
+    const int id = c.tmpl.id;
+    const float arrow = std::min(size.y, size.x / 3.0f);
+    if (ImGui::ArrowButton("##left", ImGuiDir_Left)) scrollControl(d, id, SB_LINELEFT);
+    ImGui::SameLine(0, 0);
+    ImVec2 trackPos = ImGui::GetCursorScreenPos();
+    float trackWidth = std::max(1.0f, size.x - 2.0f * arrow);
+    ImGui::InvisibleButton("##track", ImVec2(trackWidth, size.y));
+    bool active = ImGui::IsItemActive();
+    int lo = std::min(c.scrollMin, c.scrollMax), hi = std::max(c.scrollMin, c.scrollMax);
+    int range = std::max(1, hi - lo);
+    float thumbWidth = std::max(size.y, trackWidth / 8.0f);
+    float travel = std::max(1.0f, trackWidth - thumbWidth);
+    int shown = c.tracking ? c.trackPos : c.scrollPos;
+    float thumbX = trackPos.x + travel * static_cast<float>(shown - lo) / static_cast<float>(range);
+    ImGuiIO& io = ImGui::GetIO();
+    if (ImGui::IsItemActivated()) {
+        float x = io.MousePos.x;
+        if (x < thumbX) {
+            scrollControl(d, id, SB_PAGELEFT);
+        } else if (x > thumbX + thumbWidth) {
+            scrollControl(d, id, SB_PAGERIGHT);
+        } else {
+            c.tracking = true;
+            c.trackPos = c.scrollPos;
+        }
+    }
+    if (c.tracking && active && io.MouseDelta.x != 0.0f) {
+        float rel = (io.MousePos.x - trackPos.x - thumbWidth / 2.0f) / travel;
+        int pos = lo + static_cast<int>(std::clamp(rel, 0.0f, 1.0f) * static_cast<float>(range) + 0.5f);
+        if (pos != c.trackPos) {
+            c.trackPos = pos;
+            scrollControl(d, id, SB_THUMBTRACK, pos);
+        }
+    }
+    if (c.tracking && !active) {
+        c.tracking = false;
+        scrollControl(d, id, SB_THUMBPOSITION, c.trackPos);
+    }
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    draw->AddRectFilled(trackPos, ImVec2(trackPos.x + trackWidth, trackPos.y + size.y),
+                        ImGui::GetColorU32(ImGuiCol_ScrollbarBg));
+    draw->AddRectFilled(ImVec2(thumbX, trackPos.y + 1), ImVec2(thumbX + thumbWidth, trackPos.y + size.y - 1),
+                        ImGui::GetColorU32(active ? ImGuiCol_ScrollbarGrabActive : ImGuiCol_ScrollbarGrab),
+                        2.0f);
+    ImGui::SameLine(0, 0);
+    if (ImGui::ArrowButton("##right", ImGuiDir_Right)) scrollControl(d, id, SB_LINERIGHT);
 }
 
 void drawControl(Dialog* d, Control& c, ImVec2 origin) {
@@ -103,9 +165,14 @@ void drawControl(Dialog* d, Control& c, ImVec2 origin) {
         break;
     }
     case ControlType::Button:
-    case ControlType::DefButton:
+    case ControlType::DefButton: {
+        // The default button wears a frame, as on the desktop.
+        bool isDefault = c.isDefaultButton();
+        if (isDefault) ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 2.0f);
         if (ImGui::Button(text, size)) post(d, WM_COMMAND, makeWParam(id, BN_CLICKED), 0);
+        if (isDefault) ImGui::PopStyleVar();
         break;
+    }
     case ControlType::CheckBox: {
         bool v = c.check != 0;
         if (ImGui::Checkbox(text, &v)) {
@@ -124,39 +191,77 @@ void drawControl(Dialog* d, Control& c, ImVec2 origin) {
         char buf[256];
         std::snprintf(buf, sizeof buf, "%s", c.text.c_str());
         ImGui::SetNextItemWidth(size.x);
-        if (ImGui::InputText("##edit", buf, sizeof buf)) {
+        ImGuiInputTextFlags flags = c.is(ES_READONLY) ? ImGuiInputTextFlags_ReadOnly : 0;
+        if (ImGui::InputText("##edit", buf, sizeof buf, flags) && !c.is(ES_READONLY)) {
             c.text = buf;
             post(d, WM_COMMAND, makeWParam(id, EN_CHANGE), 0);
         }
         break;
     }
     case ControlType::ListBox:
-        if (ImGui::BeginListBox("##list", size)) {
+        // A frame of its own that scrolls sideways too, so long lines can be read.
+        if (ImGui::BeginChildFrame(ImGui::GetID("##list"), size, ImGuiWindowFlags_HorizontalScrollbar)) {
+            float row = ImGui::GetTextLineHeightWithSpacing();
+            // The program moved the top entry: scroll there; otherwise the
+            // top entry is whatever the person scrolled to.
+            if (c.topIndexMoved) {
+                ImGui::SetScrollY(static_cast<float>(c.topIndex) * row);
+                c.topIndexMoved = false;
+            } else if (row > 0.0f) {
+                c.topIndex = static_cast<int>(ImGui::GetScrollY() / row + 0.5f);
+            }
+            bool multi = c.isMultiSelect();
             for (size_t i = 0; i < c.items.size(); ++i) {
                 ImGui::PushID(static_cast<int>(i));
-                bool selected = static_cast<int>(i) == c.selection;
+                bool selected =
+                    multi ? (i < c.selected.size() && c.selected[i]) : static_cast<int>(i) == c.selection;
                 if (ImGui::Selectable(c.items[i].c_str(), selected, ImGuiSelectableFlags_AllowDoubleClick)) {
-                    c.selection = static_cast<int>(i);
+                    int index = static_cast<int>(i);
                     bool dbl = ImGui::IsMouseDoubleClicked(0);
-                    post(d, WM_COMMAND, makeWParam(id, dbl ? LBN_DBLCLK : LBN_SELCHANGE), 0);
+                    if (multi && ImGui::GetIO().KeyCtrl) {
+                        toggleListItem(d, t.id, index);
+                    } else if (multi && ImGui::GetIO().KeyShift && c.selection >= 0) {
+                        // A range from the caret to here.
+                        int a = std::min(c.selection, index), b = std::max(c.selection, index);
+                        for (int k = 0; k < static_cast<int>(c.selected.size()); ++k)
+                            c.selected[static_cast<size_t>(k)] = k >= a && k <= b ? 1 : 0;
+                        post(d, WM_COMMAND, makeWParam(id, LBN_SELCHANGE), 0);
+                    } else if (dbl) {
+                        post(d, WM_COMMAND, makeWParam(id, LBN_DBLCLK), 0);
+                    } else {
+                        selectListItem(d, t.id, index);
+                    }
                 }
                 ImGui::PopID();
             }
-            ImGui::EndListBox();
+            c.viewScrollMaxX = static_cast<int>(ImGui::GetScrollMaxX());
         }
+        ImGui::EndChildFrame();
         break;
     case ControlType::ComboBox: {
         const char* preview = c.selection >= 0 && c.selection < static_cast<int>(c.items.size())
                                   ? c.items[static_cast<size_t>(c.selection)].c_str()
                                   : "";
-        ImGui::SetNextItemWidth(size.x);
-        if (ImGui::BeginCombo("##combo", preview)) {
+        float arrow = ImGui::GetFrameHeight();
+        if (c.is(CBS_DROPDOWN)) {
+            // An edit field with the list's button beside it.
+            char buf[256];
+            std::snprintf(buf, sizeof buf, "%s", c.text.c_str());
+            ImGui::SetNextItemWidth(size.x - arrow);
+            if (ImGui::InputText("##comboedit", buf, sizeof buf)) {
+                c.text = buf;
+                post(d, WM_COMMAND, makeWParam(id, CBN_EDITCHANGE), 0);
+            }
+            ImGui::SameLine(0, 0);
+            ImGui::SetNextItemWidth(arrow);
+        } else {
+            ImGui::SetNextItemWidth(size.x);
+        }
+        if (ImGui::BeginCombo("##combo", preview, c.is(CBS_DROPDOWN) ? ImGuiComboFlags_NoPreview : 0)) {
             for (size_t i = 0; i < c.items.size(); ++i) {
                 ImGui::PushID(static_cast<int>(i));
-                if (ImGui::Selectable(c.items[i].c_str(), static_cast<int>(i) == c.selection)) {
-                    c.selection = static_cast<int>(i);
-                    post(d, WM_COMMAND, makeWParam(id, CBN_SELCHANGE), 0);
-                }
+                if (ImGui::Selectable(c.items[i].c_str(), static_cast<int>(i) == c.selection))
+                    selectListItem(d, t.id, static_cast<int>(i));
                 ImGui::PopID();
             }
             ImGui::EndCombo();
@@ -175,6 +280,9 @@ void drawControl(Dialog* d, Control& c, ImVec2 origin) {
             post(d, WM_HSCROLL, makeWParam(SB_THUMBPOSITION, static_cast<unsigned>(c.scrollPos)), t.id);
         break;
     }
+    case ControlType::ScrollBar:
+        drawScrollBar(d, c, size);
+        break;
     }
     if (!c.enabled) ImGui::EndDisabled();
     ImGui::PopID();
@@ -189,6 +297,42 @@ void drawDialogBody(Dialog* d) {
 const ImGuiWindowFlags kFixed = ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
                                 ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
                                 ImGuiWindowFlags_NoScrollbar;
+
+// A floating window's frame: its title bar with the caption and, with
+// WS_SYSMENU, a close box that sends WM_CLOSE; the dialogs that live in it are
+// drawn inside, below the title bar.
+void drawFloatingWindow(WindowRec* w) {
+    PlatformState& s = state();
+    Rect r;
+    getWindowRect(w, &r);
+    ImGui::SetNextWindowPos(ImVec2(static_cast<float>(r.left), static_cast<float>(r.top + s.menuHeight)));
+    ImGui::SetNextWindowSize(ImVec2(static_cast<float>(r.width()), static_cast<float>(r.height())));
+    char name[300];
+    std::snprintf(name, sizeof name, "%s##floating%p", w->title.c_str(), static_cast<void*>(w));
+    bool captioned = (w->style & WS_CAPTION) == WS_CAPTION;
+    bool open = true;
+    ImGuiWindowFlags flags = kFixed | (captioned ? 0 : ImGuiWindowFlags_NoTitleBar);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+    if (ImGui::Begin(name, captioned && (w->style & WS_SYSMENU) ? &open : nullptr, flags)) {
+        ImVec2 client = ImGui::GetCursorPos();
+        int ox = 0, oy = 0;
+        for (Dialog* d : liveDialogs()) {
+            if (d->modal || !d->window || !isShown(d->window) || floatingAncestor(d->window) != w) continue;
+            Rect dr;
+            getWindowRect(d->window, &dr);
+            ox = dr.left - r.left;
+            oy = dr.top - (r.top + (captioned ? captionHeight() : 0));
+            ImGui::SetCursorPos(ImVec2(client.x + static_cast<float>(ox), client.y + static_cast<float>(oy)));
+            ImGui::PushID(d);
+            drawDialogBody(d);
+            ImGui::PopID();
+        }
+    }
+    ImGui::End();
+    ImGui::PopStyleVar(2);
+    if (!open) pressCloseBox(w);
+}
 
 void drawModelessDialog(Dialog* d) {
     PlatformState& s = state();
@@ -230,8 +374,12 @@ bool takeCancel() {
     return false;
 }
 
+// Escape or Enter for the topmost modal window.
 bool keyPressed(ImGuiKey key) {
-    return gTopModal && ImGui::IsKeyPressed(ImGui::GetKeyIndex(key), false);
+    if (!gTopModal) return false;
+    if (key == ImGuiKey_Escape) return gEscape;
+    if (key == ImGuiKey_Enter || key == ImGuiKey_KeyPadEnter) return gEnter;
+    return false;
 }
 
 void scanDirectory(FileDialogState* fs) {
@@ -290,7 +438,8 @@ bool uiInit() {
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr; // no imgui.ini next to the user's files
+    io.IniFilename = nullptr;       // no imgui.ini next to the user's files
+    io.MouseDoubleClickTime = 0.5f; // the desktop's own double-click time
     io.LogFilename = nullptr;
     ImGui::StyleColorsLight();
     io.Fonts->AddFontDefault();
@@ -325,7 +474,16 @@ int uiMenuBarHeight() {
 }
 
 void uiProcessEvent(const SDL_Event& e) {
-    if (state().uiReady) ImGui_ImplSDL2_ProcessEvent(&e);
+    if (!state().uiReady) return;
+    ImGui_ImplSDL2_ProcessEvent(&e);
+    if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) {
+        // The backend reads the modifiers as they are when the event is
+        // handled, which may be after Ctrl was already let go.
+        ImGuiIO& io = ImGui::GetIO();
+        io.KeyShift = (e.key.keysym.mod & KMOD_SHIFT) != 0;
+        io.KeyCtrl = (e.key.keysym.mod & KMOD_CTRL) != 0;
+        io.KeyAlt = (e.key.keysym.mod & KMOD_ALT) != 0;
+    }
 }
 
 bool uiWantsMouse() {
@@ -340,13 +498,37 @@ void uiBuildFrame() {
     if (!s.uiReady) return;
     ImGui_ImplOpenGL2_NewFrame();
     ImGui_ImplSDL2_NewFrame();
+    // The pointer position as the window's own events give it: the backend
+    // asks the window system for a global position and the window's place,
+    // which a display without a window manager reports wrongly, so hovering
+    // (menus, double clicks) would follow the pointer only on clicks.
+    if (s.pointerX >= 0 && s.pointerY >= 0)
+        ImGui::GetIO().MousePos = ImVec2(static_cast<float>(s.pointerX), static_cast<float>(s.pointerY));
+    // The UI's clock runs at most a thirtieth of a second a frame: on a busy
+    // machine two clicks a frame apart still make a double click.
+    ImGuiIO& frameIo = ImGui::GetIO();
+    if (frameIo.DeltaTime > 1.0f / 30.0f) frameIo.DeltaTime = 1.0f / 30.0f;
     ImGui::NewFrame();
+    // The UI sets the pointer's shape each frame, which would show a pointer
+    // that a window hides.
+    updateCursor();
+    gEscape = s.escapePressed;
+    gEnter = s.enterPressed;
+    s.escapePressed = s.enterPressed = false;
     bool modal = !s.modalStack.empty();
-    drawMenuBar(!modal);
-    if (modal) ImGui::BeginDisabled();
-    for (Dialog* d : liveDialogs())
-        if (!d->modal && d->window && isShown(d->window)) drawModelessDialog(d);
-    if (modal) ImGui::EndDisabled();
+    // A detached view is shown alone: no menu bar, no panels.
+    if (!s.detached) {
+        drawMenuBar(!modal);
+        if (modal) ImGui::BeginDisabled();
+        for (Dialog* d : liveDialogs())
+            if (!d->modal && d->window && isShown(d->window) && !floatingAncestor(d->window))
+                drawModelessDialog(d);
+        // Floating windows over the docked ones.
+        for (WindowRec* w : s.windows)
+            if (w != s.main && w->parent && !(w->style & WS_CHILD) && !w->offscreen && isShown(w))
+                drawFloatingWindow(w);
+        if (modal) ImGui::EndDisabled();
+    }
     if (modal) {
         // Everything under the modal windows is shaded and takes no input.
         ImGuiIO& io = ImGui::GetIO();
@@ -423,6 +605,8 @@ void uiDrawModalDialog(Dialog* d) {
     ImGui::End();
     if (keyPressed(ImGuiKey_Escape) || takeCancel())
         postMessage(d->window, WM_COMMAND, makeWParam(IDCANCEL, BN_CLICKED), 0);
+    else if (keyPressed(ImGuiKey_Enter))
+        pressDefaultButton(d);
 }
 
 void uiStartFileDialog(FileDialogState* fs, const OpenFileName& ofn) {
@@ -446,28 +630,46 @@ void uiStartFileDialog(FileDialogState* fs, const OpenFileName& ofn) {
     fs->directory = std::filesystem::absolute(start, ec).lexically_normal().string();
 }
 
+namespace {
+// The folder a name in the dialog stands for (relative to the dialog's
+// folder, or absolute); empty when it names no folder.
+std::string folderNamed(const FileDialogState* fs, const std::string& name) {
+    if (name.empty()) return std::string();
+    std::filesystem::path p(name);
+    if (!p.is_absolute()) p = std::filesystem::path(fs->directory) / p;
+    std::error_code ec;
+    if (!std::filesystem::is_directory(p, ec)) return std::string();
+    std::string folder = p.lexically_normal().string();
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
+}
+
+void enterFolder(FileDialogState* fs, const std::string& folder) {
+    fs->directory = folder;
+    fs->name[0] = '\0';
+    fs->needsScan = true;
+}
+} // namespace
+
 bool uiDrawFileDialog(FileDialogState* fs, const char* title, int* answer) {
     if (fs->needsScan) scanDirectory(fs);
     if (beginModalWindow(title, fs, ImVec2(520, 360))) {
         ImGui::TextUnformatted(fs->directory.c_str());
         if (ImGui::BeginListBox("##files", ImVec2(520, 250))) {
             for (size_t i = 0; i < fs->entries.size(); ++i) {
-                const std::string& e = fs->entries[i];
+                const std::string e = fs->entries[i];
                 ImGui::PushID(static_cast<int>(i));
                 if (ImGui::Selectable(e.c_str(), e == fs->name, ImGuiSelectableFlags_AllowDoubleClick)) {
-                    bool dbl = ImGui::IsMouseDoubleClicked(0);
-                    if (!e.empty() && e.back() == '/') {
-                        if (dbl) {
-                            std::filesystem::path p =
-                                std::filesystem::path(fs->directory) / e.substr(0, e.size() - 1);
-                            fs->directory = p.lexically_normal().string();
-                            if (fs->directory.size() > 1 && fs->directory.back() == '/')
-                                fs->directory.pop_back();
-                            fs->needsScan = true;
-                        }
-                    } else {
-                        std::snprintf(fs->name, sizeof fs->name, "%s", e.c_str());
-                        if (dbl) *answer = IDOK;
+                    // A click picks the entry; a double click opens it (a
+                    // folder by going into it), as Open does.
+                    std::snprintf(fs->name, sizeof fs->name, "%s", e.c_str());
+                    if (ImGui::IsMouseDoubleClicked(0)) {
+                        std::string folder = folderNamed(fs, e);
+                        if (!folder.empty())
+                            enterFolder(fs, folder);
+                        else
+                            *answer = IDOK;
                     }
                 }
                 ImGui::PopID();
@@ -491,8 +693,14 @@ bool uiDrawFileDialog(FileDialogState* fs, const char* title, int* answer) {
             }
         }
         ImGui::SetCursorPosX(ImGui::GetCursorPosX() + 520 - 170);
-        if ((ImGui::Button("Open", ImVec2(80, 0)) || keyPressed(ImGuiKey_Enter)) && fs->name[0])
-            *answer = IDOK;
+        if ((ImGui::Button("Open", ImVec2(80, 0)) || keyPressed(ImGuiKey_Enter)) && fs->name[0]) {
+            // Open on a folder goes into it; on anything else it is the answer.
+            std::string folder = folderNamed(fs, fs->name);
+            if (!folder.empty())
+                enterFolder(fs, folder);
+            else
+                *answer = IDOK;
+        }
         ImGui::SameLine(0, 10);
         if (ImGui::Button("Cancel", ImVec2(80, 0)) || keyPressed(ImGuiKey_Escape)) *answer = IDCANCEL;
     }

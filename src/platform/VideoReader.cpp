@@ -1,5 +1,7 @@
 #include "platform/VideoReader.h"
 
+#include "platform/GStreamer.h"
+
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 #include <gst/video/video.h>
@@ -14,9 +16,7 @@ namespace {
 constexpr GstClockTime kStateTimeout = 10 * GST_SECOND;
 
 bool ensureGstreamer() {
-    static bool ready = false;
-    if (!ready) ready = gst_init_check(nullptr, nullptr, nullptr) != FALSE;
-    return ready;
+    return startGStreamer();
 }
 } // namespace
 

@@ -76,6 +76,16 @@ constexpr unsigned WM_MBUTTONUP = 0x0208;
 constexpr unsigned WM_MOUSEWHEEL = 0x020A;
 constexpr unsigned WM_USER = 0x0400;
 
+// Window styles (the desktop's values). A window without WS_CHILD floats over
+// the main window's client area; WS_CAPTION gives it a title bar, and
+// WS_SYSMENU a close box that sends WM_CLOSE.
+constexpr unsigned WS_CHILD = 0x40000000;
+constexpr unsigned WS_POPUP = 0x80000000;
+constexpr unsigned WS_VISIBLE = 0x10000000;
+constexpr unsigned WS_CAPTION = 0x00C00000;
+constexpr unsigned WS_SYSMENU = 0x00080000;
+constexpr unsigned WS_OVERLAPPEDWINDOW = 0x00CF0000;
+
 // WM_SIZE kinds
 constexpr WPARAM SIZE_RESTORED = 0;
 constexpr WPARAM SIZE_MINIMIZED = 1;
@@ -93,7 +103,9 @@ constexpr unsigned BN_CLICKED = 0;
 constexpr unsigned EN_CHANGE = 0x0300;
 constexpr unsigned LBN_SELCHANGE = 1;
 constexpr unsigned LBN_DBLCLK = 2;
+constexpr unsigned LBN_SELCANCEL = 3;
 constexpr unsigned CBN_SELCHANGE = 1;
+constexpr unsigned CBN_EDITCHANGE = 5;
 
 // Scroll-bar request codes (low word of WM_HSCROLL's wParam)
 constexpr unsigned SB_LINELEFT = 0;

@@ -91,10 +91,11 @@ bool ensureSurface(WindowRec* w) {
 }
 
 WindowRec* childAt(WindowRec* parent, int x, int y, int* localX, int* localY) {
-    // Later children are drawn on top, so they are hit first.
+    // Later children are drawn on top, so they are hit first. Floating windows
+    // are not in their owner's client area.
     for (auto it = parent->children.rbegin(); it != parent->children.rend(); ++it) {
         WindowRec* c = *it;
-        if (!c->visible) continue;
+        if (!c->visible || c->offscreen || !(c->style & WS_CHILD)) continue;
         if (x >= c->rect.left && x < c->rect.right && y >= c->rect.top && y < c->rect.bottom)
             return childAt(c, x - c->rect.left, y - c->rect.top, localX, localY);
     }
@@ -103,12 +104,21 @@ WindowRec* childAt(WindowRec* parent, int x, int y, int* localX, int* localY) {
     return parent;
 }
 
+int clientTop(const WindowRec* w) {
+    return (w->style & WS_CAPTION) == WS_CAPTION && !(w->style & WS_CHILD) ? captionHeight() : 0;
+}
+
+// The main-window client position of a window's client area. A floating
+// window is placed in the main window's client area whoever owns it.
 void mainOrigin(WindowRec* w, int* x, int* y) {
     *x = 0;
     *y = 0;
-    for (WindowRec* p = w; p && p != state().main; p = p->parent) {
+    PlatformState& s = state();
+    if (w && w == s.detached) return;
+    for (WindowRec* p = w; p && p != s.main; p = p->parent) {
         *x += p->rect.left;
-        *y += p->rect.top;
+        *y += p->rect.top + clientTop(p);
+        if (!(p->style & WS_CHILD)) break;
     }
 }
 
@@ -129,7 +139,12 @@ void postMouse(unsigned message, int windowX, int windowY, WPARAM extra) {
     int x = windowX, y = windowY - s.menuHeight;
     WindowRec* target = nullptr;
     int lx = 0, ly = 0;
-    if (s.mouseCapture && alive(s.mouseCapture)) {
+    if (s.detached && alive(s.detached)) {
+        // Alone over the whole window: no menu bar above it.
+        target = s.detached;
+        lx = windowX;
+        ly = windowY;
+    } else if (s.mouseCapture && alive(s.mouseCapture)) {
         target = s.mouseCapture;
         int ox, oy;
         mainOrigin(target, &ox, &oy);
@@ -158,13 +173,116 @@ void postClientSize(WPARAM kind) {
         Msg{s.main, WM_SIZE, kind, makeLParam(static_cast<unsigned>(w), static_cast<unsigned>(h))});
 }
 
+void applySwapInterval() {
+    PlatformState& s = state();
+    if (!s.glContext) return;
+    if (!s.vsync) {
+        SDL_GL_SetSwapInterval(0);
+        return;
+    }
+    // Adaptive sync lets a late frame go out at once instead of waiting a
+    // whole period; not every driver has it.
+    if (SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
+}
+
+// The display's refresh period in performance-counter ticks (60 Hz when the
+// display does not say).
+Uint64 refreshPeriod() {
+    PlatformState& s = state();
+    int rate = 0;
+    SDL_DisplayMode mode;
+    int display = s.sdlWindow ? SDL_GetWindowDisplayIndex(s.sdlWindow) : 0;
+    if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0) rate = mode.refresh_rate;
+    if (rate < 20 || rate > 500) rate = 60;
+    return SDL_GetPerformanceFrequency() / static_cast<Uint64>(rate);
+}
 } // namespace
+
+void swapMainWindow() {
+    PlatformState& s = state();
+    if (!s.sdlWindow) return;
+    SDL_GL_SwapWindow(s.sdlWindow);
+    Uint64 now = SDL_GetPerformanceCounter();
+    if (s.vsync && s.lastSwap) {
+        // A driver that cannot wait for the display (software GL, virtual
+        // displays) returns at once; sleeping out the rest of the period keeps
+        // the frames even and the machine quiet all the same.
+        Uint64 period = refreshPeriod();
+        Uint64 spent = now - s.lastSwap;
+        if (spent < period) {
+            Uint64 ms = (period - spent) * 1000 / SDL_GetPerformanceFrequency();
+            if (ms > 0) SDL_Delay(static_cast<Uint32>(ms));
+            now = SDL_GetPerformanceCounter();
+        }
+    }
+    s.lastSwap = now;
+}
+
+void setVsync(bool on) {
+    state().vsync = on;
+    applySwapInterval();
+}
+
+bool vsyncEnabled() {
+    return state().vsync;
+}
+
+void setWindowIcon(WindowHandle window, int width, int height, int channels, const uint8_t* pixels) {
+    PlatformState& s = state();
+    if (window != s.main || !s.sdlWindow || !pixels || width <= 0 || height <= 0 || width > 1024 ||
+        height > 1024 || (channels != 3 && channels != 4))
+        return;
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!icon) return;
+    auto* dst = static_cast<uint8_t*>(icon->pixels);
+    for (int y = 0; y < height; ++y) {
+        // The surface's first row is the picture's top row.
+        const uint8_t* src = pixels + static_cast<size_t>(height - 1 - y) * width * channels;
+        uint8_t* row = dst + static_cast<size_t>(y) * icon->pitch;
+        for (int x = 0; x < width; ++x) {
+            row[x * 4 + 0] = src[x * channels + 0];
+            row[x * 4 + 1] = src[x * channels + 1];
+            row[x * 4 + 2] = src[x * channels + 2];
+            row[x * 4 + 3] = channels == 4 ? src[x * channels + 3] : 255;
+        }
+    }
+    SDL_SetWindowIcon(s.sdlWindow, icon);
+    SDL_FreeSurface(icon);
+}
+
+int captionHeight() {
+    PlatformState& s = state();
+    return s.menuHeight > 0 ? s.menuHeight : 19;
+}
+
+WindowRec* floatingAncestor(WindowRec* w) {
+    for (WindowRec* p = w; p && p != state().main; p = p->parent)
+        if (!(p->style & WS_CHILD)) return p->parent ? p : nullptr;
+    return nullptr;
+}
+
+void updateCursor() {
+    PlatformState& s = state();
+    if (!s.videoReady || !s.main) return;
+    bool hide = false;
+    if (s.pointerX >= 0 && s.pointerY >= 0) {
+        WindowRec* over = nullptr;
+        int lx = 0, ly = 0;
+        if (s.detached && alive(s.detached))
+            over = s.detached;
+        else if (s.pointerY >= s.menuHeight)
+            over = childAt(s.main, s.pointerX, s.pointerY - s.menuHeight, &lx, &ly);
+        for (WindowRec* p = over; p; p = p->parent)
+            hide = hide || p->cursorHidden;
+    }
+    SDL_ShowCursor(hide ? SDL_DISABLE : SDL_ENABLE);
+}
 
 void mainClientSize(int* width, int* height) {
     PlatformState& s = state();
     int w = 0, h = 0;
     if (s.sdlWindow) SDL_GL_GetDrawableSize(s.sdlWindow, &w, &h);
-    h -= s.menuHeight;
+    if (!s.detached) h -= s.menuHeight;
     *width = std::max(0, w);
     *height = std::max(0, h);
 }
@@ -185,7 +303,7 @@ int initVideo() {
     bool invisible = driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
     if (invisible && !(wanted && SDL_strcasecmp(wanted, driver) == 0)) {
         std::fprintf(stderr, "Tovrel: no display found (set DISPLAY, or run under xvfb-run)\n");
-        SDL_Quit();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS);
         return -1;
     }
     s.videoReady = true;
@@ -199,7 +317,9 @@ void shutdownVideo() {
     if (s.sdlWindow) SDL_DestroyWindow(s.sdlWindow);
     s.glContext = nullptr;
     s.sdlWindow = nullptr;
-    if (s.videoReady) SDL_Quit();
+    // Only the video's own subsystems: sound may still be playing.
+    if (s.videoReady) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS);
+    if (s.videoReady && SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
     s.videoReady = false;
 }
 
@@ -230,8 +350,7 @@ WindowHandle createMainWindow(const char* className, const char* title, int widt
         s.sdlWindow = nullptr;
         return nullptr;
     }
-    // No vertical sync: the loop produces frames as fast as the machine allows.
-    SDL_GL_SetSwapInterval(0);
+    applySwapInterval();
     if (!loadFramebufferFunctions())
         std::fprintf(stderr, "Tovrel: this OpenGL has no framebuffer objects; the 3D view stays empty\n");
 
@@ -254,12 +373,20 @@ WindowHandle createMainWindow(const char* className, const char* title, int widt
 
 WindowHandle createChildWindow(WindowHandle parent, const char* className, WndProc proc, int x, int y,
                                int width, int height, bool glSurface) {
+    return createWindow(parent, className, "", WS_CHILD | WS_VISIBLE, proc, x, y, width, height, glSurface);
+}
+
+WindowHandle createWindow(WindowHandle parent, const char* className, const char* title, unsigned style,
+                          WndProc proc, int x, int y, int width, int height, bool glSurface) {
     PlatformState& s = state();
     // Without a parent the window stands alone: it takes messages but is never
     // shown (dialogs made before or without a main window, tests).
     if (parent && !alive(parent)) return nullptr;
     auto* w = new WindowRec();
     w->className = className ? className : "";
+    w->title = title ? title : "";
+    w->style = style;
+    w->visible = (style & WS_VISIBLE) != 0;
     w->proc = proc;
     w->parent = parent;
     w->rect = Rect{x, y, x + width, y + height};
@@ -268,6 +395,88 @@ WindowHandle createChildWindow(WindowHandle parent, const char* className, WndPr
     s.windows.push_back(w);
     sendMessage(w, WM_CREATE, 0, 0);
     return w;
+}
+
+unsigned getWindowStyle(WindowHandle window) {
+    return alive(window) ? window->style : 0;
+}
+
+const char* getWindowTitle(WindowHandle window) {
+    return alive(window) ? window->title.c_str() : "";
+}
+
+int pressCloseBox(WindowHandle window) {
+    if (!alive(window) || (window->style & WS_CHILD) || !(window->style & WS_SYSMENU)) return -1;
+    postMessage(window, WM_CLOSE, 0, 0);
+    return 0;
+}
+
+WindowHandle createOffscreenSurface(int width, int height) {
+    if (width <= 0 || height <= 0 || width > 16384 || height > 16384) return nullptr;
+    WindowRec* w = createWindow(nullptr, "#offscreen", "", 0, nullptr, 0, 0, width, height, true);
+    if (w) w->offscreen = true;
+    return w;
+}
+
+void setWindowDetached(WindowHandle window, int mode) {
+    PlatformState& s = state();
+    if (mode != 0 && !alive(window)) return;
+    if (s.sdlWindow && s.detachedMode == 1 && mode != 1) SDL_SetWindowFullscreen(s.sdlWindow, 0);
+    // Back to the size the window had before it was detached.
+    if (s.sdlWindow && s.detachedMode != 0 && mode == 0 && s.savedWidth > 0)
+        SDL_SetWindowSize(s.sdlWindow, s.savedWidth, s.savedHeight);
+    if (mode == 0) {
+        s.detached = nullptr;
+        s.detachedMode = 0;
+    } else {
+        if (s.sdlWindow && s.detachedMode == 0) SDL_GetWindowSize(s.sdlWindow, &s.savedWidth, &s.savedHeight);
+        s.detached = window;
+        s.detachedMode = mode;
+        if (s.sdlWindow && mode == 1) SDL_SetWindowFullscreen(s.sdlWindow, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        if (s.sdlWindow && mode == 2)
+            SDL_SetWindowSize(s.sdlWindow, window->rect.width(), window->rect.height());
+    }
+    if (s.main) postClientSize(SIZE_RESTORED);
+}
+
+WindowHandle detachedWindow() {
+    return state().detached;
+}
+
+void screenSize(int* width, int* height) {
+    PlatformState& s = state();
+    int w = 1024, h = 768;
+    SDL_DisplayMode mode;
+    int display = s.sdlWindow ? SDL_GetWindowDisplayIndex(s.sdlWindow) : 0;
+    if (s.videoReady && SDL_GetDesktopDisplayMode(display < 0 ? 0 : display, &mode) == 0) {
+        w = mode.w;
+        h = mode.h;
+    }
+    if (width) *width = w;
+    if (height) *height = h;
+}
+
+void setCursorHidden(WindowHandle window, bool hidden) {
+    if (!alive(window)) return;
+    window->cursorHidden = hidden;
+    updateCursor();
+}
+
+bool cursorShown() {
+    return !state().videoReady || SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE;
+}
+
+void captureNextPass() {
+    state().captureNext = true;
+}
+
+int capturedPass(std::vector<uint8_t>* rgb, int* width, int* height) {
+    PlatformState& s = state();
+    if (s.captured.empty() || !rgb) return -1;
+    *rgb = s.captured;
+    if (width) *width = s.capturedWidth;
+    if (height) *height = s.capturedHeight;
+    return 0;
 }
 
 void releaseSurface(WindowRec* w) {
@@ -285,6 +494,7 @@ void destroyWindow(WindowHandle window) {
     while (!window->children.empty())
         destroyWindow(window->children.back());
     sendMessage(window, WM_DESTROY, 0, 0);
+    if (window->dialog) windowDestroyed(window->dialog);
     if (window->parent) {
         auto& siblings = window->parent->children;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), window), siblings.end());
@@ -295,6 +505,7 @@ void destroyWindow(WindowHandle window) {
     for (auto& m : s.queue)
         if (m.window == window) m.window = nullptr;
     if (s.mouseCapture == window) s.mouseCapture = nullptr;
+    if (s.detached == window) setWindowDetached(nullptr, 0);
     if (window == s.main) s.main = nullptr;
     delete window;
 }
@@ -330,7 +541,7 @@ void getClientRect(WindowHandle window, Rect* rect) {
     *rect = Rect{};
     if (!alive(window)) return;
     rect->right = window->rect.width();
-    rect->bottom = window->rect.height();
+    rect->bottom = std::max(0, window->rect.height() - clientTop(window));
 }
 
 void getWindowRect(WindowHandle window, Rect* rect) {
@@ -339,6 +550,7 @@ void getWindowRect(WindowHandle window, Rect* rect) {
     if (!alive(window)) return;
     int x, y;
     mainOrigin(window, &x, &y);
+    y -= clientTop(window);
     *rect = Rect{x, y, x + window->rect.width(), y + window->rect.height()};
 }
 
@@ -427,8 +639,35 @@ void pumpEvents() {
     bool modal = s.modalDepth > 0;
     SDL_Event e;
     std::vector<Msg> keyMsgs;
-    while (SDL_PollEvent(&e)) {
-        uiProcessEvent(e);
+    for (const SDL_Event& held : s.heldKeyUps)
+        uiProcessEvent(held);
+    s.heldKeyUps.clear();
+    std::vector<SDL_Scancode> downNow;
+    bool endOfFrame = false;
+    while (!endOfFrame && SDL_PollEvent(&e)) {
+        // A click ends the frame's input: the next click comes in a frame of
+        // its own, so the UI sees every click, and two of them as a double
+        // click, however long a frame takes.
+        if (e.type == SDL_MOUSEBUTTONUP) endOfFrame = true;
+        if (e.type == SDL_KEYDOWN) downNow.push_back(e.key.keysym.scancode);
+        if (e.type == SDL_KEYUP &&
+            std::find(downNow.begin(), downNow.end(), e.key.keysym.scancode) != downNow.end())
+            s.heldKeyUps.push_back(e);
+        else
+            uiProcessEvent(e);
+        if (e.type == SDL_MOUSEMOTION) {
+            s.pointerX = e.motion.x;
+            s.pointerY = e.motion.y;
+            updateCursor();
+        } else if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) {
+            s.pointerX = e.button.x;
+            s.pointerY = e.button.y;
+        } else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_LEAVE) {
+            s.pointerX = s.pointerY = -1;
+        } else if (e.type == SDL_KEYDOWN && !e.key.repeat) {
+            if (e.key.keysym.sym == SDLK_ESCAPE) s.escapePressed = true;
+            if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) s.enterPressed = true;
+        }
         switch (e.type) {
         case SDL_QUIT:
             s.queue.push_back(Msg{s.main, WM_CLOSE, 0, 0});
@@ -463,6 +702,8 @@ void pumpEvents() {
         case SDL_KEYUP:
         case SDL_TEXTINPUT:
             if (modal || uiWantsKeyboard()) break;
+            // Escape while a menu is open only closes the menu.
+            if (s.menuOpen && e.type != SDL_TEXTINPUT && e.key.keysym.sym == SDLK_ESCAPE) break;
             keyMsgs.clear();
             s.keys.translate(e, s.main, keyMsgs);
             for (const Msg& m : keyMsgs)
@@ -514,7 +755,19 @@ void endPass() {
         uiRenderDrawData();
         s.uiFrameOpen = false;
     }
-    SDL_GL_SwapWindow(s.sdlWindow);
+    if (s.captureNext) {
+        s.captureNext = false;
+        int w = 0, h = 0;
+        SDL_GL_GetDrawableSize(s.sdlWindow, &w, &h);
+        s.captured.assign(static_cast<size_t>(w) * h * 3, 0);
+        glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, s.captured.data());
+        glPopClientAttrib();
+        s.capturedWidth = w;
+        s.capturedHeight = h;
+    }
+    swapMainWindow();
 }
 
 void compositeSurfaces() {
@@ -553,14 +806,16 @@ void compositeSurfaces() {
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
     glColor4f(1, 1, 1, 1);
     for (WindowRec* w : s.windows) {
-        if (w == s.main || !w->glSurface || !w->colourTex || !w->presented) continue;
+        if (w == s.main || !w->glSurface || !w->colourTex || !w->presented || w->offscreen) continue;
+        // A detached window is shown alone, from the window's corner.
+        if (s.detached && w != s.detached) continue;
         bool shown = true;
         for (WindowRec* p = w; p && p != s.main; p = p->parent)
             shown = shown && p->visible;
-        if (!shown) continue;
+        if (!shown && w != s.detached) continue;
         int x, y;
         mainOrigin(w, &x, &y);
-        y += s.menuHeight;
+        if (!s.detached) y += s.menuHeight;
         float x1 = static_cast<float>(x), y1 = static_cast<float>(y);
         float x2 = x1 + w->surfaceWidth, y2 = y1 + w->surfaceHeight;
         glBindTexture(GL_TEXTURE_2D, w->colourTex);
@@ -625,6 +880,29 @@ int readSurfacePixels(WindowHandle window, std::vector<uint8_t>* rgb, int* width
     glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, rgb->data());
+    glPopClientAttrib();
+    pBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(prevFbo));
+    if (width) *width = w;
+    if (height) *height = h;
+    return 0;
+}
+
+int readSurfaceFrame(WindowHandle window, bool bgr, int rowAlignment, std::vector<uint8_t>* frame, int* width,
+                     int* height) {
+    PlatformState& s = state();
+    if (!alive(window) || !s.glContext || !frame || !window->fbo || (rowAlignment != 1 && rowAlignment != 4))
+        return -1;
+    GLint prevFbo = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &prevFbo);
+    pBindFramebuffer(GL_FRAMEBUFFER, window->fbo);
+    int w = window->surfaceWidth, h = window->surfaceHeight;
+    size_t pitch = (static_cast<size_t>(w) * 3 + static_cast<size_t>(rowAlignment) - 1) /
+                   static_cast<size_t>(rowAlignment) * static_cast<size_t>(rowAlignment);
+    frame->assign(pitch * static_cast<size_t>(h), 0);
+    // GL reads bottom row first, which is the frame's order.
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glPixelStorei(GL_PACK_ALIGNMENT, rowAlignment);
+    glReadPixels(0, 0, w, h, bgr ? GL_BGR : GL_RGB, GL_UNSIGNED_BYTE, frame->data());
     glPopClientAttrib();
     pBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(prevFbo));
     if (width) *width = w;

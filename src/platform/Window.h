@@ -28,6 +28,44 @@ WindowHandle createMainWindow(const char* className, const char* title, int widt
                               const MenuTemplate* menu);
 WindowHandle createChildWindow(WindowHandle parent, const char* className, WndProc proc, int x, int y,
                                int width, int height, bool glSurface);
+// A window of the given WS_ style. Without WS_CHILD it floats over the main
+// window (positions in the main window's client area); with WS_CAPTION it has
+// a title bar (its client area starts below it) and with WS_SYSMENU a close
+// box that sends WM_CLOSE. Hidden unless WS_VISIBLE.
+WindowHandle createWindow(WindowHandle parent, const char* className, const char* title, unsigned style,
+                          WndProc proc, int x, int y, int width, int height, bool glSurface);
+unsigned getWindowStyle(WindowHandle window);
+const char* getWindowTitle(WindowHandle window);
+// What the close box of a window's title bar does: WM_CLOSE to the window.
+// -1 (and nothing sent) when the window has no close box.
+int pressCloseBox(WindowHandle window);
+
+// A GL surface of an explicit size that is never shown (batch rendering,
+// video frames); the renderer attaches to it like to a view. Needs the main
+// window's GL context. Destroy it with destroyWindow.
+WindowHandle createOffscreenSurface(int width, int height);
+// The last frame drawn into a surface in a video frame's layout: 24-bit,
+// bottom row first, B, G, R (bgr) or R, G, B, each row padded to a multiple
+// of rowAlignment bytes (1 or 4).
+int readSurfaceFrame(WindowHandle window, bool bgr, int rowAlignment, std::vector<uint8_t>* frame, int* width,
+                     int* height);
+
+// Shows a window alone over the main window: mode 1 full screen, mode 2 at
+// the window's own size, 0 back in its place. The menu bar and the other
+// windows are not drawn while one is detached; mouse messages go to it.
+void setWindowDetached(WindowHandle window, int mode);
+WindowHandle detachedWindow();
+// The size of the screen the main window is on.
+void screenSize(int* width, int* height);
+
+// The pointer is hidden while it is over the window (or one of its children).
+void setCursorHidden(WindowHandle window, bool hidden);
+bool cursorShown();
+
+// The next pass's composed picture of the main window (menu, views, dialogs)
+// is kept: RGB, bottom row first. -1 until a pass was captured.
+void captureNextPass();
+int capturedPass(std::vector<uint8_t>* rgb, int* width, int* height);
 // Sends WM_DESTROY to the window and its children and forgets them.
 void destroyWindow(WindowHandle window);
 bool isWindow(WindowHandle window);
@@ -42,6 +80,15 @@ void getWindowRect(WindowHandle window, Rect* rect); // in the main window's cli
 void setWindowUserData(WindowHandle window, void* data);
 void* getWindowUserData(WindowHandle window);
 void setWindowTitle(WindowHandle window, const char* title);
+// Main window only: the icon the window system shows for it. Pixels in the
+// program's picture layout: bottom row first, R, G, B[, A] (channels 3 or 4).
+void setWindowIcon(WindowHandle window, int width, int height, int channels, const uint8_t* pixels);
+// Frames follow the display's refresh (on by default): the swap waits for
+// vertical sync, adaptive where the driver offers it, and where the driver
+// cannot wait the pass sleeps out the rest of the refresh period. Off, frames
+// come as fast as the machine allows (benchmarks, batch runs).
+void setVsync(bool on);
+bool vsyncEnabled();
 // Main window only: ask the window system to iconify or restore it.
 void minimizeWindow(WindowHandle window);
 void restoreWindow(WindowHandle window);

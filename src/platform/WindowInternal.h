@@ -22,6 +22,9 @@ struct WindowRec {
     std::vector<WindowRec*> children;
     Rect rect; // in the parent's client coordinates (the main window: its client area)
     bool visible = true;
+    unsigned style = 0;        // WS_ bits; without WS_CHILD the window floats over the main window
+    bool offscreen = false;    // a GL surface of its own, never shown
+    bool cursorHidden = false; // no pointer over this window
     void* userData = nullptr;
     Dialog* dialog = nullptr;
     const MenuTemplate* menu = nullptr;
@@ -47,8 +50,30 @@ struct PlatformState {
     bool uiReady = false;
     bool uiFrameOpen = false;
     int menuHeight = 0;
+    bool menuOpen = false; // a menu of the menu bar was open in the last frame
+    // Where the pointer is over the main window, from the window system's own
+    // events (-1 when outside): the UI takes it from here.
+    int pointerX = -1, pointerY = -1;
+    // Escape and Enter pressed since the last UI frame. A quick press and
+    // release can fall between two frames, where the UI's own key state
+    // would never see the key down.
+    bool escapePressed = false, enterPressed = false;
+    // Key releases held back for the UI until its next frame, so that it sees
+    // every key down for at least one frame.
+    std::vector<SDL_Event> heldKeyUps;
+    // A window shown alone over the whole main window (mode 1 full screen,
+    // mode 2 at its own size); null when none is.
+    WindowRec* detached = nullptr;
+    int detachedMode = 0;
+    int savedWidth = 0, savedHeight = 0; // the main window's size before detaching
+    // The next pass's composed picture is read back (tests).
+    bool captureNext = false;
+    std::vector<uint8_t> captured;
+    int capturedWidth = 0, capturedHeight = 0;
     WindowRec* mouseCapture = nullptr;
     int modalDepth = 0;
+    bool vsync = true;
+    Uint64 lastSwap = 0; // performance-counter time of the last swap
     std::vector<ModalDraw*> modalStack;
 };
 
@@ -59,16 +84,31 @@ PlatformState& state();
 void pumpEvents();
 // Client-area geometry of the main window, below the menu bar.
 void mainClientSize(int* width, int* height);
+// Height of a floating window's title bar.
+int captionHeight();
+// The floating (not WS_CHILD) window a window belongs to, or null.
+WindowRec* floatingAncestor(WindowRec* w);
+// Shows or hides the pointer by the window under it.
+void updateCursor();
 
 // Dear ImGui side (UiView.cpp).
 bool uiInit();
 void uiShutdown();
+// Hands the UI one event; key events carry their own modifier state, which
+// the UI takes from the event (not from the window system's state now).
 void uiProcessEvent(const SDL_Event& e);
 bool uiWantsMouse();
 bool uiWantsKeyboard();
 void uiBuildFrame(); // menu, dialogs and the open modal windows
 void uiRenderDrawData();
 int uiMenuBarHeight();
+
+// Called while a dialog's window is destroyed: the dialog leaves the live
+// list and is freed once nothing holds it (Dialog.cpp).
+void windowDestroyed(Dialog* dialog);
+
+// Swaps the main window's buffers, paced to the display when vsync is on.
+void swapMainWindow();
 
 // GL surfaces (Window.cpp).
 void compositeSurfaces();

@@ -7,3 +7,5 @@
 const uint8_t* findResource(int id, const char* type, size_t* size);
 
 constexpr int kLogoResource = 147;
+constexpr int kLargeIconResource = 142;
+constexpr int kSmallIconResource = 108;

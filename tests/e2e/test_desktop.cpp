@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -24,9 +25,12 @@ struct Geometry {
 class Desktop : public ::testing::Test {
   protected:
     void SetUp() override {
-        for (const char* tool : {"Xvfb", "xdotool", "import"})
-            if (!haveProgram(tool)) GTEST_SKIP() << tool << " is not installed";
-        ASSERT_TRUE(x.start());
+        // Without its helpers the test cannot see anything: that is a failure
+        // of the set-up, and says so.
+        for (const char* tool : {"xdotool", "import"})
+            ASSERT_TRUE(haveProgram(tool))
+                << tool << " is not installed (scripts/install-deps.sh installs it)";
+        ASSERT_TRUE(x.start()) << x.error;
         env = {"DISPLAY=" + x.display, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"};
     }
 
@@ -81,11 +85,56 @@ class Desktop : public ::testing::Test {
         return true;
     }
 
-    // Starts the program with its output in a log file that failures show.
-    bool startApp(BackgroundProcess& app, const std::vector<std::string>& args = {}) {
+    // Starts the program with its output in a log file that failures show;
+    // with a folder, the program starts in that folder.
+    bool startApp(BackgroundProcess& app, const std::vector<std::string>& args = {},
+                  const std::string& folder = "") {
         std::vector<std::string> argv = {kTovrel};
         argv.insert(argv.end(), args.begin(), args.end());
+        if (!folder.empty()) {
+            std::string command = "cd \"$0\" && exec \"$@\"";
+            argv.insert(argv.begin(), {"/bin/sh", "-c", command, folder});
+        }
         return app.start(argv, env, logs.file("tovrel.log"));
+    }
+
+    void key(const std::string& name) {
+        xdo({"key", name});
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    // On a private X server without a window manager the UI learns where the
+    // pointer is from a click, so a double click starts with a single one.
+    void doubleClick(const Geometry& g, int x, int y) {
+        click(g, x, y);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        xdo({"click", "--repeat", "2", "--delay", "60", "1"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    void hover(const Geometry& g, int x, int y) {
+        xdo({"mousemove", std::to_string(g.x + x), std::to_string(g.y + y)});
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    }
+    // A screenshot of the window's client area as raw RGB.
+    std::string screenshot(const Geometry& g) {
+        ProcessResult r = runProcess({"import", "-window", "root", "-crop",
+                                      std::to_string(g.width) + "x" + std::to_string(g.height) + "+" +
+                                          std::to_string(g.x) + "+" + std::to_string(g.y),
+                                      "-depth", "8", "rgb:-"},
+                                     10000, env);
+        return r.out;
+    }
+    // Polls one screen pixel until it satisfies the test or the time is up
+    // (a loaded machine takes a while to load a scene); rgb holds the last read.
+    template <typename Test> bool waitForPixel(int x, int y, int rgb[3], Test test, int timeoutMs = 15000) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        do {
+            if (pixel(x, y, rgb) && test(rgb)) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        } while (std::chrono::steady_clock::now() < deadline);
+        return false;
+    }
+    bool isMidGrey(int rgb[3]) {
+        return std::abs(rgb[0] - 128) < 3 && std::abs(rgb[1] - 128) < 3 && std::abs(rgb[2] - 128) < 3;
     }
     std::string appLog() { return runProcess({"cat", logs.file("tovrel.log")}).out; }
 
@@ -171,27 +220,33 @@ double cpuOverOneSecond(pid_t pid) {
 } // namespace
 
 TEST_F(Desktop, MinimizedWindowStopsWorkingAndRestoringResumes) {
-    if (!haveProgram("twm")) GTEST_SKIP() << "twm is not installed";
     // Iconifying needs a window manager.
     BackgroundProcess wm;
-    ASSERT_TRUE(wm.start({"twm"}, env));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::string why;
+    ASSERT_TRUE(startHelper(wm, {"twm"}, env, logs.file("twm.log"), &why)) << why;
     BackgroundProcess app;
-    ASSERT_TRUE(startApp(app));
+    // Without vsync, so that a working loop shows as a busy processor.
+    ASSERT_TRUE(startApp(app, {"--no-vsync"}));
     Geometry g;
     ASSERT_TRUE(findWindow(&g)) << appLog() << " running=" << app.running();
     std::string id = xdo({"search", "--name", "^Tovrel$"});
     id = id.substr(0, id.find('\n'));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    // The idle loop never sleeps while the window is shown...
-    EXPECT_GT(cpuOverOneSecond(app.pid), 0.3);
+    // Without vsync the idle loop never sleeps while the window is shown
+    // (on a machine busy with other work it gets less than a whole core)...
+    double shown = cpuOverOneSecond(app.pid);
     xdo({"windowminimize", id});
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     // ...and waits for messages while it is minimized.
-    EXPECT_LT(cpuOverOneSecond(app.pid), 0.1);
+    double minimized = cpuOverOneSecond(app.pid);
     xdo({"windowmap", id});
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    EXPECT_GT(cpuOverOneSecond(app.pid), 0.3);
+    double restored = cpuOverOneSecond(app.pid);
+    EXPECT_LT(minimized, 0.05);
+    EXPECT_GT(shown, 0.15);
+    EXPECT_GT(shown, 4 * minimized);
+    EXPECT_GT(restored, 0.15);
+    EXPECT_GT(restored, 4 * minimized);
     app.signal(SIGTERM);
     EXPECT_EQ(app.wait(10000), 0);
     wm.signal(SIGTERM);
@@ -268,6 +323,175 @@ TEST_F(Desktop, PerformanceAnswersAKeyAndAClickOverTheView) {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     ASSERT_TRUE(at(hat, rgb));
     EXPECT_TRUE(isBackgroundGrey(rgb));
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait(10000), 0);
+}
+
+namespace {
+// Places in the 800 x 600 window (client coordinates, the menu bar at the top).
+constexpr int kFileMenuX = 26, kMenuBarY = 9;
+constexpr int kImportY = 50;                       // File > Import
+constexpr int kLoadPerformanceY = 33;              // File > Load Performance Definition
+constexpr int kSubmenuX = 270;                     // File > Import > .TVF File
+constexpr int kFileListX = 170;                    // the file dialog's list
+constexpr int kFileRowY0 = 155, kFileRowStep = 17; // its first row ("../") and the row height
+constexpr int kLogoX = 400, kLogoY = 300;          // a pixel of the logo while no scene is loaded
+constexpr int kShadeX = 20, kShadeY = 300;         // mid-grey beside the logo; shaded under a modal box
+
+void copyDemo(const std::string& to) {
+    std::filesystem::create_directories(to);
+    std::filesystem::copy(std::string(TOVREL_BINARY_DIR) + "/demo/scenes", to,
+                          std::filesystem::copy_options::recursive);
+}
+} // namespace
+
+TEST_F(Desktop, ImportMovesThroughFoldersWithTheMouseAndOpensTheScene) {
+    TempDir top;
+    copyDemo(top.file("deep/scenes"));
+    std::filesystem::create_directories(top.file("another"));
+    BackgroundProcess app;
+    ASSERT_TRUE(startApp(app, {}, top.path));
+    Geometry g;
+    ASSERT_TRUE(findWindow(&g)) << appLog() << " running=" << app.running();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    int before[3];
+    ASSERT_TRUE(pixel(g.x + kLogoX, g.y + kLogoY, before));
+    click(g, kFileMenuX, kMenuBarY);
+    click(g, kFileMenuX, kImportY);
+    click(g, kSubmenuX, kImportY);
+    int rgb[3];
+    auto shaded = [](int* c) { return c[0] < 110; };
+    auto unshaded = [](int* c) { return c[0] >= 110; };
+    EXPECT_TRUE(waitForPixel(g.x + kShadeX, g.y + kShadeY, rgb, shaded)) << "the file dialog did not open";
+    // Rows: "../", "another/", "deep/"; then in deep: "../", "scenes/";
+    // then in scenes: "../", and the one scene file.
+    // Into "deep/" with a double click, into "scenes/" by picking it and
+    // pressing Enter, and the scene opened with a double click.
+    doubleClick(g, kFileListX, kFileRowY0 + 2 * kFileRowStep);
+    click(g, kFileListX, kFileRowY0 + 1 * kFileRowStep);
+    key("Return");
+    doubleClick(g, kFileListX, kFileRowY0 + 1 * kFileRowStep);
+    EXPECT_TRUE(waitForPixel(g.x + kShadeX, g.y + kShadeY, rgb, unshaded)) << "the dialog is still open";
+    int after[3];
+    auto notTheLogo = [&](int* c) { return c[0] != before[0] || c[1] != before[1] || c[2] != before[2]; };
+    EXPECT_TRUE(waitForPixel(g.x + kLogoX, g.y + kLogoY, after, notTheLogo))
+        << "the logo still shows: no scene was loaded\n"
+        << appLog();
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait(10000), 0);
+}
+
+TEST_F(Desktop, LoadPerformanceOpensTheChosenFileWithEnterAndLoadsItsSceneFromItsFolder) {
+    TempDir top;
+    copyDemo(top.file("show"));
+    // The scene is named bare: it is found because the dialog makes the
+    // performance definition's folder current.
+    std::ofstream(top.file("show/show.pde")) << "sub OnLoad\n  loadtvf(\"puppet.tvf\");\nendsub\n";
+    BackgroundProcess app;
+    ASSERT_TRUE(startApp(app, {}, top.path));
+    Geometry g;
+    ASSERT_TRUE(findWindow(&g)) << appLog() << " running=" << app.running();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    int before[3];
+    ASSERT_TRUE(pixel(g.x + kLogoX, g.y + kLogoY, before));
+    click(g, kFileMenuX, kMenuBarY);
+    click(g, kFileMenuX + 20, kLoadPerformanceY);
+    // Pick "show/" (the second row) and go into it with Enter; pick
+    // "show.pde" (the second row there) and open it with Enter.
+    int rgb[3];
+    EXPECT_TRUE(waitForPixel(g.x + kShadeX, g.y + kShadeY, rgb, [](int* c) { return c[0] < 110; }))
+        << "the file dialog did not open";
+    click(g, kFileListX, kFileRowY0 + kFileRowStep);
+    key("Return");
+    click(g, kFileListX, kFileRowY0 + kFileRowStep);
+    key("Return");
+    EXPECT_TRUE(waitForPixel(g.x + kShadeX, g.y + kShadeY, rgb, [](int* c) { return c[0] >= 110; }))
+        << "a dialog or message box is still up\n"
+        << appLog();
+    int after[3];
+    auto notTheLogo = [&](int* c) { return c[0] != before[0] || c[1] != before[1] || c[2] != before[2]; };
+    EXPECT_TRUE(waitForPixel(g.x + kLogoX, g.y + kLogoY, after, notTheLogo))
+        << "the logo still shows: no scene was loaded\n"
+        << appLog();
+    // Loaded: no error box came up on the way.
+    EXPECT_EQ(appLog().find("not found"), std::string::npos) << appLog();
+    ASSERT_TRUE(pixel(g.x + kShadeX, g.y + kShadeY, rgb));
+    EXPECT_GE(rgb[0], 110) << "a message box is up\n" << appLog();
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait(10000), 0);
+}
+
+TEST_F(Desktop, CommandLinePerformanceLoadsLikeTheMenuAndTheWheelDollies) {
+    TempDir top;
+    copyDemo(top.file("show"));
+    std::ofstream(top.file("show/show.pde")) << "sub OnLoad\n  loadtvf(\"puppet.tvf\");\nendsub\n";
+    std::filesystem::create_directories(top.file("elsewhere"));
+    BackgroundProcess app;
+    // Started in another folder, with a relative name.
+    ASSERT_TRUE(startApp(app, {"../show/show.pde"}, top.file("elsewhere")));
+    Geometry g;
+    ASSERT_TRUE(findWindow(&g)) << appLog() << " running=" << app.running();
+    // The first frame drawn shows either the scene on mid-grey, or an error
+    // box ("File [puppet.tvf] not found.") over a shaded view.
+    int rgb[3];
+    ASSERT_TRUE(waitForPixel(g.x + kShadeX, g.y + kShadeY, rgb, [](int* c) { return c[0] > 40; }))
+        << "nothing was drawn\n"
+        << appLog();
+    EXPECT_GE(rgb[0], 110) << "a message box is up (the scene was not found?)\n" << appLog();
+    EXPECT_EQ(appLog().find("not found"), std::string::npos) << appLog();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::string first = screenshot(g);
+    ASSERT_FALSE(first.empty());
+    hover(g, 400, 300);
+    for (int i = 0; i < 4; ++i)
+        xdo({"click", "4"}); // wheel away from the user
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::string closer = screenshot(g);
+    EXPECT_NE(first, closer) << "the wheel did not move the view";
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait(10000), 0);
+}
+
+TEST_F(Desktop, EscapeClosesTheMenuAndEnterPressesTheDefaultButton) {
+    BackgroundProcess app;
+    ASSERT_TRUE(startApp(app));
+    Geometry g;
+    ASSERT_TRUE(findWindow(&g)) << appLog() << " running=" << app.running();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    int rgb[3];
+    ASSERT_TRUE(pixel(g.x + 60, g.y + kImportY, rgb));
+    EXPECT_TRUE(isMidGrey(rgb));
+    click(g, kFileMenuX, kMenuBarY);
+    click(g, kFileMenuX, kImportY); // the submenu opens too
+    ASSERT_TRUE(pixel(g.x + 60, g.y + kImportY, rgb));
+    EXPECT_FALSE(isMidGrey(rgb)) << "the File menu did not open";
+    key("Escape");
+    ASSERT_TRUE(pixel(g.x + 60, g.y + kImportY, rgb));
+    EXPECT_TRUE(isMidGrey(rgb)) << "Escape left the menu open";
+    ASSERT_TRUE(pixel(g.x + kSubmenuX, g.y + kImportY, rgb));
+    EXPECT_TRUE(isMidGrey(rgb)) << "Escape left the submenu open";
+
+    click(g, 70, kMenuBarY); // "Help"
+    click(g, 83, 33);        // "About ..."
+    ASSERT_TRUE(pixel(g.x + kShadeX, g.y + kShadeY, rgb));
+    EXPECT_LT(rgb[0], 110);
+    key("Return");
+    ASSERT_TRUE(pixel(g.x + kShadeX, g.y + kShadeY, rgb));
+    EXPECT_TRUE(isMidGrey(rgb)) << "Enter did not close the About box";
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait(10000), 0);
+}
+
+TEST_F(Desktop, WindowCarriesTheProgramsIcon) {
+    ASSERT_TRUE(haveProgram("xprop")) << "xprop is not installed (scripts/install-deps.sh installs it)";
+    BackgroundProcess app;
+    ASSERT_TRUE(startApp(app));
+    Geometry g;
+    ASSERT_TRUE(findWindow(&g)) << appLog() << " running=" << app.running();
+    std::string id = xdo({"search", "--name", "^Tovrel$"});
+    id = id.substr(0, id.find('\n'));
+    ProcessResult r = runProcess({"xprop", "-id", id, "_NET_WM_ICON"}, 10000, env);
+    EXPECT_NE(r.out.find("Icon (32 x 32)"), std::string::npos) << r.out.substr(0, 200);
     app.signal(SIGTERM);
     EXPECT_EQ(app.wait(10000), 0);
 }

@@ -112,7 +112,7 @@ TEST_F(TovrelCheck, AbortedCompileKeepsItsCodeAndOpenConstruct) {
 
 TEST_F(TovrelCheck, UnreadableFileExitsWithTwo) {
     EXPECT_EQ(run((dir / "missing.pde").string()).status, 2);
-    EXPECT_EQ(run("").status, 2);
+    EXPECT_EQ(run("").status, 64);          // no file at all is a usage error
     EXPECT_EQ(run(dir.string()).status, 2); // a folder is not a script
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <GL/gl.h>
@@ -17,6 +18,8 @@
 #include "resources/Resources.h"
 #include "image/TgaReader.h"
 #include "platform/Window.h"
+#include "support/TgaFixture.h"
+#include "tvf/TvfSamples.h"
 
 using namespace platform;
 
@@ -196,9 +199,13 @@ TEST_F(EngineView, MouseMessagesGoToTheWindowUnderThePointerInItsOwnCoordinates)
     pushMouse(SDL_MOUSEMOTION, 300, menu + 300); // outside, but the button is held: still ours
     pushMouse(SDL_MOUSEBUTTONUP, 300, menu + 300);
     pushMouse(SDL_MOUSEMOTION, 120, menu + 210);
-    beginPass();
-    dispatchPendingMessages();
-    endPass();
+    // A click ends a pass's input (the UI sees every click in a frame of its
+    // own); what follows comes in the next pass.
+    for (int pass = 0; pass < 2; ++pass) {
+        beginPass();
+        dispatchPendingMessages();
+        endPass();
+    }
     ASSERT_EQ(gChildMessages.size(), 4u);
     EXPECT_EQ(gChildMessages[0].message, WM_LBUTTONDOWN);
     EXPECT_EQ(xFromLParam(gChildMessages[0].lParam), 10);
@@ -302,4 +309,78 @@ TEST_F(EngineView, ViewMouseReachesTheScriptAsClampedFractionsWhilePerforming) {
     engine->handleKey(0, 7, 0);
     EXPECT_EQ(engine->performing, 0);
     engine->clearAll();
+}
+
+TEST_F(EngineView, AfterCloseTheOverlayCountsNoTriangles) {
+    TempDir dir;
+    std::string path = dir.file("scene.tvf");
+    ASSERT_EQ(sampleEveryBlockKind().save(path), 0);
+    engine->clearAll();
+    ASSERT_EQ(engine->loadTvf(path.c_str()), 0);
+    engine->process();
+    engine->render();
+    EXPECT_GT(engine->renderer->trianglesDrawn, 0);
+    // File > Close: the logo comes back and the overlay's count with it goes to 0.
+    engine->clearAll();
+    engine->diagnosticMode = 1;
+    engine->process();
+    engine->render();
+    engine->diagnosticMode = 0;
+    EXPECT_EQ(engine->renderer->trianglesDrawn, 0);
+}
+
+TEST_F(EngineView, AuxAndFullscreenShowTheViewAlone) {
+    engine->clearAll();
+    auto topLeft = [&](int* rgb) {
+        engine->process();
+        captureNextPass();
+        beginPass();
+        dispatchPendingMessages();
+        engine->render();
+        endPass();
+        std::vector<uint8_t> pixels;
+        int w = 0, h = 0;
+        ASSERT_EQ(capturedPass(&pixels, &w, &h), 0);
+        const uint8_t* p = pixels.data() + (static_cast<size_t>(h - 1 - 4) * w + 4) * 3;
+        for (int i = 0; i < 3; ++i)
+            rgb[i] = p[i];
+    };
+    int docked[3], alone[3];
+    topLeft(docked); // the menu bar's corner
+    // Aux: the view alone, 800 x 600, from the window's corner.
+    ASSERT_EQ(engine->setDetached(2), 0);
+    EXPECT_EQ(detachedWindow(), engine->viewPanel.window);
+    Rect view;
+    getClientRect(engine->viewPanel.window, &view);
+    EXPECT_EQ(view.width(), 800);
+    EXPECT_EQ(view.height(), 600);
+    topLeft(alone);
+    topLeft(alone);
+    EXPECT_NEAR(alone[0], 128, 2); // the view's mid-grey, no menu bar
+    EXPECT_FALSE(std::abs(docked[0] - 128) <= 2 && std::abs(docked[1] - 128) <= 2);
+    // Ctrl+F from there returns the view into the window; again, full screen.
+    engine->handleKey(0, 6, 0);
+    EXPECT_EQ(engine->displayMode, 0);
+    EXPECT_EQ(detachedWindow(), nullptr);
+    engine->handleKey(0, 6, 0);
+    EXPECT_EQ(engine->displayMode, 1);
+    int sw = 0, sh = 0;
+    screenSize(&sw, &sh);
+    getClientRect(engine->viewPanel.window, &view);
+    EXPECT_EQ(view.width(), sw);
+    EXPECT_EQ(view.height(), sh);
+    // Esc leaves full screen.
+    engine->handleKey(0, 27, 0);
+    EXPECT_EQ(engine->displayMode, 0);
+    for (int i = 0; i < 3; ++i) {
+        beginPass();
+        dispatchPendingMessages();
+        endPass();
+    }
+    Rect client;
+    getClientRect(window, &client);
+    getClientRect(engine->viewPanel.window, &view);
+    EXPECT_EQ(client.width(), 800);
+    EXPECT_EQ(view.width(), client.width());
+    EXPECT_EQ(view.height(), client.height());
 }

@@ -70,53 +70,53 @@ bool makeTestAvi(const std::string& path, AviCodec codec, int width, int height,
         break;
     }
     argv.insert(argv.end(), {"avimux", "!", "filesink", "location=" + path});
-    ProcessResult r = runProcess(argv, 60000);
+    ProcessResult r = runHelper(argv);
     return r.exitCode == 0;
 }
 
 bool makeAviWithSound(const std::string& path) {
-    ProcessResult r = runProcess({"gst-launch-1.0",
-                                  "-q",
-                                  "videotestsrc",
-                                  "num-buffers=10",
-                                  "pattern=smpte",
-                                  "horizontal-speed=4",
-                                  "!",
-                                  "video/x-raw,width=32,height=24,framerate=5/1",
-                                  "!",
-                                  "jpegenc",
-                                  "!",
-                                  "avimux",
-                                  "name=m",
-                                  "!",
-                                  "filesink",
-                                  "location=" + path,
-                                  "audiotestsrc",
-                                  "num-buffers=20",
-                                  "!",
-                                  "audioconvert",
-                                  "!",
-                                  "audio/x-raw,format=S16LE,rate=8000",
-                                  "!",
-                                  "m."},
-                                 60000);
+    ProcessResult r = runHelper({"gst-launch-1.0",
+                                 "-q",
+                                 "videotestsrc",
+                                 "num-buffers=10",
+                                 "pattern=smpte",
+                                 "horizontal-speed=4",
+                                 "!",
+                                 "video/x-raw,width=32,height=24,framerate=5/1",
+                                 "!",
+                                 "jpegenc",
+                                 "!",
+                                 "avimux",
+                                 "name=m",
+                                 "!",
+                                 "filesink",
+                                 "location=" + path,
+                                 "audiotestsrc",
+                                 "num-buffers=20",
+                                 "!",
+                                 "audioconvert",
+                                 "!",
+                                 "audio/x-raw,format=S16LE,rate=8000",
+                                 "!",
+                                 "m."},
+                                60000);
     return r.exitCode == 0;
 }
 
 bool makeAudioOnlyAvi(const std::string& path) {
     ProcessResult r =
-        runProcess({"gst-launch-1.0", "-q", "audiotestsrc", "num-buffers=10", "!", "audioconvert", "!",
-                    "audio/x-raw,format=S16LE", "!", "avimux", "!", "filesink", "location=" + path},
-                   60000);
+        runHelper({"gst-launch-1.0", "-q", "audiotestsrc", "num-buffers=10", "!", "audioconvert", "!",
+                   "audio/x-raw,format=S16LE", "!", "avimux", "!", "filesink", "location=" + path},
+                  60000);
     return r.exitCode == 0;
 }
 
 std::vector<uint8_t> decodeVideoRgb(const std::string& path, int width, int height, int frames) {
     std::string out = path + ".rgb";
     ProcessResult r =
-        runProcess({"gst-launch-1.0", "-q", "filesrc", "location=" + path, "!", "decodebin", "!",
-                    "videoconvert", "!", "video/x-raw,format=RGB", "!", "filesink", "location=" + out},
-                   60000);
+        runHelper({"gst-launch-1.0", "-q", "filesrc", "location=" + path, "!", "decodebin", "!",
+                   "videoconvert", "!", "video/x-raw,format=RGB", "!", "filesink", "location=" + out},
+                  60000);
     std::vector<uint8_t> result;
     if (r.exitCode != 0) return result;
     std::FILE* f = std::fopen(out.c_str(), "rb");

@@ -1,5 +1,7 @@
 #include "support/Process.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -8,6 +10,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -43,6 +47,27 @@ std::vector<char*> buildArgv(const std::vector<std::string>& argv, std::vector<s
     return out;
 }
 
+// In the child after a failed exec: the reason goes where the program's own
+// errors would have gone.
+void reportExecFailure(const char* program) {
+    const char* why = std::strerror(errno);
+    std::string text = std::string("cannot run ") + program + ": " + why + "\n";
+    ssize_t ignored = write(2, text.data(), text.size());
+    (void)ignored;
+}
+
+std::string readFileText(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return std::string();
+    std::string text;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        text.append(buf, n);
+    std::fclose(f);
+    return text;
+}
+
 long long nowMs() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
@@ -67,6 +92,7 @@ ProcessResult runProcess(const std::vector<std::string>& argv, int timeoutMs,
         close(errPipe[0]);
         execve(args[0], args.data(), envp.data());
         execvpe(args[0], args.data(), envp.data());
+        reportExecFailure(args[0]);
         _exit(127);
     }
     close(inPipe[0]);
@@ -139,6 +165,7 @@ bool BackgroundProcess::start(const std::vector<std::string>& argv, const std::v
         }
         execve(args[0], args.data(), envp.data());
         execvpe(args[0], args.data(), envp.data());
+        reportExecFailure(args[0]);
         _exit(127);
     }
     reaped_ = false;
@@ -199,6 +226,40 @@ bool haveProgram(const std::string& name) {
     return false;
 }
 
+ProcessResult runHelper(const std::vector<std::string>& argv, int timeoutMs) {
+    ProcessResult r = runProcess(argv, timeoutMs);
+    if (r.exitCode != 0) {
+        std::string command;
+        for (const std::string& a : argv)
+            command += (command.empty() ? "" : " ") + a;
+        ADD_FAILURE() << "the helper program " << argv[0]
+                      << (r.timedOut ? " did not finish"
+                                     : " failed (status " + std::to_string(r.exitCode) + ")")
+                      << ": " << r.err << "\n  command: " << command;
+    }
+    return r;
+}
+
+bool startHelper(BackgroundProcess& helper, const std::vector<std::string>& argv,
+                 const std::vector<std::string>& env, const std::string& logPath, std::string* why) {
+    if (!haveProgram(argv[0])) {
+        if (why) *why = argv[0] + " is not installed (scripts/install-deps.sh installs it)";
+        return false;
+    }
+    if (!helper.start(argv, env, logPath)) {
+        if (why) *why = "cannot start " + argv[0];
+        return false;
+    }
+    // A helper that cannot work (no fonts, no display) gives up at once.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    if (helper.running()) return true;
+    if (why) {
+        *why = argv[0] + " exited at once (status " + std::to_string(helper.wait(0)) + ")";
+        if (!logPath.empty()) *why += ": " + readFileText(logPath);
+    }
+    return false;
+}
+
 XServer::~XServer() {
     server_.signal(SIGTERM);
     server_.wait(3000);
@@ -207,8 +268,16 @@ XServer::~XServer() {
 bool XServer::start(int width, int height) {
     // Xvfb picks a free display itself and writes its number to the pipe once
     // it accepts connections, so there is no race with other servers.
+    error.clear();
+    if (!haveProgram("Xvfb")) {
+        error = "Xvfb is not installed (scripts/install-deps.sh installs it)";
+        return false;
+    }
     int fds[2];
-    if (pipe(fds) != 0) return false;
+    if (pipe(fds) != 0) {
+        error = "cannot make a pipe for Xvfb";
+        return false;
+    }
     std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     std::string fd = std::to_string(fds[1]);
     pid_t child = fork();
@@ -227,6 +296,7 @@ bool XServer::start(int width, int height) {
     close(fds[1]);
     if (child < 0) {
         close(fds[0]);
+        error = "cannot start Xvfb";
         return false;
     }
     server_.adopt(child);
@@ -241,7 +311,12 @@ bool XServer::start(int width, int height) {
         number += c;
     }
     close(fds[0]);
-    if (number.empty()) return false;
+    if (number.empty()) {
+        int status = server_.running() ? -2 : server_.wait(0);
+        error = status == -2 ? "Xvfb did not report a display within 30 s"
+                             : "Xvfb could not start (status " + std::to_string(status) + ")";
+        return false;
+    }
     display = ":" + number;
     return true;
 }

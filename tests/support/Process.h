@@ -43,12 +43,23 @@ class BackgroundProcess {
 // True when the named program is on the PATH.
 bool haveProgram(const std::string& name);
 
+// Runs a helper program that makes test input (an encoder, a converter); when
+// it fails, the test fails with the helper's own reason.
+ProcessResult runHelper(const std::vector<std::string>& argv, int timeoutMs = 60000);
+
+// Starts a helper program the test needs running (a window manager) and checks
+// that it is still running a moment later. On failure `why` names the reason,
+// with the helper's own output from logPath.
+bool startHelper(BackgroundProcess& helper, const std::vector<std::string>& argv,
+                 const std::vector<std::string>& env, const std::string& logPath, std::string* why);
+
 // A private X server for tests that drive the real window.
 class XServer {
   public:
     ~XServer();
     bool start(int width = 1024, int height = 768);
     std::string display; // ":N"
+    std::string error;   // why start failed
   private:
     BackgroundProcess server_;
 };

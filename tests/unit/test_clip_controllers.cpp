@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -101,6 +103,11 @@ struct MaskCase {
     const char* options;
     bool px, py, pz, rx, ry, rz;
 };
+
+// Shown by name in test listings and failures.
+void PrintTo(const MaskCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class OptionMasks : public ::testing::TestWithParam<MaskCase> {};
 

@@ -204,3 +204,87 @@ TEST(OpenFile, RefusalsLeaveTheBufferAlone) {
         EXPECT_STREQ(buffer, "keep") << c.what;
     }
 }
+
+namespace {
+const DialogTemplate kWithDefault{9002,
+                                  "Defaults",
+                                  200,
+                                  60,
+                                  {
+                                      {ControlType::Button, 20, "Other", 0, 0, 40, 20},
+                                      {ControlType::DefButton, IDOK, "OK", 50, 0, 40, 20},
+                                      {ControlType::Button, IDCANCEL, "Cancel", 100, 0, 40, 20},
+                                  }};
+const DialogTemplate kNoDefault{9003, "Plain", 100, 40, {{ControlType::Button, 21, "Go", 0, 0, 40, 20}}};
+
+intptr_t closesItsParentProc(Dialog* d, unsigned message, WPARAM wParam, LPARAM) {
+    // A button that closes the panel window the dialog lives in, from inside
+    // the dialog's own procedure.
+    if (message == WM_COMMAND && loWord(wParam) == 20) destroyWindow(static_cast<WindowHandle>(d->userData));
+    return 0;
+}
+} // namespace
+
+TEST(DialogModel, InitDialogCarriesTheCallersParameter) {
+    registerDialogTemplate(&kPanel);
+    gSeen.clear();
+    int parameter = 7;
+    Dialog* d = createDialog(9001, nullptr, recordingProc, &parameter);
+    ASSERT_EQ(gSeen.size(), 1u);
+    EXPECT_EQ(gSeen[0].message, WM_INITDIALOG);
+    EXPECT_EQ(gSeen[0].lParam, reinterpret_cast<LPARAM>(&parameter));
+    destroyDialog(d);
+}
+
+TEST(DialogModel, EnterPressesTheDefaultButton) {
+    registerDialogTemplate(&kWithDefault);
+    registerDialogTemplate(&kNoDefault);
+    gSeen.clear();
+    Dialog* d = createDialog(9002, nullptr, recordingProc, nullptr);
+    Dialog* plain = createDialog(9003, nullptr, recordingProc, nullptr);
+    gSeen.clear();
+    EXPECT_EQ(pressDefaultButton(d), 0);
+    EXPECT_EQ(pressDefaultButton(plain), -1);
+    dispatchPendingMessages();
+    ASSERT_EQ(gSeen.size(), 1u);
+    EXPECT_EQ(gSeen[0].message, WM_COMMAND);
+    EXPECT_EQ(gSeen[0].id, static_cast<unsigned>(IDOK));
+    // A disabled default button is not pressed.
+    enableControl(d, IDOK, false);
+    EXPECT_EQ(pressDefaultButton(d), -1);
+    destroyDialog(d);
+    destroyDialog(plain);
+}
+
+TEST(DialogModel, ClosingAPanelWindowEndsTheDialogsInside) {
+    registerDialogTemplate(&kWithDefault);
+    size_t before = liveDialogs().size();
+    // A panel window with a dialog in it, and one nested a level deeper.
+    WindowHandle panel = createChildWindow(nullptr, "panel", defWindowProc, 0, 0, 200, 100, false);
+    WindowHandle inner = createChildWindow(panel, "panel", defWindowProc, 0, 0, 200, 100, false);
+    Dialog* outerDialog = createDialog(9002, panel, closesItsParentProc, panel);
+    Dialog* innerDialog = createDialog(9002, inner, recordingProc, nullptr);
+    ASSERT_NE(outerDialog, nullptr);
+    ASSERT_NE(innerDialog, nullptr);
+    WindowHandle innerWindow = innerDialog->window;
+    EXPECT_EQ(liveDialogs().size(), before + 2);
+    // The close comes from the outer dialog's own button: its procedure is
+    // still running while its window goes.
+    pressControl(outerDialog, 20);
+    dispatchPendingMessages();
+    EXPECT_FALSE(isWindow(panel));
+    EXPECT_EQ(liveDialogs().size(), before);
+    EXPECT_EQ(dialogFromWindow(innerWindow), nullptr);
+    // Nothing that was queued for them reaches freed memory.
+    postMessage(innerWindow, WM_COMMAND, makeWParam(20, BN_CLICKED), 0);
+    dispatchPendingMessages();
+}
+
+TEST(DialogModel, AModalDialogWhoseWindowGoesEndsAsCancelled) {
+    registerDialogTemplate(&kWithDefault);
+    Responder r([&](const ModalRequest& req) {
+        destroyWindow(req.dialog->window);
+        return 0;
+    });
+    EXPECT_EQ(dialogBox(9002, nullptr, recordingProc, nullptr), IDCANCEL);
+}

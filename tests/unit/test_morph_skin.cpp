@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 
 #include "scene/GeomObj.h"
@@ -34,6 +36,11 @@ struct BlendCase {
     float right, up;
     Vec3 vertex0, vertex1;
 };
+
+// Shown by name in test listings and failures.
+void PrintTo(const BlendCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class MorphBlendCases : public ::testing::TestWithParam<BlendCase> {};
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -99,6 +101,11 @@ struct CodeCase {
     std::vector<std::string> code;
 };
 
+// Shown by name in test listings and failures.
+void PrintTo(const CodeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class CompilerCodeCases : public CompilerTest, public ::testing::WithParamInterface<CodeCase> {};
 
 TEST_P(CompilerCodeCases, CompilesTo) {
@@ -186,6 +193,11 @@ struct MessageCase {
     std::string source;
     std::string log; // every log message, each followed by a line feed
 };
+
+// Shown by name in test listings and failures.
+void PrintTo(const MessageCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CompilerMessageCases : public CompilerTest, public ::testing::WithParamInterface<MessageCase> {};
 
@@ -335,6 +347,11 @@ struct DeepCase {
     const char* name;
     std::string unit; // repeated to build the expression
 };
+
+// Shown by name in test listings and failures.
+void PrintTo(const DeepCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DeepExpressionCases : public CompilerTest, public ::testing::WithParamInterface<DeepCase> {};
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -29,6 +31,11 @@ struct TokenCase {
     std::string source;
     std::vector<std::string> tokens;
 };
+
+// Shown by name in test listings and failures.
+void PrintTo(const TokenCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class TokenizerCases : public ::testing::TestWithParam<TokenCase> {};
 
@@ -186,6 +193,11 @@ struct SplitCase {
     std::string line;
     std::vector<std::string> words;
 };
+
+// Shown by name in test listings and failures.
+void PrintTo(const SplitCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class WordListCases : public ::testing::TestWithParam<SplitCase> {};
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -54,6 +56,11 @@ struct ValueCase {
     int intValue;
     const char* text;
 };
+
+// Shown by name in test listings and failures.
+void PrintTo(const ValueCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ArithmeticCases : public MachineTest, public ::testing::WithParamInterface<ValueCase> {};
 
@@ -177,6 +184,11 @@ struct ValueSelectCase {
     int result; // -1: no option ran
 };
 
+// Shown by its fields in test listings and failures.
+void PrintTo(const ValueSelectCase& c, std::ostream* os) {
+    *os << "value " << c.value << (c.withDefault ? " with default" : "") << " runs option " << c.result;
+}
+
 class ValueSelectCases : public MachineTest, public ::testing::WithParamInterface<ValueSelectCase> {};
 
 TEST_P(ValueSelectCases, Chooses) {
@@ -194,7 +206,12 @@ INSTANTIATE_TEST_SUITE_P(Values, ValueSelectCases,
                          ::testing::Values(ValueSelectCase{0, false, 0}, ValueSelectCase{2, false, 2},
                                            ValueSelectCase{5, false, -1}, ValueSelectCase{5, true, 9},
                                            ValueSelectCase{-1, true, 9}, ValueSelectCase{1, true, 1}),
-                         [](const auto& info) { return "value" + std::to_string(info.index); });
+                         [](const auto& info) {
+                             const ValueSelectCase& c = info.param;
+                             std::string v =
+                                 c.value < 0 ? "minus_" + std::to_string(-c.value) : std::to_string(c.value);
+                             return "value_" + v + (c.withDefault ? "_with_default" : "");
+                         });
 
 TEST_F(MachineTest, RandomSelectComparesTheDrawWithCumulativeProbabilities) {
     Script* s = compile("sub Pick\nselect random\noption 1\nr = 0;\noption 3\nr = 1;\nendselect\nendsub\n");
@@ -281,6 +298,11 @@ struct CodeErrorCase {
     const char* instruction;
     const char* message;
 };
+
+// Shown by name in test listings and failures.
+void PrintTo(const CodeErrorCase& c, std::ostream* os) {
+    *os << c.instruction;
+}
 
 class CodeErrorCases : public MachineTest, public ::testing::WithParamInterface<CodeErrorCase> {};
 
@@ -446,6 +468,11 @@ struct HandCodeCase {
     int kind;
     int intValue;
 };
+
+// Shown by name in test listings and failures.
+void PrintTo(const HandCodeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class HandCodeCases : public MachineTest, public ::testing::WithParamInterface<HandCodeCase> {};
 

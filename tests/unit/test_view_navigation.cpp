@@ -110,3 +110,53 @@ TEST(ViewNavigation, ResetViewLooksFromTheFrontWithZUp) {
     Vec3 dir = vecNormalise(vecSub(s.camera->worldPosition, targetOf(s.camera)));
     EXPECT_NEAR(dir.y, -1.0f, 1e-4); // in front: looking along +y
 }
+
+TEST(ViewNavigation, DollyOntoTheTargetStopsShortAndCanComeBack) {
+    Loaded s;
+    Engine& e = s.e;
+    const unsigned ctrl = platform::MK_CONTROL;
+    Vec3 dir0 = vecNormalise(vecSub(s.camera->worldPosition, targetOf(s.camera)));
+    // A drag of the whole view height would put the camera on its target;
+    // one further would put it behind.
+    for (int endY : {300, 400}) {
+        SCOPED_TRACE(endY);
+        e.handleViewMouse(1, ctrl, 10, 0, 'L');
+        e.handleViewMouse(0, ctrl, 10, endY, 0);
+        e.handleViewMouse(2, 0, 10, endY, 'L');
+        float d = distance(s.camera->worldPosition, targetOf(s.camera));
+        EXPECT_GT(d, 0.0f);
+        EXPECT_LT(d, 0.1f);
+        // Still on the same side of the target.
+        EXPECT_GT(vecDot(vecSub(s.camera->worldPosition, targetOf(s.camera)), dir0), 0.0f);
+    }
+    // Dollying back out works from there, along the old line.
+    e.handleViewMouse(1, ctrl, 10, 290, 'L');
+    e.handleViewMouse(0, ctrl, 10, 0, 0);
+    e.handleViewMouse(2, 0, 10, 0, 'L');
+    Vec3 out = vecSub(s.camera->worldPosition, targetOf(s.camera));
+    EXPECT_GT(vecLength(out), 0.015f);
+    EXPECT_NEAR(vecDot(vecNormalise(out), dir0), 1.0f, 1e-3);
+}
+
+TEST(ViewNavigation, WheelDolliesTowardsAndAwayFromTheTarget) {
+    Loaded s;
+    Engine& e = s.e;
+    float d0 = distance(s.camera->worldPosition, targetOf(s.camera));
+    // Through the view's own window, as the wheel message arrives.
+    platform::sendMessage(e.viewPanel.window, platform::WM_MOUSEWHEEL, platform::makeWParam(0, 120),
+                          platform::makeLParam(10, 10));
+    float d1 = distance(s.camera->worldPosition, targetOf(s.camera));
+    EXPECT_NEAR(d1, d0 * 0.9f, 1e-3 * d0);
+    platform::sendMessage(e.viewPanel.window, platform::WM_MOUSEWHEEL,
+                          platform::makeWParam(0, static_cast<uint16_t>(-240)), platform::makeLParam(10, 10));
+    EXPECT_NEAR(distance(s.camera->worldPosition, targetOf(s.camera)), d1 / 0.81f, 1e-3 * d0);
+    // Many notches in never reach the target, and the way back stays open.
+    for (int i = 0; i < 400; ++i)
+        e.wheelView(120);
+    EXPECT_GT(distance(s.camera->worldPosition, targetOf(s.camera)), 0.0f);
+    e.wheelView(-1200);
+    EXPECT_GT(distance(s.camera->worldPosition, targetOf(s.camera)), 0.02f);
+    // Another camera is not navigable.
+    s.e.sceneSet->setCurrentCamera("camera01");
+    EXPECT_EQ(e.wheelView(120), -1);
+}

@@ -11,7 +11,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
+
+#include "base/CommandLine.h"
 
 namespace {
 struct Glyph {
@@ -138,11 +141,20 @@ int bitmapFont(FT_Face face) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: make-fonts pixel FONT.ttf PIXELSIZE NAME KERNING\n"
-                             "       make-fonts bitmap FONT.ttf PIXELSIZE\n");
-        return 2;
-    }
+    const CommandLine cli{"make-fonts",
+                          "make-fonts pixel FONT.ttf PIXELSIZE NAME KERNING\n"
+                          "       make-fonts bitmap FONT.ttf PIXELSIZE",
+                          "Renders a TrueType font into the program's pixel-font files or bitmap glyphs.\n"
+                          "Exit status: 0 written, 1 the font cannot be read, 64 usage error."};
+    int answered = cli.standardOptions(argc, argv);
+    if (answered >= 0) return answered;
+    for (int i = 1; i < argc; ++i)
+        if (argv[i][0] == '-' && argv[i][1])
+            return cli.usageError((std::string("unknown option ") + argv[i]).c_str());
+    bool pixel = argc >= 2 && std::strcmp(argv[1], "pixel") == 0;
+    bool bitmap = argc >= 2 && std::strcmp(argv[1], "bitmap") == 0;
+    if (!(pixel && argc == 6) && !(bitmap && argc == 4)) return cli.usageError("wrong arguments");
+    if (!cli.checkReadableFile(argv[2])) return 1;
     FT_Library lib;
     FT_Face face;
     if (FT_Init_FreeType(&lib) || FT_New_Face(lib, argv[2], 0, &face)) {
@@ -150,10 +162,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(std::atoi(argv[3])));
-    int rc = 2;
-    if (std::strcmp(argv[1], "pixel") == 0 && argc >= 6)
+    int rc = 1;
+    if (pixel)
         rc = pixelFont(face, std::atoi(argv[3]), argv[4], std::atoi(argv[5]));
-    else if (std::strcmp(argv[1], "bitmap") == 0)
+    else
         rc = bitmapFont(face);
     FT_Done_Face(face);
     FT_Done_FreeType(lib);

@@ -1,0 +1,49 @@
+#include "panels/DialogPanel.h"
+
+#include "platform/Window.h"
+
+using namespace platform;
+
+void DialogPanel::adjustCreate(PanelCreateParams* params) {
+    if (caption) params->title = caption;
+}
+
+void DialogPanel::createContents() {
+    if (caption) setWindowTitle(window, caption);
+    // The panel rides along as the dialog's user data; the Engine is the
+    // parameter its WM_INITDIALOG carries.
+    dialog = createDialogParam(dialogTemplate, window, dialogProc, this, reinterpret_cast<LPARAM>(engine));
+    if (!dialog) return;
+    Rect client;
+    getClientRect(window, &client);
+    moveWindow(dialog->window, 0, 0, dialog->width, dialog->height);
+    showWindow(dialog->window, true);
+}
+
+void DialogPanel::onDestroy() {
+    // The dialog went with the window.
+    dialog = nullptr;
+    Panel::onDestroy();
+}
+
+int DialogPanel::onSize(int width, int height, int sizeType) {
+    (void)width, (void)height, (void)sizeType;
+    return 0;
+}
+
+intptr_t DialogPanel::dialogProc(Dialog* d, unsigned message, WPARAM wParam, LPARAM lParam) {
+    auto* panel = static_cast<DialogPanel*>(d->userData);
+    if (!panel) return 0;
+    switch (message) {
+    case WM_INITDIALOG:
+        // Sent while the dialog is being made, before createDialog returns.
+        panel->dialog = d;
+        return panel->onInitDialog(lParam);
+    case WM_COMMAND:
+        return panel->onCommand(static_cast<int>(loWord(wParam)), hiWord(wParam));
+    case WM_HSCROLL:
+        return panel->onHScroll(static_cast<int>(lParam), loWord(wParam), static_cast<int>(hiWord(wParam)));
+    default:
+        return 0;
+    }
+}

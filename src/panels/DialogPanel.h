@@ -1,0 +1,40 @@
+#pragma once
+// A panel that hosts one dialog of the program's templates. The dialog is made
+// in createContents, inside the panel's window, with the Engine as its
+// WM_INITDIALOG parameter; its WM_INITDIALOG, WM_COMMAND and WM_HSCROLL come
+// to the panel's handlers. A top-level panel is titled with its caption.
+#include "panels/Panel.h"
+#include "platform/Dialog.h"
+
+class DialogPanel : public Panel {
+  public:
+    int dialogTemplate = 0;
+    const char* caption = nullptr; // top-level panels: the window's title
+    platform::Dialog* dialog = nullptr;
+
+    // WM_INITDIALOG: param is what the panel handed on (the Engine).
+    virtual intptr_t onInitDialog(platform::LPARAM param) {
+        (void)param;
+        return 1;
+    }
+    // WM_COMMAND from control id with its notification code.
+    virtual intptr_t onCommand(int id, unsigned code) {
+        (void)id, (void)code;
+        return 0;
+    }
+    // WM_HSCROLL from control id: the request code and, for the thumb codes
+    // and track bars, the position.
+    virtual intptr_t onHScroll(int id, unsigned code, int position) {
+        (void)id, (void)code, (void)position;
+        return 0;
+    }
+
+    void adjustCreate(PanelCreateParams* params) override;
+    void createContents() override;
+    void onDestroy() override;
+    int onSize(int width, int height, int sizeType) override;
+
+    // The dialog procedure of every hosted dialog.
+    static intptr_t dialogProc(platform::Dialog* d, unsigned message, platform::WPARAM wParam,
+                               platform::LPARAM lParam);
+};
