@@ -11,6 +11,7 @@
 #include "platform/Paths.h"
 #include "resources/AppResources.h"
 #include "platform/Window.h"
+#include "panels/ViewPanel.h"
 
 namespace {
 
