@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/FileNames.h"
+
 extern "C" {
 #include <jpeglib.h>
 }
@@ -54,6 +56,24 @@ extern "C" void memSkip(j_decompress_ptr cinfo, long count) {
 }
 extern "C" void memTerm(j_decompress_ptr) {}
 
+// A CMYK row (as libjpeg gives it for CMYK and YCCK files) to RGB. Files
+// with an Adobe marker store the inks inverted, as Photoshop writes them.
+void cmykToRgb(const JSAMPLE* cmyk, uint8_t* rgb, int width, bool inverted) {
+    for (int x = 0; x < width; ++x, cmyk += 4, rgb += 3) {
+        unsigned c = cmyk[0], m = cmyk[1], y = cmyk[2], k = cmyk[3];
+        if (!inverted) {
+            c = 255 - c;
+            m = 255 - m;
+            y = 255 - y;
+            k = 255 - k;
+        }
+        // What is left of white after the ink, in each primary.
+        rgb[0] = static_cast<uint8_t>((c * k + 127) / 255);
+        rgb[1] = static_cast<uint8_t>((m * k + 127) / 255);
+        rgb[2] = static_cast<uint8_t>((y * k + 127) / 255);
+    }
+}
+
 // One decode on a prepared source; the decompressor is always destroyed. Kept
 // free of C++ objects with destructors because a longjmp may come back here
 // from any library call.
@@ -72,18 +92,29 @@ Image* decodeWith(void (*setSource)(jpeg_decompress_struct*, void*), void* sourc
         return nullptr;
     }
     jpeg_create_decompress(&cinfo);
+    // Whole-image buffers (progressive and multi-scan files) beyond this
+    // make the library give up instead of reserving the memory.
+    cinfo.mem->max_memory_to_use = kJpegWorkingMemory;
     setSource(&cinfo, sourceArg);
     if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) {
         jpeg_destroy_decompress(&cinfo);
         return nullptr;
     }
+    // A header may claim any size up to 65500 x 65500 in a few bytes: a
+    // picture no texture can hold is refused before any of it is decoded.
+    if (!pictureSizeUsable(static_cast<long>(cinfo.image_width), static_cast<long>(cinfo.image_height))) {
+        jpeg_destroy_decompress(&cinfo);
+        return nullptr;
+    }
+    const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+    if (cmyk) cinfo.out_color_space = JCS_CMYK; // the library turns YCCK into CMYK
     jpeg_start_decompress(&cinfo);
     const int w = static_cast<int>(cinfo.output_width);
     const int h = static_cast<int>(cinfo.output_height);
-    const int ch = cinfo.output_components;
-    // Only grey and colour pictures make sense as textures; CMYK files would
-    // otherwise pass for RGBA.
-    if (ch != 1 && ch != 3) {
+    const int ch = cmyk ? 3 : cinfo.output_components;
+    // Only grey and colour pictures make sense as textures; four-channel
+    // output other than CMYK would otherwise pass for RGBA.
+    if ((ch != 1 && ch != 3) || (cmyk && cinfo.output_components != 4)) {
         jpeg_destroy_decompress(&cinfo);
         return nullptr;
     }
@@ -95,11 +126,22 @@ Image* decodeWith(void (*setSource)(jpeg_decompress_struct*, void*), void* sourc
     }
     img->kind = 0;
     const size_t rowBytes = static_cast<size_t>(w) * static_cast<size_t>(ch);
+    // CMYK rows are decoded into one row of the library's own memory, which
+    // it frees however the decoding ends.
+    JSAMPARRAY inkRow = cmyk ? (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                                          static_cast<JDIMENSION>(w) * 4, 1)
+                             : nullptr;
     while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW rows[4];
-        JDIMENSION n = 0;
         // The first scanline of the file is the top row, which is the last
         // row of the image.
+        if (inkRow) {
+            uint8_t* row = img->pixels + (static_cast<size_t>(h - 1) - cinfo.output_scanline) * rowBytes;
+            if (jpeg_read_scanlines(&cinfo, inkRow, 1) == 0) break;
+            cmykToRgb(inkRow[0], row, w, cinfo.saw_Adobe_marker != 0);
+            continue;
+        }
+        JSAMPROW rows[4];
+        JDIMENSION n = 0;
         for (; n < 4 && cinfo.output_scanline + n < cinfo.output_height; ++n) {
             size_t row = static_cast<size_t>(h - 1) - (cinfo.output_scanline + n);
             rows[n] = img->pixels + row * rowBytes;
@@ -130,7 +172,7 @@ void memorySource(jpeg_decompress_struct* cinfo, void* arg) {
 
 Image* JpegReader::read(const char* fileName) {
     if (!fileName) return nullptr;
-    std::FILE* f = std::fopen(fileName, "rb");
+    std::FILE* f = openFileNamed(fileName, "rb");
     if (!f) return nullptr;
     Image* img = decodeWith(fileSource, f);
     std::fclose(f);

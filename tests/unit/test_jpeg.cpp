@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "image/JpegReader.h"
+#include "image/JpegWriter.h"
+#include "media/TextureLibrary.h"
 #include "support/ImageFixtures.h"
 #include "support/TgaFixture.h"
 
@@ -132,4 +134,118 @@ TEST(Jpeg, MissingFileGivesNull) {
     JpegReader reader;
     EXPECT_EQ(reader.read("/nonexistent/dir/pic.jpg"), nullptr);
     EXPECT_EQ(reader.read(nullptr), nullptr);
+}
+
+namespace {
+// Three bands of ink as a desktop publisher stores them (inverted, with the
+// Adobe marker): red on top, then blue, then grey from half black.
+std::vector<uint8_t> inkBands() {
+    const uint8_t bands[3][4] = {
+        {0, 255, 255, 0}, // cyan 0, magenta, yellow: red
+        {255, 255, 0, 0}, // cyan, magenta: blue
+        {0, 0, 0, 128},   // half black: grey
+    };
+    std::vector<uint8_t> ink;
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 16; ++x)
+            for (int c = 0; c < 4; ++c)
+                ink.push_back(static_cast<uint8_t>(255 - bands[y / 8][c]));
+    return ink;
+}
+} // namespace
+
+TEST(Jpeg, CmykAndYcckPicturesComeOutAsRgb) {
+    for (bool ycck : {false, true}) {
+        SCOPED_TRACE(ycck ? "YCCK" : "CMYK");
+        JpegOptions options;
+        options.quality = 95;
+        options.ycck = ycck;
+        std::vector<uint8_t> file = writeJpegToMemory(16, 24, 4, inkBands(), options);
+        ASSERT_FALSE(file.empty());
+        Decoded d = decodeBoth(file);
+        for (Image* img : {d.fromFile.get(), d.fromMemory.get()}) {
+            ASSERT_NE(img, nullptr);
+            EXPECT_EQ(img->width, 16);
+            EXPECT_EQ(img->height, 24);
+            EXPECT_EQ(img->channels, 3);
+            // Bottom row first: grey, blue, red from row 0 up. Middles of the bands.
+            const struct {
+                int row;
+                int r, g, b;
+            } expect[] = {{4, 127, 127, 127}, {12, 0, 0, 255}, {20, 255, 0, 0}};
+            for (const auto& e : expect) {
+                const uint8_t* p = img->pixels + (e.row * 16 + 8) * 3;
+                EXPECT_NEAR(p[0], e.r, 12) << "row " << e.row;
+                EXPECT_NEAR(p[1], e.g, 12) << "row " << e.row;
+                EXPECT_NEAR(p[2], e.b, 12) << "row " << e.row;
+            }
+        }
+    }
+}
+
+TEST(Jpeg, PicturesLargerThanATextureAreRefusedFromTheHeader) {
+    std::vector<uint8_t> grey(16 * 8, 90);
+    std::vector<uint8_t> colour(8 * 8 * 3, 90);
+    JpegOptions progressive;
+    progressive.progressive = true;
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        int width, height; // the size the header is made to claim
+        bool usable;
+    };
+    std::vector<Case> cases = {
+        // A few hundred bytes claiming 61200 x 63488: gigabytes if decoded.
+        {"huge progressive claim", writeJpegToMemory(8, 8, 3, colour, progressive), 61200, 63488, false},
+        {"one side too long", writeJpegToMemory(16, 8, 1, grey), kMaxPictureSide + 1, 8, false},
+        {"other side too long", writeJpegToMemory(16, 8, 1, grey), 8, kMaxPictureSide + 1, false},
+        {"longest side a texture takes", writeJpegToMemory(16, 8, 1, grey), kMaxPictureSide, 8, true},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(setJpegFrameSize(c.bytes, c.width, c.height));
+        testing::internal::CaptureStderr();
+        Decoded d = decodeBoth(c.bytes);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        for (Image* img : {d.fromFile.get(), d.fromMemory.get()}) {
+            if (!c.usable) {
+                EXPECT_EQ(img, nullptr);
+                continue;
+            }
+            ASSERT_NE(img, nullptr);
+            EXPECT_EQ(img->width, c.width);
+            EXPECT_EQ(img->height, c.height);
+        }
+    }
+}
+
+TEST(Jpeg, ProgressivePictureNeedingMoreWorkingMemoryThanGivenIsRefused) {
+    // 16000 x 16000 fits a texture, but the three components' whole-image
+    // coefficient buffers alone would take 1.5 GB.
+    JpegOptions progressive;
+    progressive.progressive = true;
+    std::vector<uint8_t> file = writeJpegToMemory(8, 8, 3, std::vector<uint8_t>(8 * 8 * 3, 90), progressive);
+    ASSERT_TRUE(setJpegFrameSize(file, 16000, 16000));
+    ASSERT_GT(16000LL * 16000 * 3 * 2, static_cast<long long>(kJpegWorkingMemory));
+    Decoded d = decodeBoth(file);
+    EXPECT_EQ(d.fromFile, nullptr);
+    EXPECT_EQ(d.fromMemory, nullptr);
+    // The same file at a size that fits decodes, so it is the memory that refuses it.
+    ASSERT_TRUE(setJpegFrameSize(file, 1000, 1000));
+    d = decodeBoth(file);
+    ASSERT_NE(d.fromMemory, nullptr);
+    EXPECT_EQ(d.fromMemory->width, 1000);
+}
+
+TEST(Jpeg, TextureOfAHugeClaimIsRefused) {
+    JpegOptions progressive;
+    progressive.progressive = true;
+    std::vector<uint8_t> file = writeJpegToMemory(8, 8, 3, std::vector<uint8_t>(8 * 8 * 3, 90), progressive);
+    ASSERT_TRUE(setJpegFrameSize(file, 61200, 63488));
+    TempDir dir;
+    const std::string path = dir.file("huge.jpg");
+    ASSERT_TRUE(writeFile(path, file));
+    TextureLibrary library;
+    EXPECT_EQ(library.load(path.c_str(), "c"), -1);
+    EXPECT_EQ(library.slotOf(1), nullptr);
 }
