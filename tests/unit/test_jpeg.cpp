@@ -237,15 +237,23 @@ TEST(Jpeg, ProgressivePictureNeedingMoreWorkingMemoryThanGivenIsRefused) {
     EXPECT_EQ(d.fromMemory->width, 1000);
 }
 
-TEST(Jpeg, TextureOfAHugeClaimIsRefused) {
+TEST(Jpeg, TexturesRefuseWhatTheRendererCannotUse) {
+    // Both are refused from the header: one side a texture cannot have, and a
+    // few bytes claiming gigabytes.
     JpegOptions progressive;
     progressive.progressive = true;
-    std::vector<uint8_t> file = writeJpegToMemory(8, 8, 3, std::vector<uint8_t>(8 * 8 * 3, 90), progressive);
-    ASSERT_TRUE(setJpegFrameSize(file, 61200, 63488));
+    std::vector<uint8_t> wide = writeJpegToMemory(16, 8, 1, std::vector<uint8_t>(16 * 8, 90));
+    std::vector<uint8_t> huge = writeJpegToMemory(8, 8, 3, std::vector<uint8_t>(8 * 8 * 3, 90), progressive);
+    ASSERT_TRUE(setJpegFrameSize(wide, kMaxPictureSide + 1, 8));
+    ASSERT_TRUE(setJpegFrameSize(huge, 61200, 63488));
     TempDir dir;
-    const std::string path = dir.file("huge.jpg");
-    ASSERT_TRUE(writeFile(path, file));
+    ASSERT_TRUE(writeFile(dir.file("wide.jpg"), wide));
+    ASSERT_TRUE(writeFile(dir.file("huge.jpg"), huge));
     TextureLibrary library;
-    EXPECT_EQ(library.load(path.c_str(), "c"), -1);
-    EXPECT_EQ(library.slotOf(1), nullptr);
+    for (const char* name : {"wide.jpg", "huge.jpg"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(library.load(dir.file(name).c_str(), "c"), -1);
+    }
+    for (int i = 1; i < library.usedSlots(); ++i)
+        EXPECT_EQ(library.slotOf(i), nullptr);
 }
