@@ -53,10 +53,11 @@ int main(int argc, char** argv) {
     // its header, not decoded.
     std::vector<unsigned char> huge = encode(8, 8, 3, true, 0);
     ok &= setJpegFrameSize(huge, 61200, 63488) && write(jpeg + "/huge_claim_progressive.jpg", huge);
-    // Within the sides a texture may have, but its whole-image buffers would
-    // take more working memory than the decoder is given.
-    std::vector<unsigned char> big = encode(8, 8, 3, true, 0);
-    ok &= setJpegFrameSize(big, 16000, 16000) && write(jpeg + "/memory_claim_progressive.jpg", big);
+    // Within the sides a texture may have, but a few hundred bytes cannot
+    // code 14864 x 8200 pixels; decoding would make up the rest at the cost of
+    // the whole picture.
+    std::vector<unsigned char> shortClaim = encode(16, 8, 3, false, 0);
+    ok &= setJpegFrameSize(shortClaim, 14864, 8200) && write(jpeg + "/short_claim_baseline.jpg", shortClaim);
     ok &= write(
         jpeg + "/truncated.jpg",
         std::vector<unsigned char>(colour.begin(), colour.begin() + static_cast<long>(colour.size() / 2)));

@@ -74,10 +74,32 @@ void cmykToRgb(const JSAMPLE* cmyk, uint8_t* rgb, int width, bool inverted) {
     }
 }
 
+// The least number of bytes in which the coded data of a complete picture of
+// the header's size fits. With Huffman coding every 8 x 8 block of every
+// component costs at least one bit (its DC code), so a file that is far
+// shorter is mostly missing. Decoding it would still cost the full picture's
+// work and memory, which a few hundred hostile bytes could claim by the
+// hundreds of megabytes.
+long long leastCodedBytes(const jpeg_decompress_struct& cinfo) {
+    long long blocks = 0;
+    for (int ci = 0; ci < cinfo.num_components; ++ci)
+        blocks += static_cast<long long>(cinfo.comp_info[ci].width_in_blocks) *
+                  static_cast<long long>(cinfo.comp_info[ci].height_in_blocks);
+    return blocks / 8;
+}
+
+// Where a decode takes its bytes from: how to set the source up, and how many
+// bytes are left after the header.
+struct Source {
+    void (*set)(jpeg_decompress_struct*, void*);
+    long long (*bytesLeft)(const jpeg_decompress_struct*, void*);
+    void* arg;
+};
+
 // One decode on a prepared source; the decompressor is always destroyed. Kept
 // free of C++ objects with destructors because a longjmp may come back here
 // from any library call.
-Image* decodeWith(void (*setSource)(jpeg_decompress_struct*, void*), void* sourceArg) {
+Image* decodeWith(const Source& source) {
     jpeg_decompress_struct cinfo;
     ErrorManager err;
     std::memset(&cinfo, 0, sizeof cinfo);
@@ -95,14 +117,17 @@ Image* decodeWith(void (*setSource)(jpeg_decompress_struct*, void*), void* sourc
     // Whole-image buffers (progressive and multi-scan files) beyond this
     // make the library give up instead of reserving the memory.
     cinfo.mem->max_memory_to_use = kJpegWorkingMemory;
-    setSource(&cinfo, sourceArg);
+    source.set(&cinfo, source.arg);
     if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) {
         jpeg_destroy_decompress(&cinfo);
         return nullptr;
     }
     // A header may claim any size up to 65500 x 65500 in a few bytes: a
-    // picture no texture can hold is refused before any of it is decoded.
-    if (!pictureSizeUsable(static_cast<long>(cinfo.image_width), static_cast<long>(cinfo.image_height))) {
+    // picture no texture can hold, or one the file is far too short to hold,
+    // is refused before any of it is decoded. Arithmetic-coded files, which
+    // the 6b library never read, are refused as it refused them.
+    if (!pictureSizeUsable(static_cast<long>(cinfo.image_width), static_cast<long>(cinfo.image_height)) ||
+        cinfo.arith_code || source.bytesLeft(&cinfo, source.arg) < leastCodedBytes(cinfo)) {
         jpeg_destroy_decompress(&cinfo);
         return nullptr;
     }
@@ -157,6 +182,16 @@ void fileSource(jpeg_decompress_struct* cinfo, void* arg) {
     jpeg_stdio_src(cinfo, static_cast<std::FILE*>(arg));
 }
 
+// What the library has buffered and the file has not yet given.
+long long fileBytesLeft(const jpeg_decompress_struct* cinfo, void* arg) {
+    std::FILE* f = static_cast<std::FILE*>(arg);
+    const long here = std::ftell(f);
+    if (here < 0 || std::fseek(f, 0, SEEK_END) != 0) return 0;
+    const long end = std::ftell(f);
+    std::fseek(f, here, SEEK_SET);
+    return static_cast<long long>(end - here) + static_cast<long long>(cinfo->src->bytes_in_buffer);
+}
+
 void memorySource(jpeg_decompress_struct* cinfo, void* arg) {
     MemorySource* ms = static_cast<MemorySource*>(arg);
     ms->pub.init_source = memInit;
@@ -168,13 +203,17 @@ void memorySource(jpeg_decompress_struct* cinfo, void* arg) {
     ms->pub.bytes_in_buffer = ms->size;
     cinfo->src = &ms->pub;
 }
+
+long long memoryBytesLeft(const jpeg_decompress_struct* cinfo, void*) {
+    return static_cast<long long>(cinfo->src->bytes_in_buffer);
+}
 } // namespace
 
 Image* JpegReader::read(const char* fileName) {
     if (!fileName) return nullptr;
     std::FILE* f = openFileNamed(fileName, "rb");
     if (!f) return nullptr;
-    Image* img = decodeWith(fileSource, f);
+    Image* img = decodeWith(Source{fileSource, fileBytesLeft, f});
     std::fclose(f);
     return img;
 }
@@ -185,5 +224,5 @@ Image* readJpegFromMemory(const uint8_t* bytes, size_t size) {
     std::memset(&ms, 0, sizeof ms);
     ms.data = bytes;
     ms.size = size;
-    return decodeWith(memorySource, &ms);
+    return decodeWith(Source{memorySource, memoryBytesLeft, &ms});
 }

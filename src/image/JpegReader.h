@@ -13,8 +13,10 @@ constexpr long kJpegWorkingMemory = 512L << 20;
 // its warnings are not printed. Colour files give 3 channels, greyscale 1;
 // CMYK and YCCK files are turned into RGB. The first decoded scanline becomes
 // the last row so the bottom row comes first. A picture larger than a texture
-// can be, or one that needs more working memory than kJpegWorkingMemory,
-// gives null before its pixels are decoded.
+// can be, a file far too short for the size its header claims (less than one
+// bit for each 8 x 8 block), an arithmetic-coded file, and a picture that
+// needs more working memory than kJpegWorkingMemory give null before their
+// pixels are decoded.
 class JpegReader : public ImageReader {
   public:
     Image* read(const char* fileName) override;

@@ -28,6 +28,7 @@ std::vector<uint8_t> writeJpegToMemory(int width, int height, int components,
     jpeg_set_quality(&c, options.quality, TRUE);
     if (options.progressive) jpeg_simple_progression(&c);
     c.restart_interval = static_cast<unsigned>(options.restartInterval);
+    c.arith_code = options.arithmetic ? TRUE : FALSE;
     jpeg_start_compress(&c, TRUE);
     while (c.next_scanline < c.image_height) {
         JSAMPROW row =

@@ -9,6 +9,7 @@ struct JpegOptions {
     bool progressive = false;
     int restartInterval = 0; // in MCU rows; 0 for none
     bool ycck = false;       // four components stored as YCCK instead of CMYK
+    bool arithmetic = false; // arithmetic instead of Huffman coding
 };
 
 // components is 1 (grey), 3 (RGB) or 4 (CMYK inks as given, with the Adobe

@@ -183,32 +183,53 @@ TEST(Jpeg, CmykAndYcckPicturesComeOutAsRgb) {
     }
 }
 
-TEST(Jpeg, PicturesLargerThanATextureAreRefusedFromTheHeader) {
-    std::vector<uint8_t> grey(16 * 8, 90);
-    std::vector<uint8_t> colour(8 * 8 * 3, 90);
+namespace {
+std::vector<uint8_t> greyJpeg(int width, int height) {
+    return writeJpegToMemory(width, height, 1, std::vector<uint8_t>(static_cast<size_t>(width) * height, 90));
+}
+
+std::vector<uint8_t> claiming(std::vector<uint8_t> file, int width, int height) {
+    EXPECT_TRUE(setJpegFrameSize(file, width, height));
+    return file;
+}
+
+std::vector<uint8_t> progressiveColour(int width, int height) {
     JpegOptions progressive;
     progressive.progressive = true;
+    return writeJpegToMemory(width, height, 3,
+                             std::vector<uint8_t>(static_cast<size_t>(width) * height * 3, 90), progressive);
+}
+} // namespace
+
+TEST(Jpeg, WhatATextureCannotHoldOrTheFileCannotHoldIsRefusedFromTheHeader) {
+    JpegOptions arithmetic;
+    arithmetic.arithmetic = true;
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;
-        int width, height; // the size the header is made to claim
-        bool usable;
+        int width, height; // of the picture, when it is usable
     };
     std::vector<Case> cases = {
         // A few hundred bytes claiming 61200 x 63488: gigabytes if decoded.
-        {"huge progressive claim", writeJpegToMemory(8, 8, 3, colour, progressive), 61200, 63488, false},
-        {"one side too long", writeJpegToMemory(16, 8, 1, grey), kMaxPictureSide + 1, 8, false},
-        {"other side too long", writeJpegToMemory(16, 8, 1, grey), 8, kMaxPictureSide + 1, false},
-        {"longest side a texture takes", writeJpegToMemory(16, 8, 1, grey), kMaxPictureSide, 8, true},
+        {"huge progressive claim", claiming(progressiveColour(8, 8), 61200, 63488), 0, 0},
+        {"one side too long", greyJpeg(kMaxPictureSide + 1, 8), 0, 0},
+        {"other side too long", greyJpeg(8, kMaxPictureSide + 1), 0, 0},
+        {"longest side a texture takes", greyJpeg(kMaxPictureSide, 8), kMaxPictureSide, 8},
+        // Within a texture's sides, but 300 bytes cannot code 14864 x 8200
+        // pixels: the rest would be made up at the cost of the whole picture.
+        {"far too short for its size", claiming(greyJpeg(16, 8), 14864, 8200), 0, 0},
+        {"far too short, progressive", claiming(progressiveColour(8, 8), 4000, 4000), 0, 0},
+        {"arithmetic coding", writeJpegToMemory(16, 8, 1, std::vector<uint8_t>(16 * 8, 90), arithmetic), 0,
+         0},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(setJpegFrameSize(c.bytes, c.width, c.height));
+        ASSERT_FALSE(c.bytes.empty());
         testing::internal::CaptureStderr();
         Decoded d = decodeBoth(c.bytes);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
         for (Image* img : {d.fromFile.get(), d.fromMemory.get()}) {
-            if (!c.usable) {
+            if (c.width == 0) {
                 EXPECT_EQ(img, nullptr);
                 continue;
             }
@@ -220,37 +241,32 @@ TEST(Jpeg, PicturesLargerThanATextureAreRefusedFromTheHeader) {
 }
 
 TEST(Jpeg, ProgressivePictureNeedingMoreWorkingMemoryThanGivenIsRefused) {
-    // 16000 x 16000 fits a texture, but the three components' whole-image
-    // coefficient buffers alone would take 1.5 GB.
-    JpegOptions progressive;
-    progressive.progressive = true;
-    std::vector<uint8_t> file = writeJpegToMemory(8, 8, 3, std::vector<uint8_t>(8 * 8 * 3, 90), progressive);
-    ASSERT_TRUE(setJpegFrameSize(file, 16000, 16000));
+    // 16000 x 16000 fits a texture, and the padding makes the file long enough
+    // for its size, but the three components' whole-image coefficient buffers
+    // alone would take 1.5 GB.
+    std::vector<uint8_t> file = claiming(progressiveColour(8, 8), 16000, 16000);
+    file.resize(file.size() + (3u << 20), 0);
     ASSERT_GT(16000LL * 16000 * 3 * 2, static_cast<long long>(kJpegWorkingMemory));
     Decoded d = decodeBoth(file);
     EXPECT_EQ(d.fromFile, nullptr);
     EXPECT_EQ(d.fromMemory, nullptr);
     // The same file at a size that fits decodes, so it is the memory that refuses it.
-    ASSERT_TRUE(setJpegFrameSize(file, 1000, 1000));
-    d = decodeBoth(file);
-    ASSERT_NE(d.fromMemory, nullptr);
-    EXPECT_EQ(d.fromMemory->width, 1000);
+    ASSERT_TRUE(setJpegFrameSize(file, 2000, 2000));
+    std::unique_ptr<Image> img(readJpegFromMemory(file.data(), file.size()));
+    ASSERT_NE(img, nullptr);
+    EXPECT_EQ(img->width, 2000);
 }
 
 TEST(Jpeg, TexturesRefuseWhatTheRendererCannotUse) {
-    // Both are refused from the header: one side a texture cannot have, and a
-    // few bytes claiming gigabytes.
-    JpegOptions progressive;
-    progressive.progressive = true;
-    std::vector<uint8_t> wide = writeJpegToMemory(16, 8, 1, std::vector<uint8_t>(16 * 8, 90));
-    std::vector<uint8_t> huge = writeJpegToMemory(8, 8, 3, std::vector<uint8_t>(8 * 8 * 3, 90), progressive);
-    ASSERT_TRUE(setJpegFrameSize(wide, kMaxPictureSide + 1, 8));
-    ASSERT_TRUE(setJpegFrameSize(huge, 61200, 63488));
+    // The texture path reads through the same checks: one side a texture
+    // cannot have, a few bytes claiming gigabytes, a file far too short for
+    // its size.
     TempDir dir;
-    ASSERT_TRUE(writeFile(dir.file("wide.jpg"), wide));
-    ASSERT_TRUE(writeFile(dir.file("huge.jpg"), huge));
+    ASSERT_TRUE(writeFile(dir.file("wide.jpg"), greyJpeg(kMaxPictureSide + 1, 8)));
+    ASSERT_TRUE(writeFile(dir.file("huge.jpg"), claiming(progressiveColour(8, 8), 61200, 63488)));
+    ASSERT_TRUE(writeFile(dir.file("short.jpg"), claiming(greyJpeg(16, 8), 14864, 8200)));
     TextureLibrary library;
-    for (const char* name : {"wide.jpg", "huge.jpg"}) {
+    for (const char* name : {"wide.jpg", "huge.jpg", "short.jpg"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(library.load(dir.file(name).c_str(), "c"), -1);
     }
