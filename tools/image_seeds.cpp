@@ -11,13 +11,14 @@
 #include "image/JpegWriter.h"
 
 namespace {
-std::vector<unsigned char> encode(int w, int h, int comps, bool progressive, int restart) {
+std::vector<unsigned char> encode(int w, int h, int comps, bool progressive, int restart, bool ycck = false) {
     std::vector<unsigned char> pixels(static_cast<size_t>(w) * h * comps);
     for (size_t i = 0; i < pixels.size(); ++i)
         pixels[i] = static_cast<unsigned char>(i * 37 + i / 5);
     JpegOptions options;
     options.progressive = progressive;
     options.restartInterval = restart;
+    options.ycck = ycck;
     return writeJpegToMemory(w, h, comps, pixels, options);
 }
 
@@ -53,6 +54,17 @@ int main(int argc, char** argv) {
     ok &= write(jpeg + "/progressive_16x16.jpg", encode(16, 16, 3, true, 0));
     ok &= write(jpeg + "/restart_24x16.jpg", encode(24, 16, 3, false, 1));
     ok &= write(jpeg + "/odd_5x3.jpg", encode(5, 3, 3, false, 0));
+    ok &= write(jpeg + "/cmyk_8x8.jpg", encode(8, 8, 4, false, 0));
+    ok &= write(jpeg + "/ycck_16x16.jpg", encode(16, 16, 4, false, 0, true));
+    // A few bytes claiming a picture of 61200 x 63488: must be refused from
+    // its header, not decoded.
+    std::vector<unsigned char> huge = encode(8, 8, 3, true, 0);
+    ok &= setJpegFrameSize(huge, 61200, 63488) && write(jpeg + "/huge_claim_progressive.jpg", huge);
+    // Within the sides a texture may have, but a few hundred bytes cannot
+    // code 14864 x 8200 pixels; decoding would make up the rest at the cost of
+    // the whole picture.
+    std::vector<unsigned char> shortClaim = encode(16, 8, 3, false, 0);
+    ok &= setJpegFrameSize(shortClaim, 14864, 8200) && write(jpeg + "/short_claim_baseline.jpg", shortClaim);
     ok &= write(
         jpeg + "/truncated.jpg",
         std::vector<unsigned char>(colour.begin(), colour.begin() + static_cast<long>(colour.size() / 2)));

@@ -1,5 +1,7 @@
 // tvf-info: reads a TVF scene as the loader does and prints its tree, its
-// materials and, on request, the reader's log. For scene builders and tests.
+// materials, the texture files that could not be loaded and, on request, the
+// reader's log. For scene builders and tests. Textures are loaded through the
+// texture library as the program loads them, only without uploading them.
 //
 //   tvf-info [--log] [--json] FILE.tvf
 //
@@ -14,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/CommandLine.h"
+#include "base/FileNames.h"
 #include "base/TextHelpers.h"
 #include "media/TextureLibrary.h"
 #include "scene/CameraObj.h"
@@ -129,8 +132,28 @@ json describeMaterial(const MaterialObj* m) {
             {"selfIllumination", num(m->selfIllumination)},
             {"flags", m->flags},
             {"hasTexture", m->hasTexture},
+            {"texture", m->textureName[0] ? json(m->textureName) : json(nullptr)},
             {"textureOffset", vec(m->textureOffset)},
             {"textureTiling", vec(m->textureTiling)}};
+}
+
+// The material texture hook of the program, without a renderer: the texture
+// library loads the picture, and a file that gives no picture is noted with
+// what was wrong with it.
+struct TextureProblems {
+    json list = json::array();
+};
+
+void loadMaterialTexture(void* context, MaterialObj* material, const char* fileName, const char* options) {
+    auto* problems = static_cast<TextureProblems*>(context);
+    material->loadTexture(fileName, options);
+    if (material->hasTexture) return;
+    // The reader runs in the scene's folder, so the name resolves as it did for the load.
+    const std::string resolved = resolveFileName(fileName);
+    std::FILE* f = std::fopen(resolved.c_str(), "rb");
+    if (f) std::fclose(f);
+    problems->list.push_back(
+        {{"material", material->name}, {"file", fileName}, {"problem", f ? "unreadable" : "missing"}});
 }
 
 // Depth-first, parents before children, with each object's depth below the root.
@@ -206,6 +229,12 @@ void printText(const json& doc) {
                     m["hasTexture"].get<int>() ? "loaded" : "none", formatVec(m["textureOffset"]).c_str(),
                     formatVec(m["textureTiling"]).c_str());
     }
+    if (!doc["textureProblems"].empty()) {
+        std::printf("textures not loaded:\n");
+        for (const json& t : doc["textureProblems"])
+            std::printf("  %s: %s (material %s)\n", t["file"].get<std::string>().c_str(),
+                        t["problem"].get<std::string>().c_str(), t["material"].get<std::string>().c_str());
+    }
     if (doc.contains("log")) {
         std::printf("log:\n");
         for (const json& line : doc["log"])
@@ -251,6 +280,8 @@ int run(int argc, char** argv) {
     TvfReader reader;
     std::vector<std::string> lines;
     reader.setLogCollector(&lines);
+    TextureProblems problems;
+    reader.setTextureHook(loadMaterialTexture, &problems);
     SceneObject* root = reader.readScene(&scene.root, directory.c_str(), file, &library, nullptr);
 
     json doc;
@@ -261,6 +292,7 @@ int run(int argc, char** argv) {
     doc["materials"] = json::array();
     for (int i = 0; i < library.materialCount(); ++i)
         doc["materials"].push_back(describeMaterial(library.material(i)));
+    doc["textureProblems"] = problems.list;
     if (wantLog) {
         json log = json::array();
         for (std::string line : lines) {

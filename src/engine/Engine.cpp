@@ -6,7 +6,7 @@
 #include <string>
 
 #include "base/Clock.h"
-#include "resources/Resources.h"
+#include "base/FileNames.h"
 #include "base/TextHelpers.h"
 #include "image/TgaReader.h"
 #include "panels/ViewPanel.h"
@@ -290,8 +290,9 @@ int Engine::setDetached(int mode) {
 int Engine::loadTvf(const char* path) {
     if (!path) return -1;
     // The reader works from the file's own folder, so that names inside the
-    // scene (textures) resolve next to it.
-    std::filesystem::path p(path);
+    // scene (textures) resolve next to it. Scripts name scenes the way their
+    // desktop does ("\" between folders, any case).
+    std::filesystem::path p(resolveFileName(path));
     std::string remembered = platform::currentDirectory();
     if (p.has_parent_path()) platform::changeDirectory(p.parent_path().string().c_str());
     std::string name = p.filename().string();

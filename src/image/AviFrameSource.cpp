@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "base/FileNames.h"
+
 int copyBitmapInto(const uint8_t* dib, int width, int height, int pitch, Image* image) {
     if (!dib || !image || !image->pixels || width <= 0 || height <= 0) return -1;
     if (image->channels != 3 && image->channels != 4) return -1;
@@ -47,7 +49,7 @@ int copyBitmapInto(const uint8_t* dib, int width, int height, int pitch, Image* 
 Image* AviFrameSource::open(const char* path) {
     if (!path || !*path) return nullptr;
     close();
-    if (reader_.open(path) != 0) return nullptr;
+    if (reader_.open(resolveFileName(path).c_str()) != 0) return nullptr;
     const int count = reader_.frameCount();
     fps = static_cast<float>(reader_.rateNumerator()) / static_cast<float>(reader_.rateDenominator());
     firstFrame = currentFrame = 0;

@@ -16,7 +16,7 @@ void Image::release() {
 
 int Image::allocate(int w, int h, int ch) {
     release();
-    if (w <= 0 || h <= 0 || ch <= 0) return -1;
+    if (!pictureSizeUsable(w, h) || ch <= 0) return -1;
     long long size = static_cast<long long>(w) * h * ch;
     // Pictures larger than 1 GiB are not something any reader here can produce
     // honestly; refusing them keeps hostile headers from exhausting memory.

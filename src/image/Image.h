@@ -1,6 +1,16 @@
 #pragma once
 #include <cstdint>
 
+// Largest side of a picture the renderer can use as a texture (the largest
+// texture GL drivers take). Readers refuse larger pictures from the header,
+// before anything is decoded or allocated.
+constexpr int kMaxPictureSide = 16384;
+
+// Whether a picture of that size can be used: both sides from 1 to kMaxPictureSide.
+inline bool pictureSizeUsable(long width, long height) {
+    return width >= 1 && height >= 1 && width <= kMaxPictureSide && height <= kMaxPictureSide;
+}
+
 // The one in-memory picture: rows of width * channels bytes without padding,
 // bottom row first, channels R, G, B[, A].
 class Image {
@@ -19,7 +29,7 @@ class Image {
     int channels = 0;
 
     // Zero-filled pixels of the given size; -1 (and no pixels) when the size is
-    // not positive or memory is short.
+    // not usable (pictureSizeUsable) or memory is short.
     int allocate(int w, int h, int ch);
     long byteSize() const { return static_cast<long>(width) * height * channels; }
 

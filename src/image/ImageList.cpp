@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "base/FileNames.h"
 #include "base/TextHelpers.h"
 
 namespace {
@@ -151,7 +152,7 @@ void ImageList::parseLine(const char* line, float* defaultDuration, bool* stop) 
 
 Image* ImageList::read(const char* fileName) {
     if (!fileName) return nullptr;
-    std::FILE* f = std::fopen(fileName, "rb");
+    std::FILE* f = openFileNamed(fileName, "rb");
     if (!f) return nullptr;
     freeFrames();
     width = 256;

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/FileNames.h"
+
 namespace {
 constexpr size_t kHeaderSize = 18;
 
@@ -30,6 +32,7 @@ TgaHeader parseHeader(const uint8_t* h) {
 Image* startImage(const TgaHeader& t, size_t available) {
     if (t.imageType != 2) return nullptr;
     if (t.depth != 24 && t.depth != 32) return nullptr;
+    if (!pictureSizeUsable(t.width, t.height)) return nullptr;
     size_t need = static_cast<size_t>(t.width) * static_cast<size_t>(t.height) * (t.depth / 8);
     if (need > available) return nullptr;
     Image* img = new Image();
@@ -68,7 +71,7 @@ Image* readTgaFromMemory(const uint8_t* bytes, size_t size) {
 
 Image* TgaReader::read(const char* fileName) {
     if (!fileName) return nullptr;
-    std::FILE* f = std::fopen(fileName, "rb");
+    std::FILE* f = openFileNamed(fileName, "rb");
     if (!f) return nullptr;
     uint8_t header[kHeaderSize];
     Image* img = nullptr;

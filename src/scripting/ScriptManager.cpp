@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "base/FileNames.h"
 #include "base/TextHelpers.h"
 #include "platform/Modal.h"
 #include "platform/Window.h"
@@ -57,7 +58,7 @@ int ScriptManager::drawRandom() {
 Script* ScriptManager::loadScript(const char* name, const char* path) {
     if (!engine_ || !path || !path[0] || scriptCount_ >= kMaxScripts) return nullptr;
     // Binary mode: the tokenizer's line reader turns CR LF into LF itself.
-    std::FILE* file = std::fopen(path, "rb");
+    std::FILE* file = openFileNamed(path, "rb");
     if (!file) return nullptr;
     Script* script = loadScriptFromFile(name, file);
     std::fclose(file);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "base/FileNames.h"
 #include "base/TextHelpers.h"
 #include "scene/SceneObject.h"
 
@@ -233,7 +234,7 @@ SceneObject* TvfReader::readScene(SceneObject* sceneRoot, const char* directory,
         return nullptr;
     }
 
-    std::FILE* f = std::fopen(fileName, "rb");
+    std::FILE* f = openFileNamed(fileName, "rb");
     if (!f) {
         lastError_ = -1;
         return nullptr;
@@ -250,7 +251,7 @@ SceneObject* TvfReader::readScene(SceneObject* sceneRoot, const char* directory,
     }
 
     closeSource();
-    file_ = std::fopen(fileName, "rb");
+    file_ = openFileNamed(fileName, "rb");
     if (!file_) {
         lastError_ = -1;
         return nullptr;

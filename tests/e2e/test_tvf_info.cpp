@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "scene/CameraObj.h"
+#include "support/ImageFixtures.h"
 #include "support/TvfTestSupport.h"
 #include "tvf/TvfSamples.h"
 
@@ -193,4 +194,61 @@ TEST_F(TvfInfo, HostileFileStillPrintsValidJson) {
     const json& log = doc["log"];
     ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(log[log.size() - 2], "ERROR: SkipBlock < 0  (-8)");
+}
+
+TEST_F(TvfInfo, TexturesLoadAsInTheProgramAndProblemsAreListed) {
+    // Textures named the way a desktop scene names them: "\" between folders
+    // and any case. One is there, one is missing, one is not a picture.
+    TvfWriter w;
+    const struct {
+        const char* material;
+        const char* texture;
+    } materials[] = {{"painted", "Maps\\TEX24.TGA"}, {"lost", "maps\\nosuch.tga"}, {"broken", "notes.jpg"}};
+    for (const auto& m : materials) {
+        w.object(kTypeGeom, std::string(m.material) + "Box");
+        w.mesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
+        w.meshMaterial(m.material);
+        TvfMaterialDesc d;
+        d.name = m.material;
+        d.texture = m.texture;
+        w.material(d);
+    }
+    std::filesystem::create_directories(dir + "/maps");
+    ASSERT_FALSE(writeSolidTga(dir + "/maps/tex24.tga", 4, 4, 10, 20, 30).empty());
+    std::ofstream(dir + "/notes.jpg") << "not a picture at all";
+    const std::string path = save(w, "scene.tvf");
+
+    RunResult r = runTool("--json " + path);
+    ASSERT_EQ(r.status, 0) << r.out;
+    const json doc = json::parse(r.out);
+    ASSERT_EQ(doc["materials"].size(), 3u);
+    EXPECT_EQ(doc["materials"][0]["hasTexture"], 1);
+    EXPECT_EQ(doc["materials"][0]["texture"], "Maps\\TEX24.TGA");
+    EXPECT_EQ(doc["materials"][1]["hasTexture"], 0);
+    EXPECT_EQ(doc["materials"][2]["hasTexture"], 0);
+    EXPECT_EQ(doc["textureProblems"],
+              json::parse(R"([{"material": "lost", "file": "maps\\nosuch.tga", "problem": "missing"},
+                              {"material": "broken", "file": "notes.jpg", "problem": "unreadable"}])"));
+
+    // The text form for people says the same.
+    r = runTool(path);
+    ASSERT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("painted: ambient"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("texture loaded"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("textures not loaded:\n"
+                         "  maps\\nosuch.tga: missing (material lost)\n"
+                         "  notes.jpg: unreadable (material broken)\n"),
+              std::string::npos)
+        << r.out;
+}
+
+TEST_F(TvfInfo, SceneWithoutTextureProblemsListsNone) {
+    const std::string path = save(sampleEveryBlockKind(), "scene.tvf");
+    ASSERT_FALSE(writeSolidTga(dir + "/face.tga", 2, 2, 1, 2, 3).empty());
+    RunResult r = runTool("--json " + path);
+    ASSERT_EQ(r.status, 0);
+    const json doc = json::parse(r.out);
+    EXPECT_EQ(doc["materials"][0]["hasTexture"], 1);
+    EXPECT_EQ(doc["textureProblems"], json::array());
+    EXPECT_EQ(runTool(path).out.find("textures not loaded"), std::string::npos);
 }

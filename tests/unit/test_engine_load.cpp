@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "platform/Modal.h"
 #include "platform/Paths.h"
 #include "scene/CameraObj.h"
+#include "support/ImageFixtures.h"
 #include "support/TgaFixture.h"
 #include "tvf/TvfSamples.h"
 
@@ -74,4 +76,37 @@ TEST(EngineLoad, FailuresShowTheirMessageAndLeaveNoScene) {
         EXPECT_EQ(m.seen[0].text, c.message);
         EXPECT_EQ(m.seen[0].type, platform::MB_OK);
     }
+}
+
+TEST(EngineLoad, ScriptsNameScenesAsTheirDesktopDoes) {
+    // A performance definition beside a "Scenes" folder asks for its scene
+    // with "\" and in another case.
+    TempDir dir;
+    std::filesystem::create_directories(dir.file("Scenes"));
+    ASSERT_EQ(sampleEveryBlockKind().save(dir.file("Scenes/Puppet.tvf")), 0);
+    const std::string script = dir.file("show.pde");
+    ASSERT_TRUE(writeText(script, "sub OnLoad\nloadtvf(\"scenes\\PUPPET.TVF\");\nendsub\n"));
+    const std::string before = platform::currentDirectory();
+    ASSERT_EQ(platform::changeDirectory(dir.path.c_str()), 0);
+    Engine e;
+    Messages m;
+    e.scriptManager.init(&e);
+    e.registerProviders();
+    EXPECT_EQ(e.loadScript(script.c_str()), 0);
+    EXPECT_TRUE(m.seen.empty());
+    EXPECT_EQ(e.sceneLoaded, 1);
+    EXPECT_NE(e.sceneSet->findObject(&e.sceneSet->root, "head"), nullptr);
+    EXPECT_EQ(platform::currentDirectory(), dir.path);
+    e.shutDown();
+    platform::changeDirectory(before.c_str());
+}
+
+TEST(EngineLoad, MissingSceneNamedWithBackslashesIsNamedByNameAndExtension) {
+    TempDir dir;
+    Engine e;
+    Messages m;
+    const std::string path = dir.path + "\\scenes\\gone.tvf";
+    EXPECT_EQ(e.loadTvf(path.c_str()), -1);
+    ASSERT_EQ(m.seen.size(), 1u);
+    EXPECT_EQ(m.seen[0].text, "File [gone.tvf] not found.");
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -487,4 +488,35 @@ TEST_F(Moving, ImageListPlaysByTheListsOwnTimesBeforeItsRangeStarts) {
     frameAt(2.25); // past the list's end: stops on the range's last frame
     EXPECT_EQ(s->currentFrame, 3);
     EXPECT_EQ(s->direction, 0);
+}
+
+TEST_F(Library, DesktopNamesFindTheirFiles) {
+    // Files as they lie here, and the names a desktop scene or script gives them.
+    std::filesystem::create_directories(dir.file("maps"));
+    std::filesystem::create_directories(dir.file("anim"));
+    writeSolidTga(dir.file("tex24.tga"), 4, 4, 10, 20, 30);
+    writeFile(dir.file("maps/Wood.JPG"), encodeJpeg(8, 8, 3, std::vector<uint8_t>(8 * 8 * 3, 200)));
+    writeSolidTga(dir.file("anim/f1.tga"), 4, 4, 70, 80, 90);
+    writeText(dir.file("anim/Frames.PLI"), "imagesize 4 4\nimgfile \"" + dir.path + "\\ANIM\\F1.TGA\"\n");
+    ASSERT_TRUE(makeTestAvi(dir.file("anim/clip.avi"), AviCodec::Raw, 16, 16, 2, 5));
+    const struct {
+        std::string name;
+        uint32_t firstPixel; // R | G << 8 | B << 16 of the picture's first pixel
+    } cases[] = {
+        {dir.path + "\\TEX24.TGA", 10u | 20u << 8 | 30u << 16},
+        {dir.path + "\\MAPS\\wood.jpg", 0},
+        {dir.path + "\\Anim\\frames.pli", 70u | 80u << 8 | 90u << 16},
+        {dir.path + "\\ANIM\\Clip.AVI", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int i = lib.load(c.name.c_str(), "c");
+        ASSERT_GE(i, 1);
+        const TextureSlot* s = lib.slotOf(i);
+        ASSERT_NE(s->image, nullptr);
+        if (c.firstPixel) {
+            EXPECT_EQ(s->image->readPixel(0, 0), c.firstPixel);
+        }
+        EXPECT_STREQ(s->name, c.name.c_str()); // shared under the name it was asked by
+    }
 }

@@ -98,6 +98,21 @@ TEST(Tga, ZeroSizedPictureGivesNoImage) {
     EXPECT_FALSE(decode(t));
 }
 
+TEST(Tga, SidesLongerThanATextureTakesAreRefused) {
+    const struct {
+        int width, height;
+        bool usable;
+    } cases[] = {
+        {kMaxPictureSide, 1, true}, {kMaxPictureSide + 1, 1, false}, {1, kMaxPictureSide + 1, false}};
+    for (const auto& c : cases) {
+        TgaFixture t;
+        t.width = c.width;
+        t.height = c.height;
+        t.pixels.assign(static_cast<size_t>(c.width) * c.height * 3, 60);
+        EXPECT_EQ(decode(t) != nullptr, c.usable) << c.width << " x " << c.height;
+    }
+}
+
 TEST(Tga, FileReaderMatchesMemoryDecoding) {
     TempDir dir;
     TgaFixture t = threeByTwo();
