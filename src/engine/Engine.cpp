@@ -12,6 +12,7 @@
 #include "panels/ViewPanel.h"
 #include "platform/Modal.h"
 #include "platform/Paths.h"
+#include "resources/Resources.h"
 #include "scene/CameraObj.h"
 #include "scene/WorldTransforms.h"
 #include "platform/Window.h"
