@@ -5,11 +5,13 @@
 
 #include "base/CommandLine.h"
 
+#include "tvf/DemoMedia.h"
 #include "tvf/DemoScene.h"
 
 int main(int argc, char** argv) {
     const CommandLine cli{"make-demo", "make-demo FOLDER",
-                          "Writes the bundled demo scene and its textures into FOLDER (made when missing).\n"
+                          "Writes the bundled demo scene, its textures and the demo performance's pictures\n"
+                          "and sound into FOLDER (made when missing).\n"
                           "Exit status: 0 written, 1 cannot write, 64 usage error."};
     int answered = cli.standardOptions(argc, argv);
     if (answered >= 0) return answered;
@@ -18,7 +20,7 @@ int main(int argc, char** argv) {
         return cli.usageError((std::string("unknown option ") + argv[1]).c_str());
     std::error_code ec;
     std::filesystem::create_directories(argv[1], ec);
-    if (writeDemoScene(argv[1]) != 0) {
+    if (writeDemoScene(argv[1]) != 0 || writeDemoMedia(argv[1]) != 0) {
         std::fprintf(stderr, "make-demo: cannot write the demo into %s\n", argv[1]);
         return 1;
     }
