@@ -1,0 +1,140 @@
+# The bundled demo performance: the puppet on a little stage.
+#
+# Ctrl+G starts the performance and stops it again. While it runs:
+#   W          wave                    B      blink
+#   Space      talk (while held)       S      smile, then stop smiling (in turn)
+#   R          a random mood           C      switch camera
+#   H          hat off and on          L      stage lights off and on
+#   M          a chime                 V      the video clip on and off
+#   the mouse  the puppet looks left and right with the pointer
+#   microphone speak and the mouth follows the voice; "oo" and "ee" shape it
+#              (switch MIC on in the Controllers panel)
+# The puppet blinks by itself every few seconds.
+
+sub OnLoad
+  loadtvf("puppet.tvf");
+endsub
+
+sub OnPerform
+  setCamera("camFront");
+  side = 0;
+  hat = 1;
+  lights = 1;
+  video = 0;
+  BGSetColor(0, 0, 0);
+  BFAdd("_BG_", "sky", "sky.tga", 0.0, 0.0, 1.0, 1.0, "");
+  BFAdd("_FG_", "curtain", "curtain.tga", 0.0, 0.0, 1.0, 1.0, "");
+  BFAdd("_FG_", "lights", "lights.pli", 0.25, 0.12, 0.5, 0.06, "");
+  BFSetRange("lights", 0, 7, 0, "loop", 1.0);
+  BFPlay("lights", 1);
+  # The body breathes; the head is left free for the mouse.
+  playFrames("puppet", 1, 0, 60, 0, "loop", 1.0);
+  setAlarm(0, "blink", 4.0);
+endsub
+
+sub Wave
+  playFrames("shoulderR", 0, 75, 150, 75, "", 1.0);
+  MorphPlayFrames("head", "Smile", 75, 150, 75, "", 1.0);
+endsub
+
+onevent KBD 0 press KEY_W
+  callsub Wave
+endonevent
+
+sub Blink
+  MorphPlayFrames("head", "Blink", 27, 33, 27, "", 1.0);
+endsub
+
+onevent KBD 0 press KEY_B
+  callsub Blink
+endonevent
+
+onevent TIMER 0 alarm blink
+  callsub Blink
+  setAlarm(0, "blink", 3.0 + randF(0.0, 3.0));
+endonevent
+
+onevent KBD 0 press KEY_SPACE
+  MorphToShape("head", "MouthOpen", 80, "", 0.1);
+endonevent
+
+onevent KBD 0 release KEY_SPACE
+  MorphToShape("head", "MouthOpen", 0, "", 0.1);
+endonevent
+
+onevent KBD 0 press KEY_S
+  select seq
+  option
+    MorphToShape("head", "Smile", 100, "", 0.3);
+  option
+    MorphToShape("head", "Smile", 0, "", 0.3);
+  endselect
+endonevent
+
+onevent KBD 0 press KEY_R
+  select random
+  option 2
+    MorphToShape("head", "Smile", 100, "", 0.3);
+    MorphToShape("head", "Oo", 0, "", 0.3);
+  option 1
+    MorphToShape("head", "Smile", 0, "", 0.3);
+    MorphToShape("head", "Oo", 100, "", 0.3);
+  option 1
+    callsub Wave
+  endselect
+endonevent
+
+onevent KBD 0 press KEY_C
+  if (side == 0)
+    setCamera("camSide");
+    side = 1;
+  else
+    setCamera("camFront");
+    side = 0;
+  endif
+endonevent
+
+onevent KBD 0 press KEY_H
+  hat = 1 - hat;
+  showobject("hat", 0, hat);
+endonevent
+
+onevent KBD 0 press KEY_L
+  lights = 1 - lights;
+  if (lights == 1)
+    BFShow("lights");
+    BFPlay("lights", 1);
+  else
+    BFHide("lights");
+    BFPause("lights");
+  endif
+endonevent
+
+onevent KBD 0 press KEY_M
+  MediaAddAudio("chime", "chime.wav", "");
+  MediaPlay("chime", 1);
+endonevent
+
+onevent KBD 0 press KEY_V
+  video = 1 - video;
+  if (video == 1)
+    MediaAddVideo("clip", "clip.avi", 0.66, 0.2, 0.3, 0.3, "vl1 loop noaud");
+    MediaSetRange("clip", 0, 4, 0, "loop", 1.0);
+    MediaPlay("clip", 1);
+  else
+    MediaClose("clip");
+  endif
+endonevent
+
+onevent MOUSE 0 move
+  poseToRange("head", 1, 21, 42, "", 0.0, 1.0, mouse(0, "horiz"), "clipall", 0);
+endonevent
+
+onevent MIC 0 volchange
+  MorphToShape("head", "MouthOpen", 100 * mic(0, "mouthopen"), "", 0.05);
+endonevent
+
+sub OnProcess
+  MorphToShape("head", "Oo", 100 * mic(0, "Oo"), "", 0.1);
+  MorphToShape("head", "Ee", 100 * mic(0, "Ee"), "", 0.1);
+endsub
