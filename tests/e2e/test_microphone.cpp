@@ -389,7 +389,9 @@ TEST_F(MicrophoneCapture, ToolExitCodes) {
         argv.insert(argv.end(), c.args.begin(), c.args.end());
         ProcessResult r = runProcess(argv);
         EXPECT_EQ(r.exitCode, c.exit) << testing::PrintToString(c.args) << r.err;
-        if (c.exit == 0 && c.args[0] == empty) EXPECT_EQ(r.out, "");
+        if (c.exit == 0 && c.args[0] == empty) {
+            EXPECT_EQ(r.out, "");
+        }
     }
 }
 

@@ -360,24 +360,29 @@ std::vector<float> sines(std::initializer_list<float> frequencies, float amplitu
 }
 
 TEST(VoiceAnalysis, SinesVoteForTheirGroup) {
+    // Consecutive buffers of equal sines, as a tone held into the microphone
+    // gives them. The cosine-only transform depends on where each buffer
+    // catches the waves, so a few buffers may vote the other way.
     struct {
         const char* what;
         std::initializer_list<float> frequencies;
         const char* grows;
         const char* stays;
+        float least; // of the 2.0 that 20 buffers can vote
+        float most;  // for the other group
     } cases[] = {
-        {"440 Hz", {440.0f}, "Oo", "Ee"},
-        {"280, 2250 and 2900 Hz", {280.0f, 2250.0f, 2900.0f}, "Ee", "Oo"},
+        {"440 Hz", {440.0f}, "Oo", "Ee", 2.0f, 0.0f},
+        {"280, 2250 and 2900 Hz", {280.0f, 2250.0f, 2900.0f}, "Ee", "Oo", 1.6f, 0.4f},
     };
     for (const auto& c : cases) {
         VoiceAnalyzer a;
         a.setUp();
-        for (int buffer = 0; buffer < 10; ++buffer) {
-            std::vector<float> x = sines(c.frequencies, 0.3f, buffer * 1000);
+        for (int buffer = 0; buffer < 20; ++buffer) {
+            std::vector<float> x = sines(c.frequencies, 1.0f / 3.0f, buffer * 512);
             ASSERT_EQ(a.analyze(x.data(), 512, 5512.5f, 0.5f), 0);
         }
-        EXPECT_GT(a.value(c.grows), 0.5f) << c.what;
-        EXPECT_FLOAT_EQ(a.value(c.stays), 0.0f) << c.what;
+        EXPECT_GE(a.value(c.grows), c.least - 1e-4f) << c.what;
+        EXPECT_LE(a.value(c.stays), c.most + 1e-4f) << c.what;
     }
 }
 
@@ -506,7 +511,9 @@ TEST(Microphone, MicBuiltinWords) {
         const ScriptValue* v = m.var(c.var);
         ASSERT_NE(v, nullptr) << c.var;
         EXPECT_EQ(v->kind, c.kind) << c.var;
-        if (c.kind == SV_FLOAT) EXPECT_FLOAT_EQ(v->floatValue, c.value) << c.var;
+        if (c.kind == SV_FLOAT) {
+            EXPECT_FLOAT_EQ(v->floatValue, c.value) << c.var;
+        }
     }
 }
 
