@@ -33,7 +33,8 @@ const char* const kRaw[] = {"-r", "11025", "-c", "1", "-b", "16", "-e", "signed-
 
 std::vector<std::string> soxArgs(std::initializer_list<std::string> head, const std::string& out,
                                  std::initializer_list<std::string> tail) {
-    std::vector<std::string> a{"sox"};
+    // No dither: silence must stay all zero.
+    std::vector<std::string> a{"sox", "-D"};
     a.insert(a.end(), head);
     for (const char* r : kRaw)
         a.push_back(r);
@@ -53,11 +54,11 @@ std::string makeSound(const TempDir& dir, const std::string& what) {
         if (!ok(runHelper(soxArgs({"-n"}, raw, {"synth", "3", "sine", "440", "vol", "0.5"})))) return "";
     } else if (what == "formants") {
         // Equal sines at the "Ee" formants, mixed.
-        std::vector<std::string> mix{"sox", "-m"};
+        std::vector<std::string> mix{"sox", "-D", "-m"};
         for (const char* f : {"280", "2250", "2900"}) {
             const std::string wav = dir.file(std::string("sine") + f + ".wav");
             if (!ok(runHelper(
-                    {"sox", "-n", "-r", "11025", "-c", "1", "-b", "16", wav, "synth", "3", "sine", f})))
+                    {"sox", "-D", "-n", "-r", "11025", "-c", "1", "-b", "16", wav, "synth", "3", "sine", f})))
                 return "";
             mix.push_back(wav);
         }

@@ -16,6 +16,7 @@
 
 #include "engine/Engine.h"
 #include "panels/MicPanel.h"
+#include "panels/ViewPanel.h"
 #include "platform/Dialog.h"
 #include "platform/Window.h"
 #include "resources/AppResources.h"
