@@ -37,6 +37,21 @@ Engine::Engine() : viewPanelOwner(new ViewPanel), viewPanel(*viewPanelOwner) {
     keyboardSource.setScriptManager(&scriptManager);
     mouseSource.setScriptManager(&scriptManager);
     timerSource.setScriptManager(&scriptManager);
+    micSource.setScriptManager(&scriptManager);
+    micSource.micInput = &micInput;
+    micInput.source = &micSource;
+    micSource.displayContext = this;
+    micSource.displayHook = [](void* context, const MicInput& input, const MicSource& source) {
+        Renderer* r = static_cast<Engine*>(context)->renderer;
+        if (!r) return;
+        MicDisplayData data;
+        data.samples = input.shownBuffer;
+        data.count = MicInput::kSamples;
+        data.level = source.current;
+        data.threshold = source.threshold;
+        data.maximum = source.maximum;
+        r->drawMicDisplay(&data);
+    };
     scriptManager.setEventBinder(&eventDispatcher);
 }
 Engine::~Engine() {
@@ -65,13 +80,15 @@ int Engine::startUp(void* inst, platform::WindowHandle window) {
     keyboardSource.enable(1);
     mouseSource.init(this);
     mouseSource.enable(1);
-    // The microphone source comes here, starting disabled.
+    // The microphone starts closed.
+    micSource.init(this);
+    micSource.enable(0);
     timerSource.init(this);
     timerSource.enable(1);
     eventDispatcher.init(this);
     eventDispatcher.registerSource(&keyboardSource, 1);
     eventDispatcher.registerSource(&mouseSource, 1);
-    // The microphone source registers here, between the mouse and the timer.
+    eventDispatcher.registerSource(&micSource, 1);
     eventDispatcher.registerSource(&timerSource, 1);
     animationControllers.init(this);
     uiLayer.init(this);
@@ -89,6 +106,7 @@ int Engine::startUp(void* inst, platform::WindowHandle window) {
     timing.previous = timing.now;
     copyText(startDirectory, sizeof startDirectory, platform::currentDirectory().c_str());
     if (renderer && viewPanel.window) renderer->attach(viewPanel.window);
+    micInput.init(this);
     textureLibrary.clearDirectories();
     textureLibrary.addDirectory(".");
     timing.fpsWindowStart = timing.now;
@@ -127,7 +145,7 @@ int Engine::registerProviders() {
     // then the media provider.
     scriptManager.addProvider(&uiLayer);
     scriptManager.addProvider(&mouseSource);
-    // The microphone source's provider takes its place here.
+    scriptManager.addProvider(&micSource);
     scriptManager.addProvider(&keyboardSource);
     scriptManager.addProvider(&timerSource);
     loadTvfProvider.engine = this;
@@ -142,6 +160,7 @@ int Engine::process() {
     textureLibrary.process();
     uiLayer.process();
     scriptManager.process();
+    micInput.process();
 
     // Posing the scene
     characterManager.now = timing.now;
@@ -182,6 +201,7 @@ int Engine::render() {
             renderer->drawScreenImage(logoTexture, (W - w) / W / 2.0f, (H - h) / H / 2.0f, w / W, h / H);
         }
     }
+    micSource.draw();
     if (diagnosticMode) drawStatusOverlay();
     renderer->endFrame();
     return 0;
@@ -195,6 +215,7 @@ int Engine::shutDown() {
         currentScript = nullptr;
     }
     uiLayer.clearFonts();
+    micInput.shutDown();
     // Base layer
     uiLayer.releaseFontTexture();
     uiLayer.closeAll();
@@ -204,6 +225,7 @@ int Engine::shutDown() {
     timerSource.shutDown();
     keyboardSource.shutDown();
     mouseSource.shutDown();
+    micSource.shutDown();
     // The bindings point into the script deleted above.
     eventDispatcher.clearAllBindings();
     scriptManager.shutDown();

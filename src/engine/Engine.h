@@ -13,6 +13,8 @@
 #include "engine/LoadTvfProvider.h"
 #include "input/EventDispatcher.h"
 #include "input/KeyboardSource.h"
+#include "input/MicInput.h"
+#include "input/MicSource.h"
 #include "input/MouseSource.h"
 #include "input/TimerSource.h"
 #include "base/EngineContext.h"
@@ -48,7 +50,9 @@ class Engine : public Manager, public EngineContext {
     TextureTranslateProvider textureTranslateProvider;
     UiLayer uiLayer;
     TimerSource timerSource;
+    MicInput micInput;
     AnimationControllers animationControllers;
+    MicSource micSource;
     MouseSource mouseSource;
     KeyboardSource keyboardSource;
     ScriptManager scriptManager;

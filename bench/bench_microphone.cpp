@@ -1,0 +1,40 @@
+// One microphone buffer's work as each frame does it: the peak level, the
+// "MIC" source's level tracking (a 30-buffer filter) and the voice analysis
+// of 512 samples. Goal: 0.1 ms or less on one core.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+
+#include "input/MicInput.h"
+#include "input/MicSource.h"
+
+namespace {
+
+void BM_MicrophoneBuffer(benchmark::State& state) {
+    static MicInput mic;
+    static MicSource source;
+    mic.analyzer.setUp();
+    mic.source = &source;
+    source.setFilterLength(30);
+    // A voiced sound: a 140 Hz fundamental with formant-like overtones.
+    static int16_t buffers[8][MicInput::kSamples];
+    for (int b = 0; b < 8; ++b)
+        for (int i = 0; i < MicInput::kSamples; ++i) {
+            const double t = (b * MicInput::kSamples + i) / 11025.0;
+            const double v = 0.4 * std::sin(2 * M_PI * 140 * t) + 0.2 * std::sin(2 * M_PI * 700 * t) +
+                             0.1 * std::sin(2 * M_PI * 1200 * t) + 0.05 * std::sin(2 * M_PI * 2500 * t);
+            buffers[b][i] = static_cast<int16_t>(std::lround(v * 32767.0 * (0.3 + 0.1 * b)));
+        }
+    int b = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(mic.processBuffer(buffers[b], MicInput::kSamples));
+        benchmark::DoNotOptimize(mic.analyzer.value("Oo"));
+        b = (b + 1) & 7;
+    }
+}
+BENCHMARK(BM_MicrophoneBuffer)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

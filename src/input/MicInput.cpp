@@ -1,0 +1,113 @@
+#include "input/MicInput.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "base/TextHelpers.h"
+#include "input/MicSource.h"
+
+MicInput::~MicInput() {
+    stopCapture();
+}
+
+int MicInput::init(Engine* e) {
+    engine_ = e;
+    analyzer.setUp();
+    buildDeviceList();
+    return 0;
+}
+
+int MicInput::buildDeviceList() {
+    std::vector<std::string> names;
+    platform::listCaptureDevices(&names);
+    return setDeviceNames(names);
+}
+
+int MicInput::setDeviceNames(const std::vector<std::string>& names) {
+    copyText(devices_[0].name, kDeviceNameSize, kDefaultDeviceName);
+    devices_[0].id = -1;
+    deviceCount_ = 1;
+    for (size_t i = 0; i < names.size() && deviceCount_ < kMaxDevices; ++i) {
+        copyText(devices_[deviceCount_].name, kDeviceNameSize, names[i].c_str());
+        devices_[deviceCount_].id = static_cast<int>(i);
+        ++deviceCount_;
+    }
+    return deviceCount_;
+}
+
+const char* MicInput::deviceName(int i) const {
+    if (i < 0 || i >= deviceCount_) return nullptr;
+    return devices_[i].name;
+}
+
+int MicInput::selectDevice(int i) {
+    deviceIndex = i;
+    if (enabled) {
+        stopCapture();
+        startCapture();
+    }
+    return 0;
+}
+
+int MicInput::setEnabled(int flag) {
+    enabled = flag;
+    if (flag)
+        startCapture();
+    else
+        stopCapture();
+    return 0;
+}
+
+int MicInput::startCapture() {
+    peakLevel = 0.0f;
+    if (capture_.isOpen()) stopCapture();
+    // The panel only offers listed devices; anything else is the default.
+    const int id = (deviceIndex >= 0 && deviceIndex < deviceCount_) ? devices_[deviceIndex].id : -1;
+    if (capture_.open(id, kSampleRate, kSamples) != 0) {
+        // The program goes on with a silent microphone; say so once.
+        if (!silenceReported_) {
+            silenceReported_ = true;
+            std::fprintf(stderr, "Tovrel: no microphone (%s); the microphone stays silent.\n",
+                         capture_.lastError());
+        }
+        return -1;
+    }
+    capture_.queue(captureBuffer, kSamples, &pending);
+    capture_.start();
+    return 0;
+}
+
+int MicInput::stopCapture() {
+    if (!capture_.isOpen()) return 0;
+    capture_.close();
+    return 0;
+}
+
+int MicInput::processBuffer(const int16_t* samples, int count) {
+    if (!samples || count <= 0 || count > kSamples) return -1;
+    int largest = 0;
+    for (int i = 0; i < count; ++i) {
+        const int magnitude = std::abs(static_cast<int>(samples[i]));
+        if (magnitude > largest) largest = magnitude;
+    }
+    peakLevel = static_cast<float>(largest) / 32767.0f;
+    ++buffersMeasured;
+    int changed = 0;
+    if (source) changed = source->updateLevel(peakLevel);
+    for (int i = 0; i < count; ++i)
+        analysisBuffer[i] = static_cast<float>(samples[i]) / 32767.0f;
+    analyzer.analyze(analysisBuffer, count, kUpperFrequency, source ? source->currentLevel() : 0.0f);
+    return changed;
+}
+
+int MicInput::process() {
+    if (!enabled || !capture_.isOpen()) return 0;
+    if (pending.load(std::memory_order_acquire) == 1) return 0;
+    for (int i = 0; i < kSamples; ++i)
+        shownBuffer[i] = captureBuffer[i];
+    processBuffer(captureBuffer, kSamples);
+    capture_.queue(captureBuffer, kSamples, &pending);
+    return 0;
+}

@@ -1,0 +1,101 @@
+#include "panels/MicPanel.h"
+
+#include "engine/Engine.h"
+#include "platform/Window.h"
+#include "resources/MicDialog.h"
+
+using namespace platform;
+
+MicPanel::MicPanel() {
+    registerMicDialogTemplate();
+    dialogTemplate = IDD_MICPANEL;
+    caption = "Microphone Control";
+    kind = 2;
+}
+
+MicInput* MicPanel::input() const {
+    return engine ? &engine->micInput : nullptr;
+}
+
+MicSource* MicPanel::source() const {
+    return engine ? &engine->micSource : nullptr;
+}
+
+void MicPanel::fitToDialog() {
+    if (!window || !dialog) return;
+    // The frame around the dialog: the caption and the border.
+    Rect outer, client;
+    getWindowRect(window, &outer);
+    getClientRect(window, &client);
+    const int width = dialog->width + (outer.width() - client.width());
+    const int height = dialog->height + (outer.height() - client.height());
+    if (width != outer.width() || height != outer.height())
+        moveWindow(window, outer.left, outer.top, width, height);
+}
+
+int MicPanel::onSize(int width, int height, int sizeType) {
+    (void)width, (void)height, (void)sizeType;
+    fitToDialog();
+    return 0;
+}
+
+void MicPanel::refresh() {
+    fitToDialog();
+    MicInput* in = input();
+    if (!dialog || !in) return;
+    listReset(dialog, IDC_MIC_DEVICE);
+    for (int i = 0; i < in->deviceCount(); ++i)
+        listAddString(dialog, IDC_MIC_DEVICE, in->deviceName(i));
+    listSetCurSel(dialog, IDC_MIC_DEVICE, in->deviceIndex);
+}
+
+void MicPanel::setDisplayWaveforms(int on, int fromUI) {
+    if (settingDisplay_) return;
+    settingDisplay_ = true;
+    if (!fromUI && dialog) checkDlgButton(dialog, IDC_MIC_WAVEFORMS, on ? 1 : 0);
+    if (MicSource* s = source()) s->setDisplayWaveforms(on);
+    settingDisplay_ = false;
+}
+
+intptr_t MicPanel::onInitDialog(LPARAM param) {
+    if (param) engine = reinterpret_cast<Engine*>(param);
+    scrollbars.attach(dialog);
+    scrollbars.clear();
+    MicSource* s = source();
+    if (!s) return 1;
+    scrollbars.add(IDC_MIC_THRESHOLD, 0, 100, static_cast<int>(s->threshold * 100.0f), IDC_MIC_THRESHOLD_TEXT,
+                   0);
+    scrollbars.add(IDC_MIC_MAXIMUM, 0, 100, static_cast<int>(s->maximum * 100.0f), IDC_MIC_MAXIMUM_TEXT, 0);
+    scrollbars.add(IDC_MIC_FRAMES, 0, MicSource::kFilterCapacity, s->filterLength, IDC_MIC_FRAMES_TEXT, 0);
+    checkDlgButton(dialog, IDC_MIC_WAVEFORMS, s->displayWaveforms ? 1 : 0);
+    return 1;
+}
+
+intptr_t MicPanel::onCommand(int id, unsigned code) {
+    (void)code;
+    if (id == IDC_MIC_WAVEFORMS) {
+        setDisplayWaveforms(isDlgButtonChecked(dialog, IDC_MIC_WAVEFORMS), 1);
+        return 1;
+    }
+    if (id == IDC_MIC_DEVICE) {
+        // Any notification: the device under the selection is the one wanted.
+        const int selected = listGetCurSel(dialog, IDC_MIC_DEVICE);
+        if (MicInput* in = input(); in && selected >= 0) in->selectDevice(selected);
+        return 1;
+    }
+    return 0;
+}
+
+intptr_t MicPanel::onHScroll(int id, unsigned code, int position) {
+    int pos = position;
+    if (scrollbars.handle(id, code, &pos) != 0) return 0;
+    MicSource* s = source();
+    if (!s) return 0;
+    if (id == IDC_MIC_THRESHOLD)
+        s->setThreshold(static_cast<float>(pos) / 100.0f);
+    else if (id == IDC_MIC_MAXIMUM)
+        s->setMaximum(static_cast<float>(pos) / 100.0f);
+    else if (id == IDC_MIC_FRAMES)
+        s->setFilterLength(pos);
+    return 1;
+}

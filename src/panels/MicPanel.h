@@ -1,0 +1,34 @@
+#pragma once
+// "Microphone Control": chooses the input device and sets how the level
+// becomes the mouth opening (the volume range, the jitter filter) and whether
+// the waveform display is drawn over the scene. A top-level window; its
+// dialog reads the current settings each time it is made.
+#include "panels/DialogPanel.h"
+#include "panels/ScrollbarSet.h"
+
+class MicInput;
+class MicSource;
+
+class MicPanel : public DialogPanel {
+  public:
+    MicPanel();
+
+    int onSize(int width, int height, int sizeType) override;
+    // Fits the window to the dialog and refills the device list.
+    void refresh() override;
+    // Unless the call comes from the check box itself, sets the check box;
+    // always sets the source's display flag.
+    void setDisplayWaveforms(int on, int fromUI);
+
+    intptr_t onInitDialog(platform::LPARAM param) override;
+    intptr_t onCommand(int id, unsigned code) override;
+    intptr_t onHScroll(int id, unsigned code, int position) override;
+
+    ScrollbarSet scrollbars;
+
+  private:
+    void fitToDialog();
+    MicInput* input() const;
+    MicSource* source() const;
+    bool settingDisplay_ = false;
+};

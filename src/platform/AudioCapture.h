@@ -1,0 +1,55 @@
+#pragma once
+// Sound input: the list of capture devices and one device capturing mono
+// 16-bit samples. The program hands the device one buffer at a time; the
+// device fills it on its own thread and then clears the buffer's pending flag.
+// Until the program queues the buffer again, what the device hears is dropped.
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// The names of the capture devices, in the system's order; -1 when no sound
+// system starts (the list is then empty).
+int listCaptureDevices(std::vector<std::string>* names);
+
+class AudioCapture {
+  public:
+    AudioCapture() = default;
+    ~AudioCapture();
+    AudioCapture(const AudioCapture&) = delete;
+    AudioCapture& operator=(const AudioCapture&) = delete;
+
+    // Opens capture device id (an index into the list; -1 the system's
+    // default) for mono signed 16-bit samples at rate samples per second,
+    // delivered in blocks of blockSamples. Stopped until start(). 0, or -1
+    // with the reason in lastError().
+    int open(int deviceId, int rate, int blockSamples);
+    // Stops the device and closes it; its thread no longer runs afterwards.
+    void close();
+    bool isOpen() const { return device_ != 0; }
+    void start();
+
+    // Hands the device buffer (count samples) to fill: sets *pending to 1;
+    // the device sets it to 0 once the buffer is full. The buffer must not be
+    // touched while *pending is 1.
+    void queue(int16_t* buffer, int count, std::atomic<int>* pending);
+
+    const char* lastError() const { return error_.c_str(); }
+
+    // Called on the device's thread with what it heard.
+    void deliver(const uint8_t* bytes, int length);
+
+  private:
+    uint32_t device_ = 0;
+    bool audioStarted_ = false;
+    std::string error_;
+    // Owned by the device's thread while *pending_ is 1.
+    int16_t* buffer_ = nullptr;
+    int count_ = 0;
+    int filled_ = 0;
+    std::atomic<int>* pending_ = nullptr;
+};
+
+} // namespace platform

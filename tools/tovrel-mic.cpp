@@ -1,0 +1,154 @@
+// tovrel-mic FILE.raw [--threshold T] [--maximum M] [--filter N]
+// Runs a voice recording (signed 16-bit little-endian mono at 11025 Hz)
+// through the microphone's per-buffer work, buffer by buffer, as live capture
+// does with the "MIC" source on, and prints one JSON object per buffer: the
+// peak, the opening value, whether "volchange" would be raised, the level
+// handed to the voice analysis, the "Oo", "Ee" and "S" totals and the two
+// group means. Performers tune their settings with it.
+// Exit status: 0 done, 1 the file cannot be read, 64 usage error.
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "base/CommandLine.h"
+#include "input/MicInput.h"
+#include "input/MicSource.h"
+
+namespace {
+
+const CommandLine kCommandLine{
+    "tovrel-mic", "tovrel-mic FILE.raw [--threshold T] [--maximum M] [--filter N]",
+    "Runs a recording (signed 16-bit little-endian mono, 11025 Hz) through the\n"
+    "microphone's level tracking and voice analysis, 512 samples at a time (a\n"
+    "final partial buffer is dropped), and prints one JSON object per buffer with\n"
+    "buffer, peak, current, volchange, mouthopen, Oo, Ee, S, A0 and A1.\n"
+    "Defaults: threshold 0, maximum 1, filter 1 (0..30).\n"
+    "Exit status: 0 done, 1 the file cannot be read, 64 usage error."};
+
+// The shortest decimal form that reads back as the same 32-bit float.
+void printFloat(float f) {
+    char buf[32];
+    for (int digits = 6; digits <= 9; ++digits) {
+        std::snprintf(buf, sizeof buf, "%.*g", digits, static_cast<double>(f));
+        if (std::strtof(buf, nullptr) == f) break;
+    }
+    std::fputs(buf, stdout);
+}
+
+bool parseFloat(const char* text, float* out) {
+    if (!text || !*text) return false;
+    char* end = nullptr;
+    errno = 0;
+    const float v = std::strtof(text, &end);
+    if (*end != '\0' || errno != 0 || !std::isfinite(v)) return false;
+    *out = v;
+    return true;
+}
+
+bool parseInt(const char* text, int* out) {
+    if (!text || !*text) return false;
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(text, &end, 10);
+    if (*end != '\0' || errno != 0 || v < -1000000 || v > 1000000) return false;
+    *out = static_cast<int>(v);
+    return true;
+}
+
+int run(int argc, char** argv) {
+    const int answered = kCommandLine.standardOptions(argc, argv);
+    if (answered >= 0) return answered;
+    const char* path = nullptr;
+    float threshold = 0.0f, maximum = 1.0f;
+    int filter = 1;
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        const bool valued = std::strcmp(a, "--threshold") == 0 || std::strcmp(a, "--maximum") == 0 ||
+                            std::strcmp(a, "--filter") == 0;
+        if (valued) {
+            if (i + 1 >= argc) return kCommandLine.usageError((std::string(a) + " needs a value").c_str());
+            const char* v = argv[++i];
+            bool ok;
+            if (std::strcmp(a, "--filter") == 0)
+                ok = parseInt(v, &filter) && filter >= 0 && filter <= MicSource::kFilterCapacity;
+            else
+                ok = parseFloat(v, std::strcmp(a, "--threshold") == 0 ? &threshold : &maximum);
+            if (!ok) {
+                const std::string why = std::string("bad value for ") + a + ": " + v +
+                                        (std::strcmp(a, "--filter") == 0 ? " (0 to 30)" : "");
+                return kCommandLine.usageError(why.c_str());
+            }
+        } else if (a[0] == '-' && a[1]) {
+            return kCommandLine.usageError((std::string("unknown option ") + a).c_str());
+        } else if (!path) {
+            path = a;
+        } else {
+            return kCommandLine.usageError("only one recording at a time");
+        }
+    }
+    if (!path) return kCommandLine.usageError("no recording given");
+    if (!kCommandLine.checkReadableFile(path)) return 1;
+    std::FILE* f = std::fopen(path, "rb");
+    if (!f) {
+        std::fprintf(stderr, "tovrel-mic: cannot read %s: %s\n", path, std::strerror(errno));
+        return 1;
+    }
+
+    // Statics: the microphone's buffers are large for a stack.
+    static MicInput mic;
+    static MicSource source;
+    mic.analyzer.setUp();
+    mic.source = &source;
+    // The source on, as live capture has it, but without opening a device:
+    // the base flag alone.
+    source.EventSource::enable(1);
+    source.setThreshold(threshold);
+    source.setMaximum(maximum);
+    source.setFilterLength(filter);
+
+    uint8_t bytes[MicInput::kSamples * 2];
+    int16_t samples[MicInput::kSamples];
+    for (int buffer = 0;; ++buffer) {
+        const size_t got = std::fread(bytes, 1, sizeof bytes, f);
+        if (got < sizeof bytes) break; // a final partial buffer is dropped
+        for (int i = 0; i < MicInput::kSamples; ++i)
+            samples[i] = static_cast<int16_t>(static_cast<uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8)));
+        const int changed = mic.processBuffer(samples, MicInput::kSamples);
+        const VowelClassifier& c = mic.analyzer.classifier;
+        std::printf("{\"buffer\":%d,\"peak\":", buffer);
+        printFloat(mic.peakLevel);
+        std::fputs(",\"current\":", stdout);
+        printFloat(source.current);
+        std::printf(",\"volchange\":%d,\"mouthopen\":", changed == 1 ? 1 : 0);
+        printFloat(mic.analyzer.value("mouthopen"));
+        std::fputs(",\"Oo\":", stdout);
+        printFloat(mic.analyzer.value("Oo"));
+        std::fputs(",\"Ee\":", stdout);
+        printFloat(mic.analyzer.value("Ee"));
+        std::fputs(",\"S\":", stdout);
+        printFloat(mic.analyzer.value("S"));
+        std::fputs(",\"A0\":", stdout);
+        printFloat(c.A0);
+        std::fputs(",\"A1\":", stdout);
+        printFloat(c.A1);
+        std::fputs("}\n", stdout);
+    }
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    std::fflush(stdout);
+    if (failed) {
+        std::fprintf(stderr, "tovrel-mic: cannot read %s\n", path);
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return run(argc, argv);
+}
