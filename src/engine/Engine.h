@@ -139,6 +139,9 @@ class Engine : public Manager, public EngineContext {
     int shutDown() override;
 
     int startUp(void* inst, platform::WindowHandle window);
+    // Start-up's first application step: the desktop panels in the main
+    // window, laid out, with the object list's page in front.
+    void createPanels();
     int render();
     int resizeView(int width, int height);
 
@@ -180,7 +183,6 @@ class Engine : public Manager, public EngineContext {
 
   private:
     void createMainWindows();
-    void createPanels();
     int providersRegistered = 0;
     CameraObj* navigableCamera();
     void updateSceneTransforms();

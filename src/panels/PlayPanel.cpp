@@ -1,6 +1,5 @@
 #include "panels/PlayPanel.h"
 
-#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +9,10 @@
 #include "resources/AppResources.h"
 
 using namespace platform;
+
+namespace {
+constexpr long kMaxFrame = 1000000000;
+}
 
 PlayPanel::PlayPanel() {
     dialogTemplate = IDD_PLAY;
@@ -109,6 +112,10 @@ intptr_t PlayPanel::onCommand(int id, unsigned code) {
             char name[kNameSize];
             getDlgItemText(dialog, id, name, sizeof name);
             engine->sceneSet->setCurrentCamera(name);
+            // The next frame puts the current camera's name back in the box,
+            // whether this one was taken or not.
+            engine->shownCamera = nullptr;
+            engine->shownCameraName[0] = 0;
         }
         return 1;
     case IDC_PLAY_RESET_VIEW:
@@ -410,6 +417,8 @@ double PlayPanel::editNumber(int id) const {
 int PlayPanel::editInteger(int id) const {
     char text[20];
     getDlgItemText(dialog, id, text, sizeof text);
+    // Held to a billion frames either way, so that frame arithmetic (pages,
+    // steps) stays inside an int.
     const long value = std::strtol(text, nullptr, 10);
-    return static_cast<int>(value < INT_MIN ? INT_MIN : value > INT_MAX ? INT_MAX : value);
+    return static_cast<int>(value < -kMaxFrame ? -kMaxFrame : value > kMaxFrame ? kMaxFrame : value);
 }

@@ -49,8 +49,8 @@ void registerPanelTemplates() {
             {ControlType::Edit, IDC_PLAY_START_SECS, "", 94, 30, 60, 20, ES_READONLY},
             {ControlType::Static, -1, "Current", 164, 32, 50, 16},
             {ControlType::Edit, IDC_PLAY_CURRENT, "0", 216, 30, 50, 20},
-            {ControlType::Static, -1, "Secs.", 270, 32, 34, 16},
-            {ControlType::Edit, IDC_PLAY_CURRENT_SECS, "", 304, 30, 60, 20, ES_READONLY},
+            {ControlType::Static, -1, "Secs.", 270, 32, 40, 16},
+            {ControlType::Edit, IDC_PLAY_CURRENT_SECS, "", 310, 30, 60, 20, ES_READONLY},
             {ControlType::Static, -1, "End", 374, 32, 26, 16},
             {ControlType::Edit, IDC_PLAY_END, "100", 400, 30, 50, 20},
             {ControlType::Edit, IDC_PLAY_END_SECS, "", 454, 30, 60, 20, ES_READONLY},
@@ -87,9 +87,9 @@ void registerPanelTemplates() {
         240,
         28,
         {
-            {ControlType::Radio, IDC_TAB_OBJECTS, "Objects", 4, 4, 76, 20},
-            {ControlType::Radio, IDC_TAB_CONTROLLERS, "Controllers", 82, 4, 100, 20},
-            {ControlType::Radio, IDC_TAB_MORPH, "Morph", 182, 4, 56, 20},
+            {ControlType::Radio, IDC_TAB_OBJECTS, "Objects", 2, 4, 72, 20},
+            {ControlType::Radio, IDC_TAB_CONTROLLERS, "Controllers", 76, 4, 100, 20},
+            {ControlType::Radio, IDC_TAB_MORPH, "Morph", 178, 4, 60, 20},
         }};
     platform::registerDialogTemplate(&tabs);
 
@@ -101,9 +101,9 @@ void registerPanelTemplates() {
         {
             {ControlType::ListBox, IDC_OBJ_LIST, "", 4, 4, 232, 220, LBS_EXTENDEDSEL},
             {ControlType::GroupBox, -1, "Selection", 4, 230, 232, 50},
-            {ControlType::Button, IDC_OBJ_SELECT_ALL, "Select All", 10, 252, 72, 20},
-            {ControlType::Button, IDC_OBJ_UNSELECT_ALL, "Unselect All", 86, 252, 84, 20},
-            {ControlType::Button, IDC_OBJ_INVERT, "Invert", 174, 252, 56, 20},
+            {ControlType::Button, IDC_OBJ_SELECT_ALL, "Select All", 6, 252, 76, 20},
+            {ControlType::Button, IDC_OBJ_UNSELECT_ALL, "Unselect All", 86, 252, 92, 20},
+            {ControlType::Button, IDC_OBJ_INVERT, "Invert", 182, 252, 52, 20},
             {ControlType::GroupBox, -1, "Visibility", 4, 286, 232, 50},
             {ControlType::Button, IDC_OBJ_SHOW, "Show", 10, 308, 68, 20},
             {ControlType::Button, IDC_OBJ_HIDE, "Hide", 84, 308, 68, 20},

@@ -31,8 +31,8 @@ namespace {
 // A frame position truncated toward zero; far outside any range (a huge speed,
 // a long pause) it stays a number that compares as outside.
 int toFrame(double position) {
-    if (!(position > -1.0e9)) return -1000000000;
-    if (position > 1.0e9) return 1000000000;
+    if (!(position > -2.0e9)) return -2000000000;
+    if (position > 2.0e9) return 2000000000;
     return static_cast<int>(position);
 }
 } // namespace
