@@ -144,6 +144,24 @@ class Desktop : public ::testing::Test {
 };
 } // namespace
 
+namespace {
+// Places in the 800 x 600 window (client coordinates, the menu bar at the top).
+constexpr int kFileMenuX = 26, kMenuBarY = 9;
+constexpr int kImportY = 50;                       // File > Import
+constexpr int kLoadPerformanceY = 33;              // File > Load Performance Definition
+constexpr int kSubmenuX = 270;                     // File > Import > .TVF File
+constexpr int kFileListX = 170;                    // the file dialog's list
+constexpr int kFileRowY0 = 155, kFileRowStep = 17; // its first row ("../") and the row height
+constexpr int kLogoX = 520, kLogoY = 245;          // a pixel of the logo while no scene is loaded
+constexpr int kShadeX = 790, kShadeY = 52;         // mid-grey beside the logo; shaded under a modal box
+
+void copyDemo(const std::string& to) {
+    std::filesystem::create_directories(to);
+    std::filesystem::copy(std::string(TOVREL_BINARY_DIR) + "/demo/scenes", to,
+                          std::filesystem::copy_options::recursive);
+}
+} // namespace
+
 TEST_F(Desktop, ShowsTheLogoAndExitsFromTheFileMenu) {
     BackgroundProcess app;
     ASSERT_TRUE(startApp(app));
@@ -153,11 +171,12 @@ TEST_F(Desktop, ShowsTheLogoAndExitsFromTheFileMenu) {
     EXPECT_EQ(g.height, 600);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     int rgb[3];
-    // Mid-grey around the logo, the logo's own colours in the middle of the view.
-    ASSERT_TRUE(pixel(g.x + 20, g.y + 300, rgb));
+    // Mid-grey around the logo, the logo's own colours in the middle of the
+    // view (right of the lists, above the play controls).
+    ASSERT_TRUE(pixel(g.x + kShadeX, g.y + kShadeY, rgb));
     EXPECT_NEAR(rgb[0], 128, 2);
     EXPECT_NEAR(rgb[2], 128, 2);
-    ASSERT_TRUE(pixel(g.x + 400, g.y + 10 + 290, rgb));
+    ASSERT_TRUE(pixel(g.x + kLogoX, g.y + kLogoY, rgb));
     EXPECT_FALSE(std::abs(rgb[0] - 128) < 3 && std::abs(rgb[1] - 128) < 3 && std::abs(rgb[2] - 128) < 3);
 
     click(g, 26, 9);  // "File"
@@ -186,10 +205,10 @@ TEST_F(Desktop, AboutBoxOpensAndCloses) {
     click(g, 83, 33); // "About ..."
     int rgb[3];
     // The shade over the view while the modal box is up.
-    ASSERT_TRUE(pixel(g.x + 20, g.y + 300, rgb));
+    ASSERT_TRUE(pixel(g.x + kShadeX, g.y + kShadeY, rgb));
     EXPECT_LT(rgb[0], 110);
     click(g, 400, 346); // "OK"
-    ASSERT_TRUE(pixel(g.x + 20, g.y + 300, rgb));
+    ASSERT_TRUE(pixel(g.x + kShadeX, g.y + kShadeY, rgb));
     EXPECT_NEAR(rgb[0], 128, 2);
     app.signal(SIGTERM);
     EXPECT_EQ(app.wait(10000), 0);
@@ -288,7 +307,7 @@ TEST_F(Desktop, PerformanceAnswersAKeyAndAClickOverTheView) {
     const std::string window = id.substr(0, id.find('\n'));
     // Points of the view, from the window's top left corner: the hat, the
     // floor, where the raised hand goes and the arm held out at rest.
-    const int hat[2] = {446, 293}, floor[2] = {448, 476}, raised[2] = {477, 321}, resting[2] = {498, 357};
+    const int hat[2] = {554, 243}, floor[2] = {555, 375}, raised[2] = {576, 263}, resting[2] = {591, 289};
     auto at = [&](const int p[2], int rgb[3]) { return pixel(g.x + p[0], g.y + p[1], rgb); };
     int rgb[3];
     ASSERT_TRUE(at(hat, rgb));
@@ -319,31 +338,13 @@ TEST_F(Desktop, PerformanceAnswersAKeyAndAClickOverTheView) {
     ASSERT_TRUE(at(hat, rgb));
     EXPECT_FALSE(isBackgroundGrey(rgb));
 
-    click(g, 200, 200);
+    click(g, kLogoX, kLogoY); // over the view
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     ASSERT_TRUE(at(hat, rgb));
     EXPECT_TRUE(isBackgroundGrey(rgb));
     app.signal(SIGTERM);
     EXPECT_EQ(app.wait(10000), 0);
 }
-
-namespace {
-// Places in the 800 x 600 window (client coordinates, the menu bar at the top).
-constexpr int kFileMenuX = 26, kMenuBarY = 9;
-constexpr int kImportY = 50;                       // File > Import
-constexpr int kLoadPerformanceY = 33;              // File > Load Performance Definition
-constexpr int kSubmenuX = 270;                     // File > Import > .TVF File
-constexpr int kFileListX = 170;                    // the file dialog's list
-constexpr int kFileRowY0 = 155, kFileRowStep = 17; // its first row ("../") and the row height
-constexpr int kLogoX = 400, kLogoY = 300;          // a pixel of the logo while no scene is loaded
-constexpr int kShadeX = 20, kShadeY = 300;         // mid-grey beside the logo; shaded under a modal box
-
-void copyDemo(const std::string& to) {
-    std::filesystem::create_directories(to);
-    std::filesystem::copy(std::string(TOVREL_BINARY_DIR) + "/demo/scenes", to,
-                          std::filesystem::copy_options::recursive);
-}
-} // namespace
 
 TEST_F(Desktop, ImportMovesThroughFoldersWithTheMouseAndOpensTheScene) {
     TempDir top;
@@ -458,16 +459,19 @@ TEST_F(Desktop, EscapeClosesTheMenuAndEnterPressesTheDefaultButton) {
     Geometry g;
     ASSERT_TRUE(findWindow(&g)) << appLog() << " running=" << app.running();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    int rgb[3];
-    ASSERT_TRUE(pixel(g.x + 60, g.y + kImportY, rgb));
+    // Under the menu: the lists' panel; under the submenu: the view.
+    int rgb[3], under[3];
+    ASSERT_TRUE(pixel(g.x + 60, g.y + kImportY, under));
+    auto same = [&](const int* c) { return c[0] == under[0] && c[1] == under[1] && c[2] == under[2]; };
+    ASSERT_TRUE(pixel(g.x + kSubmenuX, g.y + kImportY, rgb));
     EXPECT_TRUE(isMidGrey(rgb));
     click(g, kFileMenuX, kMenuBarY);
     click(g, kFileMenuX, kImportY); // the submenu opens too
     ASSERT_TRUE(pixel(g.x + 60, g.y + kImportY, rgb));
-    EXPECT_FALSE(isMidGrey(rgb)) << "the File menu did not open";
+    EXPECT_FALSE(same(rgb)) << "the File menu did not open";
     key("Escape");
     ASSERT_TRUE(pixel(g.x + 60, g.y + kImportY, rgb));
-    EXPECT_TRUE(isMidGrey(rgb)) << "Escape left the menu open";
+    EXPECT_TRUE(same(rgb)) << "Escape left the menu open";
     ASSERT_TRUE(pixel(g.x + kSubmenuX, g.y + kImportY, rgb));
     EXPECT_TRUE(isMidGrey(rgb)) << "Escape left the submenu open";
 
