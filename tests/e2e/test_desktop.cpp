@@ -499,3 +499,102 @@ TEST_F(Desktop, WindowCarriesTheProgramsIcon) {
     app.signal(SIGTERM);
     EXPECT_EQ(app.wait(10000), 0);
 }
+
+namespace {
+// Places of the panels in the 800 x 600 window (client coordinates): the play
+// controls along the bottom, the page switch and the lists at the left.
+constexpr int kRowTransport = 504, kRowEdits = 530, kRowModes = 556;
+constexpr int kPlayBack = 78, kPause = 108, kPlay = 138, kToStart = 18;
+constexpr int kEndEditX = 425;
+constexpr int kLoopX = 84, kPingPongX = 142, kNormalX = 14;
+constexpr int kCameraArrowX = 574, kCameraItemX = 440, kCameraSideY = 523, kCameraDefaultY = 540;
+constexpr int kTreeX = 118, kTreeY = 417, kHideX = 118, kHideY = 365;
+constexpr int kListX = 90, kHeadRowY = 128, kHatRowY = 162; // rows of the tree
+constexpr int kMorphTabX = 188, kTabsY = 32, kViewShapesX = 12, kViewShapesY = 349, kFirstShapeY = 123;
+} // namespace
+
+TEST_F(Desktop, PanelsPlayTheDemoPickACameraHideAnObjectAndViewAMouthShape) {
+    TempDir work;
+    copyDemo(work.path);
+    BackgroundProcess app;
+    ASSERT_TRUE(startApp(app, {work.file("puppet.tvf")}));
+    Geometry g;
+    ASSERT_TRUE(findWindow(&g)) << appLog() << " running=" << app.running();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    auto region = [&](int x, int y, int w, int h) {
+        return runProcess({"import", "-window", "root", "-crop",
+                           std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(g.x + x) + "+" +
+                               std::to_string(g.y + y),
+                           "-depth", "8", "rgb:-"},
+                          10000, env)
+            .out;
+    };
+    // The current frame's edit and the scroll bar's thumb move while playing.
+    auto playing = [&] {
+        std::string a = region(216, 495, 580, 45);
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        return region(216, 495, 580, 45) != a;
+    };
+    auto press = [&](int x, int y) { click(g, x, y); };
+
+    // A range of three seconds, typed into "End".
+    press(kEndEditX, kRowEdits);
+    key("ctrl+a");
+    xdo({"type", "90"});
+    press(kToStart, kRowTransport);
+    EXPECT_FALSE(playing());
+    // Normal: plays forward and stops at the end.
+    press(kPlay, kRowTransport);
+    EXPECT_TRUE(playing()) << "\">\" did not start playing";
+    std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+    EXPECT_FALSE(playing()) << "Normal did not stop at the end";
+    // Loop: runs on past the end; "|||" stops it.
+    press(kLoopX, kRowModes);
+    press(kToStart, kRowTransport);
+    press(kPlay, kRowTransport);
+    std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+    EXPECT_TRUE(playing()) << "Loop stopped";
+    press(kPause, kRowTransport);
+    EXPECT_FALSE(playing());
+    // Ping-pong, backward from where it stopped: turns at the start and keeps going.
+    press(kPingPongX, kRowModes);
+    press(kPlayBack, kRowTransport);
+    std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+    EXPECT_TRUE(playing()) << "PingPong stopped";
+    press(kPause, kRowTransport);
+    press(kNormalX, kRowModes);
+    press(kToStart, kRowTransport);
+
+    // A camera from the list: the side camera shows a different picture.
+    const std::string front = region(250, 50, 540, 400);
+    press(kCameraArrowX, kRowModes);
+    press(kCameraItemX, kCameraSideY);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_NE(region(250, 50, 540, 400), front) << "the camera did not change";
+    press(kCameraArrowX, kRowModes);
+    press(kCameraItemX, kCameraDefaultY);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    // Hide the hat: its place in the view turns to the background.
+    const int hat[2] = {554, 243};
+    int rgb[3];
+    ASSERT_TRUE(pixel(g.x + hat[0], g.y + hat[1], rgb));
+    EXPECT_FALSE(isBackgroundGrey(rgb)) << "no hat before hiding it";
+    press(kTreeX, kTreeY);
+    press(kListX, kHatRowY);
+    press(kHideX, kHideY);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(pixel(g.x + hat[0], g.y + hat[1], rgb));
+    EXPECT_TRUE(isBackgroundGrey(rgb)) << "the hat is still shown";
+
+    // The head's first shape (the open mouth) viewed alone changes the face.
+    press(kListX, kHeadRowY);
+    press(kMorphTabX, kTabsY);
+    const std::string face = region(530, 255, 40, 35);
+    press(kViewShapesX, kViewShapesY);
+    press(kListX, kFirstShapeY);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_NE(region(530, 255, 40, 35), face) << "the mouth did not open";
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait(10000), 0);
+}
