@@ -100,12 +100,13 @@ int MorphPanel::setViewShapes(int on, int fromUI) {
     viewShapes = on ? 1 : 0;
     if (!fromUI) checkDlgButton(dialog, IDC_MORPH_VIEW, viewShapes);
     enableControl(dialog, IDC_MORPH_LIST, viewShapes != 0);
-    if (!viewShapes) {
-        if (GeomObj* mesh = shownObject())
-            for (int i = 0; i < mesh->morphChannelCount(); ++i)
-                setShapeWeight(i, 0.0f);
-        viewedShape = -1;
-    }
+    // Both ways every shape starts from 0 %: switched on, the shapes the keys
+    // had blended in would otherwise stay mixed into each shape viewed.
+    if (GeomObj* mesh = shownObject())
+        for (int i = 0; i < mesh->morphChannelCount(); ++i)
+            setShapeWeight(i, 0.0f);
+    listSetCurSel(dialog, IDC_MORPH_LIST, -1);
+    viewedShape = -1;
     inViewShapes_ = 0;
     return 1;
 }

@@ -562,7 +562,11 @@ TEST(MorphPanel, ViewingAShapeShowsItAloneAndUncheckingGreysTheList) {
     d.select(m, IDC_MORPH_LIST, 2);
     auto* mesh = static_cast<GeomObj*>(d.e.sceneSet->findObject(&d.e.sceneSet->root, "Alpha"));
     EXPECT_EQ(mesh->morphChannel(2)->weight, 0.0f);
+    // Shapes the keys had blended in go to 0 % when viewing starts.
+    mesh->morphChannel(1)->weight = 40.0f;
     d.press(m, IDC_MORPH_VIEW);
+    EXPECT_EQ(mesh->morphChannel(1)->weight, 0.0f);
+    EXPECT_EQ(d.items(m, IDC_MORPH_LIST)[1], "shape1  (  0%)");
     d.select(m, IDC_MORPH_LIST, 2);
     d.select(m, IDC_MORPH_LIST, 5);
     EXPECT_EQ(mesh->morphChannel(2)->weight, 0.0f);
