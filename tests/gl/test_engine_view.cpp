@@ -417,3 +417,44 @@ TEST_F(EngineView, AuxAndFullscreenShowTheViewAlone) {
     EXPECT_EQ(view.width(), dockedView.width());
     EXPECT_EQ(view.height(), dockedView.height());
 }
+
+TEST_F(EngineView, DisplayOptionsFromThePlayPanelReachTheRenderer) {
+    Dialog* p = engine->playPanel.dialog;
+    ASSERT_NE(p, nullptr);
+    Renderer& r = *engine->renderer;
+    struct Option {
+        int id;
+        int* flag;
+    } options[] = {{IDC_PLAY_LIGHTING, &r.lighting},
+                   {IDC_PLAY_WIREFRAME, &r.wireframe},
+                   {IDC_PLAY_TEXTURES, &r.textures},
+                   {IDC_PLAY_GEOMETRY, &r.showGeometry},
+                   {IDC_PLAY_GRID, &r.showGrid},
+                   {IDC_PLAY_CENTRES, &r.showObjectCentres},
+                   {IDC_PLAY_BGFG, &engine->showBackgrounds}};
+    for (const Option& o : options) {
+        for (int round = 0; round < 2; ++round) {
+            pressControl(p, o.id);
+            dispatchPendingMessages();
+            EXPECT_EQ(*o.flag, isDlgButtonChecked(p, o.id)) << o.id;
+        }
+    }
+    // "BGs/FGs" shows and hides the windows the backgrounds and foregrounds draw into.
+    ASSERT_NE(engine->mainBG, nullptr);
+    ASSERT_NE(engine->mainFG, nullptr);
+    for (int round = 0; round < 2; ++round) {
+        pressControl(p, IDC_PLAY_BGFG);
+        dispatchPendingMessages();
+        const int shown = isDlgButtonChecked(p, IDC_PLAY_BGFG);
+        EXPECT_EQ(engine->mainBG->isVisible(), shown);
+        EXPECT_EQ(engine->mainFG->isVisible(), shown);
+    }
+    // A scene brings its own defaults, boxes and all.
+    engine->setBackgroundsShown(0);
+    engine->showSceneInPanels();
+    EXPECT_EQ(r.wireframe, 0);
+    EXPECT_EQ(r.lighting, 1);
+    EXPECT_EQ(isDlgButtonChecked(p, IDC_PLAY_LIGHTING), 1);
+    EXPECT_EQ(isDlgButtonChecked(p, IDC_PLAY_BGFG), 1);
+    EXPECT_EQ(engine->mainBG->isVisible(), 1);
+}
