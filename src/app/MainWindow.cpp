@@ -8,6 +8,7 @@
 #include "app/AboutBox.h"
 #include "resources/AppResources.h"
 #include "app/MessageLoop.h"
+#include "panels/Panel.h"
 #include "panels/ViewPanel.h"
 #include "base/CommandLine.h"
 #include "base/TextHelpers.h"
@@ -66,6 +67,9 @@ LRESULT mainWindowProc(WindowHandle window, unsigned message, WPARAM wParam, LPA
             return 0;
         case IDM_CLOSE:
             engine.confirmClearAll();
+            return 0;
+        case IDM_SHOW_RECORDER:
+            if (engine.recorderPanel) engine.recorderPanel->show();
             return 0;
         case IDM_ABOUT:
             dialogBox(IDD_ABOUTBOX, window, aboutBoxProc, nullptr);

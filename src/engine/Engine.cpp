@@ -9,7 +9,13 @@
 #include "base/FileNames.h"
 #include "base/TextHelpers.h"
 #include "image/TgaReader.h"
+#include "panels/ControllerPanel.h"
+#include "panels/MorphPanel.h"
+#include "panels/ObjectPanel.h"
+#include "panels/PlayPanel.h"
+#include "panels/TabsPanel.h"
 #include "panels/ViewPanel.h"
+#include "resources/AppResources.h"
 #include "platform/Modal.h"
 #include "platform/Paths.h"
 #include "resources/Resources.h"
@@ -17,21 +23,24 @@
 #include "scene/WorldTransforms.h"
 #include "platform/Window.h"
 
-Engine::Engine() : viewPanelOwner(new ViewPanel), viewPanel(*viewPanelOwner) {
+Engine::Engine()
+    : playPanelOwner(new PlayPanel), viewPanelOwner(new ViewPanel), tabsPanelOwner(new TabsPanel),
+      morphPanelOwner(new MorphPanel), controllerPanelOwner(new ControllerPanel),
+      objectPanelOwner(new ObjectPanel), playPanel(*playPanelOwner), viewPanel(*viewPanelOwner),
+      tabsPanel(*tabsPanelOwner), morphPanel(*morphPanelOwner), controllerPanel(*controllerPanelOwner),
+      objectPanel(*objectPanelOwner) {
     animationProvider.controllers = &animationControllers;
     animationProvider.sceneSet = sceneSet;
     textureTranslateProvider.library = &textureLibrary;
     animationControllers.sceneSet = sceneSet;
     animationControllers.textureLibrary = &textureLibrary;
     playback.sceneSet = sceneSet;
-    // A new frame is shown at once: one process and one render pass.
-    playback.refresh = [](void* context) {
-        Engine* e = static_cast<Engine*>(context);
-        e->process();
-        e->render();
-        return 0;
-    };
-    playback.refreshContext = this;
+    playback.controls = &playPanel;
+    playback.viewShapes = &morphPanel.viewShapes;
+    // Without windows (tests, batch runs) the panels still reach the Engine.
+    for (Panel* p : std::initializer_list<Panel*>{&playPanel, &viewPanel, &tabsPanel, &morphPanel,
+                                                  &controllerPanel, &objectPanel})
+        p->engine = this;
     // Event handlers run through the script manager; onevent lines reach the
     // sources through the dispatcher.
     keyboardSource.setScriptManager(&scriptManager);
@@ -96,10 +105,7 @@ int Engine::startUp(void* inst, platform::WindowHandle window) {
     registerProviders();
 
     // Application layer
-    viewPanel.engine = this;
-    viewPanel.init(instance, mainWindow, 0);
-    if (mainWindow) viewPanel.show();
-    layoutPanels(this, 0);
+    createPanels();
     clockStart();
     timing.now = clockSeconds();
     timing.frameDelta = 0.0;
@@ -120,6 +126,33 @@ int Engine::startUp(void* inst, platform::WindowHandle window) {
     animationControllers.sceneSet = sceneSet;
     animationControllers.textureLibrary = &textureLibrary;
     return 0;
+}
+
+void Engine::createPanels() {
+    registerDialogTemplates();
+    // The play and view panels and the page switch sit in the main window;
+    // the three lists inside the page switch's window.
+    playPanel.init(instance, mainWindow, 0);
+    viewPanel.init(instance, mainWindow, 0);
+    tabsPanel.init(instance, mainWindow, 0);
+    if (mainWindow) {
+        playPanel.show();
+        viewPanel.show();
+        tabsPanel.show();
+    }
+    DialogPanel* lists[] = {morphPanelOwner.get(), controllerPanelOwner.get(), objectPanelOwner.get()};
+    for (DialogPanel* p : lists) {
+        p->init(instance, tabsPanel.window, 0);
+        if (tabsPanel.window) p->show();
+    }
+    layoutPanels(this, 0);
+    tabsPanel.showPage(0);
+}
+
+void Engine::setBackgroundsShown(int on) {
+    showBackgrounds = on ? 1 : 0;
+    if (mainBG) mainBG->setVisible(showBackgrounds);
+    if (mainFG) mainFG->setVisible(showBackgrounds);
 }
 
 void Engine::createMainWindows() {
@@ -182,6 +215,14 @@ int Engine::process() {
         timerSource.process();
         if (currentScript && hasOnProcess) scriptManager.runSub(currentScript, "OnProcess", &sceneSet->root);
     }
+    // The camera list follows the current camera, whoever switched it.
+    const CameraObj* camera = sceneSet->currentCamera;
+    const char* cameraName = camera ? camera->name : "";
+    if (camera != shownCamera || std::strcmp(cameraName, shownCameraName) != 0) {
+        shownCamera = camera;
+        copyText(shownCameraName, sizeof shownCameraName, cameraName);
+        if (camera) playPanel.selectCameraByName(cameraName);
+    }
     return 0;
 }
 
@@ -203,6 +244,10 @@ int Engine::render() {
     }
     micSource.draw();
     if (diagnosticMode) drawStatusOverlay();
+    if (showAnimation) {
+        char name[200];
+        if (objectPanel.firstSelectedName(name, sizeof name)) renderer->drawObjectInfo(sceneSet, name);
+    }
     renderer->endFrame();
     return 0;
 }
@@ -258,14 +303,9 @@ int Engine::handleKey(int kind, int code, intptr_t keyData) {
         }
         if (code == 27 && displayMode == 1) { // Esc leaves full screen
             setDetached(0);
-            if (performing) stopPerformance();
+            if (performing) playPanel.setGo(0);
         }
-        if (code == 7) { // Ctrl+G
-            if (performing)
-                stopPerformance();
-            else
-                startPerformance();
-        }
+        if (code == 7) playPanel.setGo(!performing); // Ctrl+G, through "Go" so the box follows
         if (code == 12 && renderer) renderer->cameraLight = !renderer->cameraLight;              // Ctrl+L
         if (code == 20 && renderer) renderer->textureFilter = (renderer->textureFilter + 1) % 3; // Ctrl+T
         if (code == 4) {                                                                         // Ctrl+D
@@ -362,14 +402,7 @@ int Engine::loadTvf(const char* path) {
     if (sceneSet->currentCamera) sceneSet->currentCamera->position.y = -100.0f;
     if (sceneSet->fps <= 0.0f) sceneSet->fps = 1.0f;
     fitAll();
-    // The play controls' display defaults for a new scene.
-    if (renderer) {
-        renderer->wireframe = 0;
-        renderer->lighting = 1;
-        renderer->textures = 1;
-        renderer->showObjectCentres = 0;
-        renderer->showGeometry = 1;
-    }
+    showSceneInPanels();
     return result;
 }
 

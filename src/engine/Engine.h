@@ -32,7 +32,13 @@
 
 class Image;
 
+class Panel;
+class PlayPanel;
 class ViewPanel;
+class TabsPanel;
+class MorphPanel;
+class ControllerPanel;
+class ObjectPanel;
 
 class Engine : public Manager, public EngineContext {
   public:
@@ -74,15 +80,36 @@ class Engine : public Manager, public EngineContext {
     int sceneLoaded = 0;
     int hasOnProcess = 0;
     int hasOnPerform = 0;
+    int showAnimation = 0;   // print the selected object's keys and pose over the scene
+    int branchMode = 0;      // the object list's "Branch"
+    int showBackgrounds = 1; // "BGs/FGs": the in-scene windows "mainBG" and "mainFG"
 
     LoadTvfProvider loadTvfProvider;
     CharacterManager characterManager;
-    // The play controls' state and the playback step that follows it.
+    // The playback step; the play panel owns the state it advances.
     Playback playback;
 
     // The desktop panels are only known here by name; the Engine owns them.
+    // They are created in this order.
+    std::unique_ptr<PlayPanel> playPanelOwner;
     std::unique_ptr<ViewPanel> viewPanelOwner;
+    std::unique_ptr<TabsPanel> tabsPanelOwner;
+    std::unique_ptr<MorphPanel> morphPanelOwner;
+    // Top-level panels made on first show; their own code fills these slots.
+    std::unique_ptr<Panel> micPanel;
+    std::unique_ptr<Panel> recorderPanel;
+    std::unique_ptr<Panel> renderPanel;
+    std::unique_ptr<ControllerPanel> controllerPanelOwner;
+    std::unique_ptr<ObjectPanel> objectPanelOwner;
+    PlayPanel& playPanel;
     ViewPanel& viewPanel;
+    TabsPanel& tabsPanel;
+    MorphPanel& morphPanel;
+    ControllerPanel& controllerPanel;
+    ObjectPanel& objectPanel;
+    // The camera the play panel's list shows.
+    const CameraObj* shownCamera = nullptr;
+    char shownCameraName[kNameSize] = "";
 
     // Navigation: the start state of a mouse drag.
     struct Navigation {
@@ -116,6 +143,9 @@ class Engine : public Manager, public EngineContext {
     int shutDown() override;
 
     int startUp(void* inst, platform::WindowHandle window);
+    // Start-up's first application step: the desktop panels in the main
+    // window, laid out, with the object list's page in front.
+    void createPanels();
     int render();
     int resizeView(int width, int height);
 
@@ -146,6 +176,11 @@ class Engine : public Manager, public EngineContext {
     // Compiles a performance definition as "mainScript" and runs its "OnLoad".
     int loadScript(const char* path);
     int showLoadWarnings();
+    // A newly loaded scene in the play panel (frame range and rate, speed,
+    // play mode, display options, cameras) and in the object list.
+    void showSceneInPanels();
+    // "BGs/FGs": shows or hides the backgrounds' and foregrounds' windows.
+    void setBackgroundsShown(int on);
     int startPerformance();
     int stopPerformance();
     void drawStatusOverlay();

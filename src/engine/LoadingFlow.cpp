@@ -11,6 +11,8 @@
 #include "platform/Paths.h"
 #include "resources/AppResources.h"
 #include "platform/Window.h"
+#include "panels/ObjectPanel.h"
+#include "panels/PlayPanel.h"
 #include "panels/ViewPanel.h"
 
 namespace {
@@ -78,13 +80,14 @@ int Engine::confirmClearAll() {
 }
 
 int Engine::clearAll() {
-    if (performing) stopPerformance();
+    if (performing) playPanel.setGo(0);
     timerSource.clearAlarms();
     sceneSet->clearScene();
     eventDispatcher.clearAllBindings();
     textureLibrary.freeAll();
     scriptManager.resetVariables();
     sceneLoaded = 0;
+    objectPanel.rebuildSorted();
     scriptManager.clearLog();
     if (renderer) renderer->setClearColour(0.5f, 0.5f, 0.5f);
     return 0;
@@ -148,5 +151,40 @@ int Engine::stopPerformance() {
     timerSource.clearAlarms();
     textureLibrary.pauseAll();
     sceneSet->setCurrentCamera("_defaultCamera_");
+    playPanel.selectCameraByName("_defaultCamera_");
     return 0;
+}
+
+namespace {
+// A time in frames, truncated; kept inside what an int holds.
+int framesOf(float seconds, float fps) {
+    const double frames = static_cast<double>(seconds) * fps;
+    if (!(frames > -1.0e9)) return -1000000000;
+    if (frames > 1.0e9) return 1000000000;
+    return static_cast<int>(frames);
+}
+} // namespace
+
+void Engine::showSceneInPanels() {
+    int start = 0, end = 0;
+    if (sceneSet->animated) {
+        playPanel.setFps(sceneSet->fps);
+        start = framesOf(sceneSet->startTime, sceneSet->fps);
+        end = framesOf(sceneSet->endTime, sceneSet->fps);
+    }
+    playPanel.setRange(start, end);
+    playPanel.saveFrameInfo();
+    playPanel.setSpeed(1.0f);
+    playPanel.setPlayMode(0);
+    playPanel.setDisplayOption(IDC_PLAY_WIREFRAME, 0);
+    playPanel.setDisplayOption(IDC_PLAY_LIGHTING, 1);
+    playPanel.setDisplayOption(IDC_PLAY_TEXTURES, 1);
+    playPanel.setDisplayOption(IDC_PLAY_CENTRES, 0);
+    playPanel.setDisplayOption(IDC_PLAY_GEOMETRY, 1);
+    playPanel.setDisplayOption(IDC_PLAY_BGFG, 1);
+    playPanel.clearCameras();
+    for (int i = 0; i < sceneSet->cameraCount && i < kMaxSceneCameras; ++i)
+        if (sceneSet->cameras[i]) playPanel.addCamera(sceneSet->cameras[i]->name);
+    playPanel.selectCameraByName("_defaultCamera_");
+    objectPanel.rebuildSorted();
 }

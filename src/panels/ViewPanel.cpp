@@ -1,6 +1,11 @@
 #include "panels/ViewPanel.h"
 
 #include "engine/Engine.h"
+#include "panels/ControllerPanel.h"
+#include "panels/MorphPanel.h"
+#include "panels/ObjectPanel.h"
+#include "panels/PlayPanel.h"
+#include "panels/TabsPanel.h"
 #include "platform/Window.h"
 
 void ViewPanel::adjustCreate(PanelCreateParams* params) {
@@ -36,23 +41,91 @@ void ViewPanel::setDisplayMode(int mode) {
     layoutPanels(engine, 1);
 }
 
+bool computeViewLayout(int W, int H, int hp, int wt, int ht, int displayMode, int screenW, int screenH,
+                       ViewLayout* out) {
+    if (!out) return false;
+    ViewLayout l;
+    l.listHeight = H - hp - ht;
+    l.viewHeight = H - hp;
+    // Narrower than the tabs, the view would have no width.
+    const bool fits = W >= 1 && H >= 1 && hp >= 1 && wt >= 1 && ht >= 1 && l.viewHeight >= 1 &&
+                      l.listHeight >= 1 && W >= wt;
+    if (fits) {
+        l.x0 = wt;
+        l.y0 = 0;
+        l.w = W - wt + 1;
+        l.h = l.viewHeight;
+        const float ratio = l.h == 0 ? 1.0f : static_cast<float>(l.w) / static_cast<float>(l.h);
+        if (ratio >= 1.33333f) {
+            const int width = static_cast<int>(static_cast<float>(l.h) * 1.33f);
+            l.x0 = wt + (l.w - width) / 2;
+            l.w = width;
+        } else {
+            const int height = static_cast<int>(static_cast<float>(l.w) / 1.33f);
+            l.y0 = (l.h - height) / 2;
+            l.h = height;
+        }
+    }
+    // A detached view does not depend on the panels around it.
+    if (displayMode == 1) {
+        l.x0 = l.y0 = 0;
+        l.w = screenW;
+        l.h = screenH;
+    } else if (displayMode == 2) {
+        l.x0 = l.y0 = 0;
+        l.w = 800;
+        l.h = 600;
+    }
+    *out = l;
+    return fits;
+}
+
+namespace {
+void dialogSize(const DialogPanel& p, int* w, int* h) {
+    *w = *h = 0;
+    if (!p.dialog || !p.dialog->window) return;
+    platform::Rect r;
+    platform::getWindowRect(p.dialog->window, &r);
+    *w = r.width();
+    *h = r.height();
+}
+
+void resizeDialog(DialogPanel& p, int w, int h) {
+    if (!p.dialog || !p.dialog->window) return;
+    platform::Rect r, parent;
+    platform::getWindowRect(p.dialog->window, &r);
+    platform::getWindowRect(p.window, &parent);
+    platform::moveWindow(p.dialog->window, r.left - parent.left, r.top - parent.top, w, h);
+}
+} // namespace
+
 void layoutPanels(Engine* engine, int viewOnly) {
-    (void)viewOnly;
     if (!engine || !engine->mainWindow) return;
     platform::Rect client;
     platform::getClientRect(engine->mainWindow, &client);
-    int W = client.width(), H = client.height();
-    if (W < 1 || H < 1) return;
-    // Until the docked play and list panels exist, the view takes the whole
-    // client area.
-    int x0 = 0, y0 = 0, w = W, h = H;
-    if (engine->viewPanel.displayMode == 1) platform::screenSize(&w, &h);
-    if (engine->viewPanel.displayMode == 2) {
-        w = 800;
-        h = 600;
+    const int W = client.width(), H = client.height();
+    int hp = 0, wp = 0, wt = 0, ht = 0;
+    dialogSize(engine->playPanel, &wp, &hp);
+    dialogSize(engine->tabsPanel, &wt, &ht);
+    int screenW = 0, screenH = 0;
+    platform::screenSize(&screenW, &screenH);
+    ViewLayout l;
+    const bool fits =
+        computeViewLayout(W, H, hp, wt, ht, engine->viewPanel.displayMode, screenW, screenH, &l);
+    if (fits && !viewOnly) {
+        DialogPanel* lists[] = {&engine->objectPanel, &engine->controllerPanel, &engine->morphPanel};
+        resizeDialog(engine->tabsPanel, wt, ht);
+        for (DialogPanel* p : lists)
+            resizeDialog(*p, wt, l.listHeight);
+        resizeDialog(engine->playPanel, W, hp);
+        engine->tabsPanel.move(0, 0, wt, l.viewHeight);
+        for (DialogPanel* p : lists)
+            p->move(0, ht, wt, l.listHeight);
+        // Taller than the client area: the part below it is cut off.
+        engine->playPanel.move(0, H - hp, W, H);
     }
-    if (w > 0 && h > 0) {
-        engine->resizeView(w, h);
-        engine->viewPanel.move(x0, y0, w, h);
+    if (l.w > 0 && l.h > 0) {
+        engine->resizeView(l.w, l.h);
+        engine->viewPanel.move(l.x0, l.y0, l.w, l.h);
     }
 }

@@ -19,6 +19,18 @@ class ViewPanel : public Panel {
     void setDisplayMode(int mode);
 };
 
+// Where the 3D view goes: x0, y0, w, h inside a client area of W x H with the
+// play panel's dialog hp high below and the tabs' dialog wt x ht left of it.
+// The view keeps a 4:3 shape, centred; full screen (mode 1) covers the screen
+// and mode 2 is 800 x 600, both from (0, 0). False when the panels do not fit:
+// they stay where they are, and so does a view in the main window (w = h = 0).
+struct ViewLayout {
+    int x0 = 0, y0 = 0, w = 0, h = 0;
+    int listHeight = 0, viewHeight = 0;
+};
+bool computeViewLayout(int W, int H, int hp, int wt, int ht, int displayMode, int screenW, int screenH,
+                       ViewLayout* out);
+
 // Places the docked panels and the 3D view inside the main window's client
 // area; viewOnly moves only the view.
 void layoutPanels(Engine* engine, int viewOnly);

@@ -1,7 +1,5 @@
 #include "scene/Playback.h"
 
-#include <cstdio>
-
 #include "scene/GeomObj.h"
 #include "scene/SceneSet.h"
 #include "scene/Skin.h"
@@ -29,33 +27,27 @@ void poseSceneAt(SceneObject* root, double time, int withMorphKeys, std::vector<
     }
 }
 
-int Playback::setFrame(int frame) {
-    if (inSetFrame_) return 0;
-    inSetFrame_ = 1;
-    PlayState& s = state;
-    if (frame >= s.startFrame && frame <= s.endFrame) {
-        s.currentFrame = frame;
-        if (s.fps > 0.0f)
-            std::snprintf(s.timeText, sizeof s.timeText, "%8.2f", frame / s.fps);
-        else
-            std::snprintf(s.timeText, sizeof s.timeText, "%8.2f", static_cast<double>(frame));
-        s.scrollPosition = frame;
-    }
-    if (refresh) refresh(refreshContext);
-    inSetFrame_ = 0;
-    return 0;
+namespace {
+// A frame position truncated toward zero; far outside any range (a huge speed,
+// a long pause) it stays a number that compares as outside.
+int toFrame(double position) {
+    if (!(position > -2.0e9)) return -2000000000;
+    if (position > 2.0e9) return 2000000000;
+    return static_cast<int>(position);
 }
+} // namespace
 
 int Playback::playbackStep(double now) {
-    PlayState& s = state;
-    if (s.playing) {
+    if (controls && controls->state.playing) {
+        PlayControls& c = *controls;
+        PlayState& s = c.state;
         const double run = (now - s.segmentStartTime) * s.fps * s.speed;
         int frame;
         if (s.direction > 0) {
-            frame = static_cast<int>(s.segmentStartFrame + run);
+            frame = toFrame(s.segmentStartFrame + run);
             if (frame > s.endFrame) {
                 if (!s.loop && !s.pingPong) {
-                    setFrame(frame);
+                    c.setFrame(frame);
                     s.playing = 0;
                 }
                 if (s.loop) {
@@ -71,10 +63,10 @@ int Playback::playbackStep(double now) {
                 }
             }
         } else {
-            frame = static_cast<int>(s.segmentStartFrame - run);
+            frame = toFrame(s.segmentStartFrame - run);
             if (frame < s.startFrame) {
                 if (!s.loop && !s.pingPong) {
-                    setFrame(frame);
+                    c.setFrame(frame);
                     s.playing = 0;
                 }
                 if (s.loop) {
@@ -90,7 +82,7 @@ int Playback::playbackStep(double now) {
                 }
             }
         }
-        setFrame(frame);
+        c.setFrame(frame);
     }
     if (!sceneSet) return -1;
     return poseCurrentFrame();
@@ -98,8 +90,10 @@ int Playback::playbackStep(double now) {
 
 int Playback::poseCurrentFrame() {
     if (!sceneSet) return -1;
+    const PlayState idle;
+    const PlayState& state = controls ? controls->state : idle;
     const float fps = state.fps != 0.0f ? state.fps : 1.0f;
-    poseSceneAt(&sceneSet->root, state.currentFrame / static_cast<double>(fps), state.viewShapes ? 0 : 1,
-                &stack_);
+    const int viewing = viewShapes && *viewShapes;
+    poseSceneAt(&sceneSet->root, state.currentFrame / static_cast<double>(fps), viewing ? 0 : 1, &stack_);
     return 0;
 }

@@ -6,22 +6,29 @@
 class SceneObject;
 class SceneSet;
 
-// What the play controls own: a plain object the panel can take over.
+// What the play controls own and the playback step reads and writes.
 struct PlayState {
     int playing = 0;
-    int direction = 1; // 1 forward, -1 backward (ping-pong)
+    int direction = 1; // 1 forward, -1 backward
     int loop = 0;
     int pingPong = 0;
     int startFrame = 0;
-    int endFrame = 0;
+    int endFrame = 100;
     int currentFrame = 0;
     float fps = 30.0f;
     float speed = 1.0f;
     double segmentStartTime = 0.0; // Engine seconds the current run is measured from
     int segmentStartFrame = 0;
-    int viewShapes = 0;     // the morph panel's "View Shapes": keep its weights
-    char timeText[32] = ""; // the current frame's time as the panel shows it
-    int scrollPosition = 0;
+};
+
+// The play controls as the playback step sees them: the state they own and
+// their frame setter, which shows a frame inside the play range (and ignores
+// any other) and brings the view up to date at once.
+class PlayControls {
+  public:
+    PlayState state;
+    virtual ~PlayControls() = default;
+    virtual int setFrame(int frame, int fromEdit = 0) = 0;
 };
 
 // Poses every object under root at `time` seconds, parents first: position and
@@ -33,22 +40,18 @@ void poseSceneAt(SceneObject* root, double time, int withMorphKeys,
 
 class Playback {
   public:
-    PlayState state;
+    PlayControls* controls = nullptr;
     SceneSet* sceneSet = nullptr;
-    // Runs one process + render pass at once so the view follows a new frame.
-    int (*refresh)(void* context) = nullptr;
-    void* refreshContext = nullptr;
+    // While the morph shapes are being viewed by hand, playback leaves the
+    // weights alone.
+    const int* viewShapes = nullptr;
 
-    // One step at Engine time `now`; -1 when there is no scene.
+    // One step at Engine time `now`: advances the controls' frame while they
+    // play, then poses the scene; -1 when there is no scene.
     int playbackStep(double now);
-    // Shows `frame` when it lies in the play range, then refreshes the view.
-    // A call made while one is running returns at once.
-    int setFrame(int frame);
-    // Poses the scene at the current frame (with the morph keys unless the
-    // panel's shapes are being viewed).
+    // Poses the scene at the controls' current frame.
     int poseCurrentFrame();
 
   private:
-    int inSetFrame_ = 0;
     std::vector<SceneObject*> stack_;
 };

@@ -207,14 +207,17 @@ TEST_F(ComposedWindow, TransparentTexturedBoxLeavesTheWindowAsTheOpaqueOneDoes) 
     EXPECT_EQ(menuDiffers, 0) << kept();
     EXPECT_GT(dark, 20) << "no labels on the menu bar: " << kept();
 
-    // The view shows the box once, in the same place: the pixels that differ
-    // from the view's background are the same ones. (How it is lit may
-    // differ: the transparent pass sends no normals.)
-    const uint8_t* background = solid.at(W - 10, H - 10);
+    // The view, right of the lists and above the play controls, shows the
+    // box once, in the same place: the pixels that differ from the view's
+    // background are the same ones. (How it is lit may differ: the
+    // transparent pass sends no normals.)
+    // (The 4:3 view leaves strips of the window above and below it.)
+    const int viewLeft = 242, viewTop = menuRows + 34, viewBottom = H - 140;
+    const uint8_t* background = solid.at(W - 10, viewBottom - 4);
     int outline = 0, area = 0;
     int red = 0, green = 0;
-    for (int y = menuRows + 4; y < H; ++y)
-        for (int x = 0; x < W; ++x) {
+    for (int y = viewTop; y < viewBottom; ++y)
+        for (int x = viewLeft; x < W; ++x) {
             const bool inGlass = std::memcmp(glass.at(x, y), background, 3) != 0;
             const bool inSolid = std::memcmp(solid.at(x, y), background, 3) != 0;
             area += inSolid;

@@ -144,6 +144,24 @@ class Desktop : public ::testing::Test {
 };
 } // namespace
 
+namespace {
+// Places in the 800 x 600 window (client coordinates, the menu bar at the top).
+constexpr int kFileMenuX = 26, kMenuBarY = 9;
+constexpr int kImportY = 50;                       // File > Import
+constexpr int kLoadPerformanceY = 33;              // File > Load Performance Definition
+constexpr int kSubmenuX = 270;                     // File > Import > .TVF File
+constexpr int kFileListX = 170;                    // the file dialog's list
+constexpr int kFileRowY0 = 155, kFileRowStep = 17; // its first row ("../") and the row height
+constexpr int kLogoX = 520, kLogoY = 245;          // a pixel of the logo while no scene is loaded
+constexpr int kShadeX = 790, kShadeY = 52;         // mid-grey beside the logo; shaded under a modal box
+
+void copyDemo(const std::string& to) {
+    std::filesystem::create_directories(to);
+    std::filesystem::copy(std::string(TOVREL_BINARY_DIR) + "/demo/scenes", to,
+                          std::filesystem::copy_options::recursive);
+}
+} // namespace
+
 TEST_F(Desktop, ShowsTheLogoAndExitsFromTheFileMenu) {
     BackgroundProcess app;
     ASSERT_TRUE(startApp(app));
@@ -153,11 +171,12 @@ TEST_F(Desktop, ShowsTheLogoAndExitsFromTheFileMenu) {
     EXPECT_EQ(g.height, 600);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     int rgb[3];
-    // Mid-grey around the logo, the logo's own colours in the middle of the view.
-    ASSERT_TRUE(pixel(g.x + 20, g.y + 300, rgb));
+    // Mid-grey around the logo, the logo's own colours in the middle of the
+    // view (right of the lists, above the play controls).
+    ASSERT_TRUE(pixel(g.x + kShadeX, g.y + kShadeY, rgb));
     EXPECT_NEAR(rgb[0], 128, 2);
     EXPECT_NEAR(rgb[2], 128, 2);
-    ASSERT_TRUE(pixel(g.x + 400, g.y + 10 + 290, rgb));
+    ASSERT_TRUE(pixel(g.x + kLogoX, g.y + kLogoY, rgb));
     EXPECT_FALSE(std::abs(rgb[0] - 128) < 3 && std::abs(rgb[1] - 128) < 3 && std::abs(rgb[2] - 128) < 3);
 
     click(g, 26, 9);  // "File"
@@ -186,10 +205,10 @@ TEST_F(Desktop, AboutBoxOpensAndCloses) {
     click(g, 83, 33); // "About ..."
     int rgb[3];
     // The shade over the view while the modal box is up.
-    ASSERT_TRUE(pixel(g.x + 20, g.y + 300, rgb));
+    ASSERT_TRUE(pixel(g.x + kShadeX, g.y + kShadeY, rgb));
     EXPECT_LT(rgb[0], 110);
     click(g, 400, 346); // "OK"
-    ASSERT_TRUE(pixel(g.x + 20, g.y + 300, rgb));
+    ASSERT_TRUE(pixel(g.x + kShadeX, g.y + kShadeY, rgb));
     EXPECT_NEAR(rgb[0], 128, 2);
     app.signal(SIGTERM);
     EXPECT_EQ(app.wait(10000), 0);
@@ -288,7 +307,7 @@ TEST_F(Desktop, PerformanceAnswersAKeyAndAClickOverTheView) {
     const std::string window = id.substr(0, id.find('\n'));
     // Points of the view, from the window's top left corner: the hat, the
     // floor, where the raised hand goes and the arm held out at rest.
-    const int hat[2] = {446, 293}, floor[2] = {448, 476}, raised[2] = {477, 321}, resting[2] = {498, 357};
+    const int hat[2] = {554, 243}, floor[2] = {555, 375}, raised[2] = {576, 263}, resting[2] = {591, 289};
     auto at = [&](const int p[2], int rgb[3]) { return pixel(g.x + p[0], g.y + p[1], rgb); };
     int rgb[3];
     ASSERT_TRUE(at(hat, rgb));
@@ -319,31 +338,13 @@ TEST_F(Desktop, PerformanceAnswersAKeyAndAClickOverTheView) {
     ASSERT_TRUE(at(hat, rgb));
     EXPECT_FALSE(isBackgroundGrey(rgb));
 
-    click(g, 200, 200);
+    click(g, kLogoX, kLogoY); // over the view
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     ASSERT_TRUE(at(hat, rgb));
     EXPECT_TRUE(isBackgroundGrey(rgb));
     app.signal(SIGTERM);
     EXPECT_EQ(app.wait(10000), 0);
 }
-
-namespace {
-// Places in the 800 x 600 window (client coordinates, the menu bar at the top).
-constexpr int kFileMenuX = 26, kMenuBarY = 9;
-constexpr int kImportY = 50;                       // File > Import
-constexpr int kLoadPerformanceY = 33;              // File > Load Performance Definition
-constexpr int kSubmenuX = 270;                     // File > Import > .TVF File
-constexpr int kFileListX = 170;                    // the file dialog's list
-constexpr int kFileRowY0 = 155, kFileRowStep = 17; // its first row ("../") and the row height
-constexpr int kLogoX = 400, kLogoY = 300;          // a pixel of the logo while no scene is loaded
-constexpr int kShadeX = 20, kShadeY = 300;         // mid-grey beside the logo; shaded under a modal box
-
-void copyDemo(const std::string& to) {
-    std::filesystem::create_directories(to);
-    std::filesystem::copy(std::string(TOVREL_BINARY_DIR) + "/demo/scenes", to,
-                          std::filesystem::copy_options::recursive);
-}
-} // namespace
 
 TEST_F(Desktop, ImportMovesThroughFoldersWithTheMouseAndOpensTheScene) {
     TempDir top;
@@ -458,16 +459,19 @@ TEST_F(Desktop, EscapeClosesTheMenuAndEnterPressesTheDefaultButton) {
     Geometry g;
     ASSERT_TRUE(findWindow(&g)) << appLog() << " running=" << app.running();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    int rgb[3];
-    ASSERT_TRUE(pixel(g.x + 60, g.y + kImportY, rgb));
+    // Under the menu: the lists' panel; under the submenu: the view.
+    int rgb[3], under[3];
+    ASSERT_TRUE(pixel(g.x + 60, g.y + kImportY, under));
+    auto same = [&](const int* c) { return c[0] == under[0] && c[1] == under[1] && c[2] == under[2]; };
+    ASSERT_TRUE(pixel(g.x + kSubmenuX, g.y + kImportY, rgb));
     EXPECT_TRUE(isMidGrey(rgb));
     click(g, kFileMenuX, kMenuBarY);
     click(g, kFileMenuX, kImportY); // the submenu opens too
     ASSERT_TRUE(pixel(g.x + 60, g.y + kImportY, rgb));
-    EXPECT_FALSE(isMidGrey(rgb)) << "the File menu did not open";
+    EXPECT_FALSE(same(rgb)) << "the File menu did not open";
     key("Escape");
     ASSERT_TRUE(pixel(g.x + 60, g.y + kImportY, rgb));
-    EXPECT_TRUE(isMidGrey(rgb)) << "Escape left the menu open";
+    EXPECT_TRUE(same(rgb)) << "Escape left the menu open";
     ASSERT_TRUE(pixel(g.x + kSubmenuX, g.y + kImportY, rgb));
     EXPECT_TRUE(isMidGrey(rgb)) << "Escape left the submenu open";
 
@@ -492,6 +496,105 @@ TEST_F(Desktop, WindowCarriesTheProgramsIcon) {
     id = id.substr(0, id.find('\n'));
     ProcessResult r = runProcess({"xprop", "-id", id, "_NET_WM_ICON"}, 10000, env);
     EXPECT_NE(r.out.find("Icon (32 x 32)"), std::string::npos) << r.out.substr(0, 200);
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait(10000), 0);
+}
+
+namespace {
+// Places of the panels in the 800 x 600 window (client coordinates): the play
+// controls along the bottom, the page switch and the lists at the left.
+constexpr int kRowTransport = 504, kRowEdits = 530, kRowModes = 556;
+constexpr int kPlayBack = 78, kPause = 108, kPlay = 138, kToStart = 18;
+constexpr int kEndEditX = 425;
+constexpr int kLoopX = 84, kPingPongX = 142, kNormalX = 14;
+constexpr int kCameraArrowX = 574, kCameraItemX = 440, kCameraSideY = 523, kCameraDefaultY = 540;
+constexpr int kTreeX = 118, kTreeY = 417, kHideX = 118, kHideY = 365;
+constexpr int kListX = 90, kHeadRowY = 128, kHatRowY = 162; // rows of the tree
+constexpr int kMorphTabX = 188, kTabsY = 32, kViewShapesX = 12, kViewShapesY = 349, kFirstShapeY = 123;
+} // namespace
+
+TEST_F(Desktop, PanelsPlayTheDemoPickACameraHideAnObjectAndViewAMouthShape) {
+    TempDir work;
+    copyDemo(work.path);
+    BackgroundProcess app;
+    ASSERT_TRUE(startApp(app, {work.file("puppet.tvf")}));
+    Geometry g;
+    ASSERT_TRUE(findWindow(&g)) << appLog() << " running=" << app.running();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    auto region = [&](int x, int y, int w, int h) {
+        return runProcess({"import", "-window", "root", "-crop",
+                           std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(g.x + x) + "+" +
+                               std::to_string(g.y + y),
+                           "-depth", "8", "rgb:-"},
+                          10000, env)
+            .out;
+    };
+    // The current frame's edit and the scroll bar's thumb move while playing.
+    auto playing = [&] {
+        std::string a = region(216, 495, 580, 45);
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        return region(216, 495, 580, 45) != a;
+    };
+    auto press = [&](int x, int y) { click(g, x, y); };
+
+    // A range of three seconds, typed into "End".
+    press(kEndEditX, kRowEdits);
+    key("ctrl+a");
+    xdo({"type", "90"});
+    press(kToStart, kRowTransport);
+    EXPECT_FALSE(playing());
+    // Normal: plays forward and stops at the end.
+    press(kPlay, kRowTransport);
+    EXPECT_TRUE(playing()) << "\">\" did not start playing";
+    std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+    EXPECT_FALSE(playing()) << "Normal did not stop at the end";
+    // Loop: runs on past the end; "|||" stops it.
+    press(kLoopX, kRowModes);
+    press(kToStart, kRowTransport);
+    press(kPlay, kRowTransport);
+    std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+    EXPECT_TRUE(playing()) << "Loop stopped";
+    press(kPause, kRowTransport);
+    EXPECT_FALSE(playing());
+    // Ping-pong, backward from where it stopped: turns at the start and keeps going.
+    press(kPingPongX, kRowModes);
+    press(kPlayBack, kRowTransport);
+    std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+    EXPECT_TRUE(playing()) << "PingPong stopped";
+    press(kPause, kRowTransport);
+    press(kNormalX, kRowModes);
+    press(kToStart, kRowTransport);
+
+    // A camera from the list: the side camera shows a different picture.
+    const std::string front = region(250, 50, 540, 400);
+    press(kCameraArrowX, kRowModes);
+    press(kCameraItemX, kCameraSideY);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_NE(region(250, 50, 540, 400), front) << "the camera did not change";
+    press(kCameraArrowX, kRowModes);
+    press(kCameraItemX, kCameraDefaultY);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    // Hide the hat: its place in the view turns to the background.
+    const int hat[2] = {554, 243};
+    int rgb[3];
+    ASSERT_TRUE(pixel(g.x + hat[0], g.y + hat[1], rgb));
+    EXPECT_FALSE(isBackgroundGrey(rgb)) << "no hat before hiding it";
+    press(kTreeX, kTreeY);
+    press(kListX, kHatRowY);
+    press(kHideX, kHideY);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(pixel(g.x + hat[0], g.y + hat[1], rgb));
+    EXPECT_TRUE(isBackgroundGrey(rgb)) << "the hat is still shown";
+
+    // The head's first shape (the open mouth) viewed alone changes the face.
+    press(kListX, kHeadRowY);
+    press(kMorphTabX, kTabsY);
+    const std::string face = region(530, 255, 40, 35);
+    press(kViewShapesX, kViewShapesY);
+    press(kListX, kFirstShapeY);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_NE(region(530, 255, 40, 35), face) << "the mouth did not open";
     app.signal(SIGTERM);
     EXPECT_EQ(app.wait(10000), 0);
 }

@@ -14,6 +14,9 @@
 
 #include "resources/AppResources.h"
 #include "engine/Engine.h"
+#include "panels/ObjectPanel.h"
+#include "panels/PlayPanel.h"
+#include "panels/TabsPanel.h"
 #include "panels/ViewPanel.h"
 #include "resources/Resources.h"
 #include "image/TgaReader.h"
@@ -61,18 +64,43 @@ WindowHandle EngineView::window = nullptr;
 Engine* EngineView::engine = nullptr;
 } // namespace
 
-TEST_F(EngineView, ViewFillsTheClientAreaBelowTheMenu) {
-    Rect client, view;
+TEST_F(EngineView, PanelsSitAroundAFourToThreeView) {
+    Rect client, view, play, tabs, list, playDialog, tabsDialog;
     getClientRect(window, &client);
-    getClientRect(engine->viewPanel.window, &view);
     EXPECT_EQ(client.width(), 800);
     EXPECT_LT(client.height(), 600); // the menu bar takes its share
-    EXPECT_EQ(view.width(), client.width());
-    EXPECT_EQ(view.height(), client.height());
+    ASSERT_NE(engine->playPanel.dialog, nullptr);
+    ASSERT_NE(engine->tabsPanel.dialog, nullptr);
+    getWindowRect(engine->playPanel.dialog->window, &playDialog);
+    getWindowRect(engine->tabsPanel.dialog->window, &tabsDialog);
+    const int W = client.width(), H = client.height(), hp = playDialog.height();
+    const int wt = tabsDialog.width(), ht = tabsDialog.height();
+    // The play controls span the bottom, the page switch and its lists the left.
+    getWindowRect(engine->playPanel.window, &play);
+    EXPECT_EQ(play.left, 0);
+    EXPECT_EQ(play.top, H - hp);
+    EXPECT_EQ(playDialog.width(), W);
+    getWindowRect(engine->tabsPanel.window, &tabs);
+    EXPECT_EQ(tabs.left, 0);
+    EXPECT_EQ(tabs.top, 0);
+    EXPECT_EQ(tabs.height(), H - hp);
+    getWindowRect(engine->objectPanel.window, &list);
+    EXPECT_EQ(list.top, ht);
+    EXPECT_EQ(list.width(), wt);
+    EXPECT_EQ(list.height(), H - hp - ht);
+    // The view: the rest, narrowed to 4:3 and centred.
+    const int areaW = W - wt + 1, areaH = H - hp;
+    ASSERT_LT(areaW * 3, areaH * 4); // taller than 4:3 at this size
+    const int h = static_cast<int>(static_cast<float>(areaW) / 1.33f);
+    getWindowRect(engine->viewPanel.window, &view);
+    EXPECT_EQ(view.left, wt);
+    EXPECT_EQ(view.top, (areaH - h) / 2);
+    EXPECT_EQ(view.width(), areaW);
+    EXPECT_EQ(view.height(), h);
     int vp[4];
     engine->renderer->getViewport(vp);
-    EXPECT_EQ(vp[2], client.width());
-    EXPECT_EQ(vp[3], client.height());
+    EXPECT_EQ(vp[2], view.width());
+    EXPECT_EQ(vp[3], view.height());
 }
 
 TEST_F(EngineView, WithoutASceneTheLogoIsCentredOnMidGrey) {
@@ -346,6 +374,8 @@ TEST_F(EngineView, AuxAndFullscreenShowTheViewAlone) {
             rgb[i] = p[i];
     };
     int docked[3], alone[3];
+    Rect dockedView;
+    getWindowRect(engine->viewPanel.window, &dockedView);
     topLeft(docked); // the menu bar's corner
     // Aux: the view alone, 800 x 600, from the window's corner.
     ASSERT_EQ(engine->setDetached(2), 0);
@@ -379,8 +409,52 @@ TEST_F(EngineView, AuxAndFullscreenShowTheViewAlone) {
     }
     Rect client;
     getClientRect(window, &client);
-    getClientRect(engine->viewPanel.window, &view);
     EXPECT_EQ(client.width(), 800);
-    EXPECT_EQ(view.width(), client.width());
-    EXPECT_EQ(view.height(), client.height());
+    // Back in its place between the panels.
+    getWindowRect(engine->viewPanel.window, &view);
+    EXPECT_EQ(view.left, dockedView.left);
+    EXPECT_EQ(view.top, dockedView.top);
+    EXPECT_EQ(view.width(), dockedView.width());
+    EXPECT_EQ(view.height(), dockedView.height());
+}
+
+TEST_F(EngineView, DisplayOptionsFromThePlayPanelReachTheRenderer) {
+    Dialog* p = engine->playPanel.dialog;
+    ASSERT_NE(p, nullptr);
+    Renderer& r = *engine->renderer;
+    struct Option {
+        int id;
+        int* flag;
+    } options[] = {{IDC_PLAY_LIGHTING, &r.lighting},
+                   {IDC_PLAY_WIREFRAME, &r.wireframe},
+                   {IDC_PLAY_TEXTURES, &r.textures},
+                   {IDC_PLAY_GEOMETRY, &r.showGeometry},
+                   {IDC_PLAY_GRID, &r.showGrid},
+                   {IDC_PLAY_CENTRES, &r.showObjectCentres},
+                   {IDC_PLAY_BGFG, &engine->showBackgrounds}};
+    for (const Option& o : options) {
+        for (int round = 0; round < 2; ++round) {
+            pressControl(p, o.id);
+            dispatchPendingMessages();
+            EXPECT_EQ(*o.flag, isDlgButtonChecked(p, o.id)) << o.id;
+        }
+    }
+    // "BGs/FGs" shows and hides the windows the backgrounds and foregrounds draw into.
+    ASSERT_NE(engine->mainBG, nullptr);
+    ASSERT_NE(engine->mainFG, nullptr);
+    for (int round = 0; round < 2; ++round) {
+        pressControl(p, IDC_PLAY_BGFG);
+        dispatchPendingMessages();
+        const int shown = isDlgButtonChecked(p, IDC_PLAY_BGFG);
+        EXPECT_EQ(engine->mainBG->isVisible(), shown);
+        EXPECT_EQ(engine->mainFG->isVisible(), shown);
+    }
+    // A scene brings its own defaults, boxes and all.
+    engine->setBackgroundsShown(0);
+    engine->showSceneInPanels();
+    EXPECT_EQ(r.wireframe, 0);
+    EXPECT_EQ(r.lighting, 1);
+    EXPECT_EQ(isDlgButtonChecked(p, IDC_PLAY_LIGHTING), 1);
+    EXPECT_EQ(isDlgButtonChecked(p, IDC_PLAY_BGFG), 1);
+    EXPECT_EQ(engine->mainBG->isVisible(), 1);
 }

@@ -4,6 +4,7 @@
 
 #include "base/Clock.h"
 #include "engine/Engine.h"
+#include "panels/PlayPanel.h"
 #include "platform/Modal.h"
 #include "support/TgaFixture.h"
 #include "tvf/TvfWriter.h"
@@ -29,9 +30,9 @@ struct AnimatedEngine {
         const std::string path = dir.file("anim.tvf");
         if (w.save(path) != 0 || e.loadTvf(path.c_str()) != 0) return;
         mover = e.sceneSet->findObject(&e.sceneSet->root, "mover");
-        e.playback.state.startFrame = 0;
-        e.playback.state.endFrame = 30;
-        e.playback.state.fps = 30.0f;
+        e.playPanel.state.startFrame = 0;
+        e.playPanel.state.endFrame = 30;
+        e.playPanel.state.fps = 30.0f;
     }
     ~AnimatedEngine() {
         e.shutDown();
@@ -43,12 +44,12 @@ TEST(EngineAnimation, PlaybackPosesWhileNotPerformingAndControllersWhilePerformi
     AnimatedEngine a;
     ASSERT_NE(a.mover, nullptr);
     // The frame setter shows the new frame at once (a nested process pass).
-    a.e.playback.setFrame(15);
+    a.e.playPanel.setFrame(15);
     EXPECT_NEAR(a.mover->position.x, 15.0f, 1e-4f);
     // Playing: the process step advances the frame with the clock.
     a.clock.clock.now = 2.0;
     a.e.process();
-    PlayState& ps = a.e.playback.state;
+    PlayState& ps = a.e.playPanel.state;
     ps.playing = 1;
     ps.segmentStartTime = 2.0;
     ps.segmentStartFrame = 15;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "panels/PlayPanel.h"
 #include "scene/CharacterManager.h"
 #include "scene/GeomObj.h"
 #include "scene/Playback.h"
@@ -13,11 +14,13 @@
 namespace {
 
 // A playback over frames 0..30 at 30 fps of a scene whose "mover" has x =
-// frame number and whose mesh "face" has a keyed channel "open".
+// frame number and whose mesh "face" has a keyed channel "open", driven by a
+// play panel without a window.
 struct PlayFixture {
     LoadedTvf t;
+    PlayPanel panel;
     Playback pb;
-    int refreshes = 0;
+    int viewing = 0;
     PlayFixture(int startFrame = 0, int endFrame = 30) {
         TvfWriter w;
         w.object(kTypeGroup, "mover");
@@ -30,21 +33,18 @@ struct PlayFixture {
         w.morphKeys("face", 0, {{0.0f, 0.0f}, {1.0f, 100.0f}});
         t.load(w);
         pb.sceneSet = t.scene.get();
-        pb.refresh = [](void* c) {
-            ++static_cast<PlayFixture*>(c)->refreshes;
-            return 0;
-        };
-        pb.refreshContext = this;
-        pb.state.startFrame = startFrame;
-        pb.state.endFrame = endFrame;
-        pb.state.currentFrame = startFrame;
-        pb.state.fps = 30.0f;
+        pb.controls = &panel;
+        pb.viewShapes = &viewing;
+        panel.state.startFrame = startFrame;
+        panel.state.endFrame = endFrame;
+        panel.state.currentFrame = startFrame;
+        panel.state.fps = 30.0f;
     }
     void start(double now, int frame, int direction = 1) {
-        pb.state.playing = 1;
-        pb.state.direction = direction;
-        pb.state.segmentStartTime = now;
-        pb.state.segmentStartFrame = frame;
+        panel.state.playing = 1;
+        panel.state.direction = direction;
+        panel.state.segmentStartTime = now;
+        panel.state.segmentStartFrame = frame;
     }
 };
 
@@ -55,86 +55,54 @@ TEST(Playback, NormalRunTakesOneSecondAndStopsOnTheLastFrame) {
     for (int i = 0; i <= 200 && stoppedAt < 0; ++i) {
         const double now = i / 100.0;
         f.pb.playbackStep(now);
-        EXPECT_LE(f.pb.state.currentFrame, 30) << now;
-        EXPECT_GE(f.pb.state.currentFrame, 0) << now;
-        if (!f.pb.state.playing) stoppedAt = now;
+        EXPECT_LE(f.panel.state.currentFrame, 30) << now;
+        EXPECT_GE(f.panel.state.currentFrame, 0) << now;
+        if (!f.panel.state.playing) stoppedAt = now;
     }
     EXPECT_NEAR(stoppedAt, 1.04, 0.011); // the first step that computes frame 31
-    EXPECT_EQ(f.pb.state.currentFrame, 30);
-    EXPECT_STREQ(f.pb.state.timeText, "    1.00");
-    EXPECT_EQ(f.pb.state.scrollPosition, 30);
+    EXPECT_EQ(f.panel.state.currentFrame, 30);
 }
 
 TEST(Playback, LoopMeasuresTheNewRunFromTheJump) {
     PlayFixture f;
     f.start(0.0, 0);
-    f.pb.state.loop = 1;
+    f.panel.state.loop = 1;
     f.pb.playbackStep(1.2); // frame 36: a slow frame overshoots the end
-    EXPECT_EQ(f.pb.state.currentFrame, 0);
-    EXPECT_DOUBLE_EQ(f.pb.state.segmentStartTime, 1.2);
-    EXPECT_EQ(f.pb.state.playing, 1);
+    EXPECT_EQ(f.panel.state.currentFrame, 0);
+    EXPECT_DOUBLE_EQ(f.panel.state.segmentStartTime, 1.2);
+    EXPECT_EQ(f.panel.state.playing, 1);
     f.pb.playbackStep(1.2 + 0.1 + 1e-9);
-    EXPECT_EQ(f.pb.state.currentFrame, 3); // the overshoot was not carried over
+    EXPECT_EQ(f.panel.state.currentFrame, 3); // the overshoot was not carried over
 }
 
 TEST(Playback, PingPongReversesAtBothEndsAndStaysInRange) {
     PlayFixture f(5, 15);
     f.start(0.0, 5);
-    f.pb.state.pingPong = 1;
-    f.pb.state.loop = 1; // ping-pong wins when both are set
+    f.panel.state.pingPong = 1;
+    f.panel.state.loop = 1; // ping-pong wins when both are set
     int reversals = 0;
     int lastDirection = 1;
     for (int i = 0; i < 600; ++i) {
         f.pb.playbackStep(i * 0.0123);
-        EXPECT_GE(f.pb.state.currentFrame, 5);
-        EXPECT_LE(f.pb.state.currentFrame, 15);
-        if (f.pb.state.direction != lastDirection) ++reversals;
-        lastDirection = f.pb.state.direction;
+        EXPECT_GE(f.panel.state.currentFrame, 5);
+        EXPECT_LE(f.panel.state.currentFrame, 15);
+        if (f.panel.state.direction != lastDirection) ++reversals;
+        lastDirection = f.panel.state.direction;
     }
     EXPECT_GE(reversals, 4);
-    EXPECT_EQ(f.pb.state.playing, 1);
+    EXPECT_EQ(f.panel.state.playing, 1);
 }
 
 TEST(Playback, BackwardRunTruncatesTowardZero) {
     PlayFixture f;
     f.start(0.0, 0, -1);
-    f.pb.state.currentFrame = 0;
+    f.panel.state.currentFrame = 0;
     f.pb.playbackStep(0.02); // -0.6 frames truncates to frame 0
-    EXPECT_EQ(f.pb.state.playing, 1);
-    EXPECT_EQ(f.pb.state.currentFrame, 0);
+    EXPECT_EQ(f.panel.state.playing, 1);
+    EXPECT_EQ(f.panel.state.currentFrame, 0);
     f.pb.playbackStep(0.034); // -1.02: past the start
-    EXPECT_EQ(f.pb.state.playing, 0);
-    EXPECT_EQ(f.pb.state.currentFrame, 0);
-}
-
-TEST(Playback, SetFrameIgnoresFramesOutsideTheRangeAndIsNotReentrant) {
-    PlayFixture f(0, 30);
-    f.pb.setFrame(12);
-    EXPECT_EQ(f.pb.state.currentFrame, 12);
-    EXPECT_STREQ(f.pb.state.timeText, "    0.40");
-    EXPECT_EQ(f.refreshes, 1);
-    f.pb.setFrame(31);
-    f.pb.setFrame(-1);
-    EXPECT_EQ(f.pb.state.currentFrame, 12);
-    EXPECT_EQ(f.refreshes, 3); // the view is refreshed even so
-    // A refresh that runs a nested playback step sets no frame of its own.
-    static Playback* nested;
-    static int nestedFrames;
-    nested = &f.pb;
-    nestedFrames = 0;
-    f.pb.refresh = [](void*) {
-        nested->setFrame(20);
-        ++nestedFrames;
-        return 0;
-    };
-    f.pb.setFrame(5);
-    EXPECT_EQ(f.pb.state.currentFrame, 5);
-    EXPECT_EQ(nestedFrames, 1);
-    // Without a positive fps the panel shows the frame number.
-    f.pb.refresh = nullptr;
-    f.pb.state.fps = 0.0f;
-    f.pb.setFrame(7);
-    EXPECT_STREQ(f.pb.state.timeText, "    7.00");
+    EXPECT_EQ(f.panel.state.playing, 0);
+    EXPECT_EQ(f.panel.state.currentFrame, 0);
 }
 
 TEST(Playback, PosesTheSceneAtTheCurrentFrame) {
@@ -143,7 +111,7 @@ TEST(Playback, PosesTheSceneAtTheCurrentFrame) {
     auto* face = static_cast<GeomObj*>(f.t.find("face"));
     ASSERT_NE(mover, nullptr);
     ASSERT_NE(face, nullptr);
-    f.pb.state.currentFrame = 15;
+    f.panel.state.currentFrame = 15;
     EXPECT_EQ(f.pb.playbackStep(0.0), 0);
     EXPECT_NEAR(mover->position.x, 15.0f, 1e-4f);
     EXPECT_NEAR(mover->rotation.y, 45.0f, 1e-4f);
@@ -151,9 +119,9 @@ TEST(Playback, PosesTheSceneAtTheCurrentFrame) {
     EXPECT_NEAR(face->morphChannel(0)->weight, 50.0f, 1e-3f);
     EXPECT_NEAR(face->display.vertices[2].y, 2.0f, 1e-4f);
     // With the panel's shapes in view the chosen weights stay.
-    f.pb.state.viewShapes = 1;
+    f.viewing = 1;
     face->morphChannel(0)->weight = 0.0f;
-    f.pb.state.currentFrame = 30;
+    f.panel.state.currentFrame = 30;
     f.pb.playbackStep(0.0);
     EXPECT_NEAR(mover->position.x, 30.0f, 1e-4f);
     EXPECT_FLOAT_EQ(face->morphChannel(0)->weight, 0.0f);
@@ -167,8 +135,8 @@ TEST(Playback, ZeroFpsPosesAtOneFramePerSecond) {
     PlayFixture f;
     SceneObject* mover = f.t.find("mover");
     ASSERT_NE(mover, nullptr);
-    f.pb.state.fps = 0.0f;
-    f.pb.state.currentFrame = 1;
+    f.panel.state.fps = 0.0f;
+    f.panel.state.currentFrame = 1;
     f.pb.playbackStep(0.0);
     EXPECT_NEAR(mover->position.x, 30.0f, 1e-4f);
 }
@@ -184,9 +152,11 @@ TEST(CharacterManager, SkinPassReskinsEveryFrameWithoutKeys) {
     ASSERT_NE(t.load(w), nullptr);
     auto* mesh = static_cast<GeomObj*>(t.find("skinned"));
     ASSERT_TRUE(mesh->isSkinned());
+    PlayPanel panel;
+    panel.state.endFrame = 10;
     Playback pb;
     pb.sceneSet = t.scene.get();
-    pb.state.endFrame = 10;
+    pb.controls = &panel;
     EXPECT_EQ(pb.playbackStep(0.0), 0); // nothing keyed: nothing posed
     t.find("bone")->position = Vec3(0, 0, 4);
     updateWorldTransforms(&t.scene->root);

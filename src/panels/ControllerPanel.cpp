@@ -1,0 +1,69 @@
+#include "panels/ControllerPanel.h"
+
+#include "base/TextHelpers.h"
+#include "engine/Engine.h"
+#include "input/EventSource.h"
+#include "resources/AppResources.h"
+
+using namespace platform;
+
+ControllerPanel::ControllerPanel() {
+    dialogTemplate = IDD_CONTROLLERS;
+}
+
+intptr_t ControllerPanel::onInitDialog(LPARAM param) {
+    engine = reinterpret_cast<Engine*>(param);
+    for (const char* name : {"KBD", "MOUSE", "MIC", "TIMER"})
+        listAddString(dialog, IDC_CTL_LIST, name);
+    return 1;
+}
+
+intptr_t ControllerPanel::onCommand(int id, unsigned code) {
+    switch (id) {
+    case IDC_CTL_LIST:
+        if (code == LBN_SELCHANGE) selectionChanged();
+        return 1;
+    case IDC_CTL_ENABLE:
+        setEnabled(isDlgButtonChecked(dialog, id), 1);
+        return 1;
+    case IDC_CTL_INFO: {
+        char name[32];
+        listGetText(dialog, IDC_CTL_LIST, listGetCurSel(dialog, IDC_CTL_LIST), name, sizeof name);
+        if (compareNoCase(name, "MIC") == 0 && engine && engine->micPanel) engine->micPanel->show();
+        return 1;
+    }
+    default:
+        return 0;
+    }
+}
+
+EventSource* ControllerPanel::selectedSource() const {
+    if (!engine) return nullptr;
+    char name[32];
+    if (listGetText(dialog, IDC_CTL_LIST, listGetCurSel(dialog, IDC_CTL_LIST), name, sizeof name) < 0)
+        return nullptr;
+    return engine->eventDispatcher.sourceAt(engine->eventDispatcher.findSource(name));
+}
+
+void ControllerPanel::selectionChanged() {
+    EventSource* source = selectedSource();
+    if (!source) {
+        // A source this build does not have: nothing to enable, no info.
+        checkDlgButton(dialog, IDC_CTL_ENABLE, 0);
+        enableControl(dialog, IDC_CTL_ENABLE, false);
+        showControl(dialog, IDC_CTL_INFO, false);
+        return;
+    }
+    enableControl(dialog, IDC_CTL_ENABLE, true);
+    setEnabled(source->isEnabled());
+    showControl(dialog, IDC_CTL_INFO, source->hasInfoPanel() != 0);
+}
+
+int ControllerPanel::setEnabled(int on, int fromUI) {
+    if (inEnable_) return 0;
+    inEnable_ = 1;
+    if (!fromUI) checkDlgButton(dialog, IDC_CTL_ENABLE, on ? 1 : 0);
+    if (EventSource* source = selectedSource()) source->enable(on ? 1 : 0);
+    inEnable_ = 0;
+    return 1;
+}
