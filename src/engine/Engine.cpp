@@ -10,6 +10,7 @@
 #include "base/TextHelpers.h"
 #include "image/TgaReader.h"
 #include "panels/ControllerPanel.h"
+#include "panels/MicPanel.h"
 #include "panels/MorphPanel.h"
 #include "panels/ObjectPanel.h"
 #include "panels/PlayPanel.h"
@@ -38,8 +39,9 @@ Engine::Engine()
     playback.controls = &playPanel;
     playback.viewShapes = &morphPanel.viewShapes;
     // Without windows (tests, batch runs) the panels still reach the Engine.
+    micPanel.reset(new MicPanel);
     for (Panel* p : std::initializer_list<Panel*>{&playPanel, &viewPanel, &tabsPanel, &morphPanel,
-                                                  &controllerPanel, &objectPanel})
+                                                  micPanel.get(), &controllerPanel, &objectPanel})
         p->engine = this;
     // Event handlers run through the script manager; onevent lines reach the
     // sources through the dispatcher.
@@ -145,6 +147,8 @@ void Engine::createPanels() {
         p->init(instance, tabsPanel.window, 0);
         if (tabsPanel.window) p->show();
     }
+    // The top-level panels make their windows when first shown.
+    micPanel->init(instance, mainWindow, 2);
     layoutPanels(this, 0);
     tabsPanel.showPage(0);
 }

@@ -614,8 +614,9 @@ class CountingPanel : public Panel {
 } // namespace
 
 TEST(ControllerPanel, ListsTheSourcesEnablesThemAndOffersInfoOnlyWhereThereIsSome) {
-    Desk d;
+    // Made first: the Engine's shut-down still reaches the sources it knows.
     InfoSource mic;
+    Desk d;
     d.e.eventDispatcher.registerSource(&d.e.keyboardSource, 1);
     d.e.eventDispatcher.registerSource(&mic, 1);
     auto* info = new CountingPanel;
