@@ -64,6 +64,10 @@ Engine::Engine()
         r->drawMicDisplay(&data);
     };
     scriptManager.setEventBinder(&eventDispatcher);
+    // Backgrounds and foregrounds name their files from the performance
+    // definition's folder.
+    bfManager.library = &textureLibrary;
+    bfManager.mediaDirectory = scriptDirectory;
 }
 Engine::~Engine() {
     releaseLogo();
@@ -104,6 +108,8 @@ int Engine::startUp(void* inst, platform::WindowHandle window) {
     animationControllers.init(this);
     uiLayer.init(this);
     uiLayer.textureLibrary = &textureLibrary;
+    bfManager.init(this);
+    bfManager.ui = &uiLayer;
     registerProviders();
 
     // Application layer
@@ -169,6 +175,8 @@ void Engine::createMainWindows() {
     uiLayer.loadFont((data + "ui/fonts/squareFont32_14.txt").c_str(), "deffont");
     uiLayer.addWindow("mainMenu", new UiSceneView(), &uiLayer.root, "caption", 0, 0, 1024, 768, "VI");
     mainFG = uiLayer.createWindow("window", "mainFG", &uiLayer.root, "caption", 0, 0, 1024, 768, "VI");
+    bfManager.bgRoot = mainBG;
+    bfManager.fgRoot = mainFG;
 }
 
 int Engine::registerProviders() {
@@ -178,8 +186,8 @@ int Engine::registerProviders() {
     // name but holds its place. The application layer's "loadtvf" comes last.
     scriptManager.addProvider(&animationProvider);
     scriptManager.addProvider(&textureTranslateProvider);
-    // The backgrounds and foregrounds provider takes its place here,
-    // then the media provider.
+    scriptManager.addProvider(&bfManager);
+    // The media provider takes its place here.
     scriptManager.addProvider(&uiLayer);
     scriptManager.addProvider(&mouseSource);
     scriptManager.addProvider(&micSource);
@@ -266,6 +274,7 @@ int Engine::shutDown() {
     uiLayer.clearFonts();
     micInput.shutDown();
     // Base layer
+    bfManager.shutDown();
     uiLayer.releaseFontTexture();
     uiLayer.closeAll();
     uiLayer.shutDown();
@@ -365,6 +374,8 @@ int Engine::loadTvf(const char* path) {
     std::string name = p.filename().string();
 
     if (renderer) renderer->cameraLight = 0;
+    // The pictures go back to the library before it empties.
+    bfManager.reset();
     sceneSet->clearScene();
     textureLibrary.freeAll();
     tvfReader.setTextureHook(renderer ? &Renderer::materialTextureHook : nullptr, renderer);

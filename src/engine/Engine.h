@@ -19,6 +19,7 @@
 #include "input/TimerSource.h"
 #include "base/EngineContext.h"
 #include "base/Manager.h"
+#include "media/BFManager.h"
 #include "media/TextureLibrary.h"
 #include "platform/Win.h"
 #include "render/Renderer.h"
@@ -66,6 +67,7 @@ class Engine : public Manager, public EngineContext {
     Renderer rendererObject;
     Renderer* renderer = nullptr; // null while no renderer exists
     TextureLibrary textureLibrary;
+    BFManager bfManager;
     SceneSet sceneSetObject;
     SceneSet* sceneSet = &sceneSetObject;
     char startDirectory[251] = "";

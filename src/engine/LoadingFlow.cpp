@@ -84,6 +84,7 @@ int Engine::clearAll() {
     timerSource.clearAlarms();
     sceneSet->clearScene();
     eventDispatcher.clearAllBindings();
+    bfManager.reset();
     textureLibrary.freeAll();
     scriptManager.resetVariables();
     sceneLoaded = 0;
@@ -101,8 +102,9 @@ int Engine::loadScript(const char* path) {
     std::string folder = p.has_parent_path() ? p.parent_path().string() + "/" : std::string();
     copyText(scriptDirectory, sizeof scriptDirectory, folder.c_str());
     // The bindings belong to the script compiled last; the old ones would
-    // point into the script deleted here.
+    // point into the script deleted here. Its pictures go with it.
     eventDispatcher.clearAllBindings();
+    bfManager.reset();
     if (currentScript) {
         scriptManager.unloadScript(currentScript);
         currentScript = nullptr;

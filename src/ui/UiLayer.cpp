@@ -1,5 +1,7 @@
 #include "ui/UiLayer.h"
 
+#include <new>
+
 #include "render/Renderer.h"
 #include "base/TextHelpers.h"
 #include "base/TextureStore.h"
@@ -13,7 +15,13 @@ UiLayer::UiLayer() {
 
 UiWindow* UiLayer::createWindow(const char* kind, const char* name, UiWindow* parent, const char* text,
                                 float x, float y, float width, float height, const char* flags) {
-    UiWindow* w = compareNoCase(kind, "static") == 0 ? new UiStaticWindow() : new UiWindow();
+    UiWindow* w = compareNoCase(kind, "static") == 0 ? new (std::nothrow) UiStaticWindow()
+                                                     : new (std::nothrow) UiWindow();
+    if (!w) return nullptr;
+    // Buttons, edit texts and lists are plain windows whose look draws their text.
+    if (compareNoCase(kind, "button") == 0) w->kind = kUiKindButton;
+    if (compareNoCase(kind, "edit") == 0) w->kind = kUiKindEdit;
+    if (compareNoCase(kind, "list") == 0) w->kind = kUiKindList;
     return addWindow(name, w, parent, text, x, y, width, height, flags);
 }
 
@@ -54,9 +62,18 @@ UiWindow* UiLayer::createWindowUnder(const char* kind, const char* name, const c
 
 UiWindow* UiLayer::findWindow(UiWindow* from, const char* name) {
     if (!from || !name) return nullptr;
+    // Names are stored cut to the window's field; a long name finds the
+    // window it named.
+    char cut[UiWindow::kNameSize];
+    copyText(cut, sizeof cut, name);
+    return findCut(from, cut);
+}
+
+UiWindow* UiLayer::findCut(UiWindow* from, const char* name) {
+    if (!from) return nullptr;
     if (compareNoCase(from->name, name) == 0) return from;
     for (int i = 0; i < from->childCount(); ++i)
-        if (UiWindow* found = findWindow(from->child(i), name)) return found;
+        if (UiWindow* found = findCut(from->child(i), name)) return found;
     return nullptr;
 }
 

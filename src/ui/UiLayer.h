@@ -24,7 +24,8 @@ class UiLayer : public Manager, public FunctionProvider {
     double lastBlink = 0.0;
     double blinkInterval = 1.0;
 
-    // Windows by kind word: "static" makes a static window, any other word a plain one.
+    // Windows by kind word: "static" makes a static window, any other word a
+    // plain one; "button", "edit" and "list" give it the text of that kind.
     UiWindow* createWindow(const char* kind, const char* name, UiWindow* parent, const char* text, float x,
                            float y, float width, float height, const char* flags);
     UiWindow* addWindow(const char* name, UiWindow* window, UiWindow* parent, const char* text, float x,
@@ -51,6 +52,7 @@ class UiLayer : public Manager, public FunctionProvider {
     int shutDown() override { return 0; }
 
   private:
+    UiWindow* findCut(UiWindow* from, const char* name);
     void layoutWindow(UiWindow* w, UiWindow* p);
     void drawWindow(UiWindow* w);
 };

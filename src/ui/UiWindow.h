@@ -3,6 +3,7 @@
 // rectangle in its parent's layout units, is laid out into pixels every frame
 // and drawn with the viewport set to its own pixel rectangle.
 class UiLayer;
+class UiListItems;
 class SceneSet;
 
 // Event codes sent between windows.
@@ -63,6 +64,17 @@ class UiWindow {
     int noParentNotify = 0;
     UiWindow* parent = nullptr;
     UiLayer* layer = nullptr;
+    // Button: set while it is held down; the caption then moves 3 units left.
+    int state = 0;
+    // Edit text: the number of characters before the caret, and a switch
+    // that hides the caret for good.
+    int cursor = 0;
+    int caretOff = 0;
+    // List: the first row shown at the top and the selected row (-1: none).
+    int first = 0;
+    int selected = -1;
+    // The window shown again when this one closes (see attachTo).
+    UiWindow* attachedTo = nullptr;
 
     virtual int onLayout() { return handleEvent(this, kUiEventLaidOut, 0, 0); }
     virtual int childCount() const { return childTotal; }
@@ -85,12 +97,30 @@ class UiWindow {
     void setName(const char* value);
     void setText(const char* value);
     void setTextColour(float r, float g, float b, float a);
+    // A window that stands in for another one while it is open (a dialog in
+    // place of its menu): closing it shows the other window again and sends
+    // it event 43. The caller hides the other window; null undoes the link.
+    void attachTo(UiWindow* other);
+    // A list's rows: -1 when the window cannot hold more.
+    int addItem(const char* text);
+    void clearItems();
+    int itemCount() const;
+    const char* item(int index) const;
 
   protected:
-    // Background colour, background texture and overlay over the window's placed size.
+    // Background colour and texture, the text of the window's kind, then the
+    // overlay, over the window's placed size.
     void drawStandardLook();
 
   private:
+    void drawKindText();
+    void drawButtonText();
+    void drawEditText();
+    void drawListText();
+    // Forgets every link from a window of the layer's tree to this one.
+    void detachOthers();
+    UiListItems* items = nullptr;
+
     friend class UiLayer;
     // Deletes the window and everything under it, permanent or not (the
     // layer's shut-down), and makes sure the layer no longer names any of

@@ -41,12 +41,13 @@ TEST(LoadTvfProvider, EngineRegistersItWithTheScriptManager) {
     Engine engine;
     EXPECT_EQ(engine.scriptManager.providerCount(), 0);
     engine.registerProviders();
-    // Animation, texture translation, the in-scene UI and the keyboard (which
-    // hold their places without answering a name), the mouse, the
-    // microphone, the timer; "loadtvf" is last.
-    EXPECT_EQ(engine.scriptManager.providerCount(), 8);
+    // Animation, texture translation, backgrounds and foregrounds, the
+    // in-scene UI and the keyboard (which hold their places without
+    // answering a name), the mouse, the microphone, the timer; "loadtvf" is
+    // last.
+    EXPECT_EQ(engine.scriptManager.providerCount(), 9);
     engine.registerProviders(); // registering again adds nothing
-    EXPECT_EQ(engine.scriptManager.providerCount(), 8);
+    EXPECT_EQ(engine.scriptManager.providerCount(), 9);
     char signature[FunctionProvider::kSignatureSize];
     EXPECT_EQ(engine.scriptManager.querySignature("loadtvf", signature), 0);
     EXPECT_STREQ(signature, "S");

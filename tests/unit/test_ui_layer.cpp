@@ -8,6 +8,7 @@
 #include "support/ImageFixtures.h"
 #include "support/TgaFixture.h"
 #include "ui/UiLayer.h"
+#include "ui/UiListItems.h"
 
 namespace {
 struct Layer : UiLayer {
@@ -196,4 +197,113 @@ TEST(UiLayer, SettingTheSamePictureAgainKeepsItPlaying) {
         EXPECT_EQ(lib.slotOf(index), nullptr);
     }
     layer.closeAll();
+}
+
+TEST(UiLayer, KindWordsGiveTheTextOfTheirKind) {
+    Layer layer;
+    struct Case {
+        const char* word;
+        int kind;
+    } cases[] = {{"window", kUiKindPlain},  {"dialog", kUiKindPlain},  {"unknown", kUiKindPlain},
+                 {"static", kUiKindStatic}, {"button", kUiKindButton}, {"BUTTON", kUiKindButton},
+                 {"edit", kUiKindEdit},     {"list", kUiKindList}};
+    for (const Case& c : cases) {
+        UiWindow* w = layer.createWindow(c.word, "w", &layer.root, "", 0, 0, 10, 10, "VI");
+        ASSERT_NE(w, nullptr) << c.word;
+        EXPECT_EQ(w->kind, c.kind) << c.word;
+        w->close();
+    }
+}
+
+TEST(UiLayer, ClosingAWindowShowsTheOneItWasAttachedTo) {
+    Layer layer;
+    std::vector<int> events;
+    auto* menu = new RecordingWindow(&events);
+    layer.addWindow("menu", menu, &layer.root, "", 0, 0, 100, 100, "");
+    UiWindow* dialog = layer.createWindow("dialog", "dialog", &layer.root, "", 0, 0, 50, 50, "VI");
+    dialog->attachTo(menu);
+    events.clear();
+    ASSERT_EQ(menu->visible, 0);
+    EXPECT_EQ(dialog->close(), 0);
+    EXPECT_EQ(menu->visible, 1);
+    // Shown first (event 30 with the new state), then told why.
+    EXPECT_EQ(events, (std::vector<int>{kUiEventVisibility, kUiEventAttachedClosed}));
+    EXPECT_EQ(layer.root.childTotal, 1);
+
+    // A window that is not attached to anything tells nobody.
+    events.clear();
+    UiWindow* plain = layer.createWindow("window", "plain", &layer.root, "", 0, 0, 5, 5, "VI");
+    plain->attachTo(plain); // attaching to itself is no link
+    EXPECT_EQ(plain->attachedTo, nullptr);
+    plain->close();
+    EXPECT_TRUE(events.empty());
+    layer.closeAll();
+}
+
+TEST(UiLayer, AWindowClosedFirstIsNotShownByTheOneAttachedToIt) {
+    // Closed in either order, the second close must not reach the first
+    // window (the sanitizer build reports a use after free otherwise).
+    struct Case {
+        const char* what;
+        bool closeParentOfTarget; // the target goes with its parent
+    } cases[] = {{"the target itself", false}, {"the target's parent", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Layer layer;
+        UiWindow* holder = layer.createWindow("window", "holder", &layer.root, "", 0, 0, 100, 100, "VI");
+        UiWindow* target = layer.createWindow("window", "target", holder, "", 0, 0, 10, 10, "");
+        UiWindow* dialog = layer.createWindow("dialog", "dialog", &layer.root, "", 0, 0, 50, 50, "VI");
+        dialog->attachTo(target);
+        EXPECT_EQ(c.closeParentOfTarget ? holder->close() : target->close(), 0);
+        EXPECT_EQ(dialog->attachedTo, nullptr);
+        EXPECT_EQ(dialog->close(), 0);
+        EXPECT_EQ(layer.root.childTotal, c.closeParentOfTarget ? 0 : 1);
+        layer.closeAll();
+    }
+}
+
+TEST(UiLayer, ListRowsAreCutAndCounted) {
+    Layer layer;
+    UiWindow* list = layer.createWindow("list", "list", &layer.root, "", 0, 0, 100, 100, "VI");
+    EXPECT_EQ(list->itemCount(), 0);
+    EXPECT_EQ(list->item(0), nullptr);
+    const std::string longRow(300, 'r');
+    EXPECT_EQ(list->addItem(longRow.c_str()), 0);
+    EXPECT_EQ(std::string(list->item(0)), std::string(127, 'r'));
+    while (list->addItem("more") == 0) {
+    }
+    EXPECT_EQ(list->itemCount(), UiListItems::kMaxItems);
+    EXPECT_EQ(list->item(UiListItems::kMaxItems), nullptr);
+    EXPECT_EQ(list->item(-1), nullptr);
+    list->first = 5;
+    list->selected = 7;
+    list->clearItems();
+    EXPECT_EQ(list->itemCount(), 0);
+    EXPECT_EQ(list->first, 0);
+    EXPECT_EQ(list->selected, -1);
+    layer.closeAll();
+}
+
+namespace {
+// The frame's time without an Engine.
+struct ClockOnly : EngineContext {
+    double now = 0.0;
+    double frameNow() const override { return now; }
+    Renderer* frameRenderer() const override { return nullptr; }
+    SceneSet* frameScene() const override { return nullptr; }
+};
+} // namespace
+
+TEST(UiLayer, CaretBlinksEverySecondOfTheEngineClock) {
+    Layer layer;
+    ClockOnly clock;
+    layer.engine = &clock;
+    std::vector<int> seen;
+    for (double t : {0.5, 1.0, 1.01, 1.5, 2.0, 2.02, 3.1}) {
+        clock.now = t;
+        layer.process();
+        seen.push_back(layer.caretOn);
+    }
+    // It toggles once the time is later than a full interval after the last toggle.
+    EXPECT_EQ(seen, (std::vector<int>{0, 0, 1, 1, 1, 0, 1}));
 }
