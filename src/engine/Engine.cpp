@@ -74,6 +74,9 @@ int Engine::startUp(void* inst, platform::WindowHandle window) {
     // The microphone source registers here, between the mouse and the timer.
     eventDispatcher.registerSource(&timerSource, 1);
     animationControllers.init(this);
+    mediaManager.init(this);
+    // Media names in a performance are relative to its own folder.
+    mediaManager.mediaDirectory = scriptDirectory;
     uiLayer.init(this);
     uiLayer.textureLibrary = &textureLibrary;
     registerProviders();
@@ -89,6 +92,10 @@ int Engine::startUp(void* inst, platform::WindowHandle window) {
     timing.previous = timing.now;
     copyText(startDirectory, sizeof startDirectory, platform::currentDirectory().c_str());
     if (renderer && viewPanel.window) renderer->attach(viewPanel.window);
+    if (renderer) {
+        renderer->layerHook = &MediaManager::drawLayerHook;
+        renderer->layerHookContext = &mediaManager;
+    }
     textureLibrary.clearDirectories();
     textureLibrary.addDirectory(".");
     timing.fpsWindowStart = timing.now;
@@ -125,6 +132,7 @@ int Engine::registerProviders() {
     scriptManager.addProvider(&textureTranslateProvider);
     // The backgrounds and foregrounds provider takes its place here,
     // then the media provider.
+    scriptManager.addProvider(&mediaManager);
     scriptManager.addProvider(&uiLayer);
     scriptManager.addProvider(&mouseSource);
     // The microphone source's provider takes its place here.
@@ -140,6 +148,7 @@ int Engine::process() {
     timing.step(clockSeconds());
     timerSource.process();
     textureLibrary.process();
+    mediaManager.process();
     uiLayer.process();
     scriptManager.process();
 
@@ -199,6 +208,7 @@ int Engine::shutDown() {
     uiLayer.releaseFontTexture();
     uiLayer.closeAll();
     uiLayer.shutDown();
+    mediaManager.shutDown();
     animationControllers.shutDown();
     eventDispatcher.shutDown();
     timerSource.shutDown();

@@ -17,6 +17,7 @@
 #include "input/TimerSource.h"
 #include "base/EngineContext.h"
 #include "base/Manager.h"
+#include "media/MediaManager.h"
 #include "media/TextureLibrary.h"
 #include "platform/Win.h"
 #include "render/Renderer.h"
@@ -56,6 +57,7 @@ class Engine : public Manager, public EngineContext {
     Renderer rendererObject;
     Renderer* renderer = nullptr; // null while no renderer exists
     TextureLibrary textureLibrary;
+    MediaManager mediaManager;
     SceneSet sceneSetObject;
     SceneSet* sceneSet = &sceneSetObject;
     char startDirectory[251] = "";

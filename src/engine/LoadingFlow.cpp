@@ -83,6 +83,7 @@ int Engine::clearAll() {
     sceneSet->clearScene();
     eventDispatcher.clearAllBindings();
     textureLibrary.freeAll();
+    mediaManager.closeAll();
     scriptManager.resetVariables();
     sceneLoaded = 0;
     scriptManager.clearLog();
@@ -147,6 +148,7 @@ int Engine::stopPerformance() {
     // Pending alarms do not carry over into the next performance.
     timerSource.clearAlarms();
     textureLibrary.pauseAll();
+    mediaManager.pauseAll();
     sceneSet->setCurrentCamera("_defaultCamera_");
     return 0;
 }

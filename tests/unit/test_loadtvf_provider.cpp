@@ -41,16 +41,18 @@ TEST(LoadTvfProvider, EngineRegistersItWithTheScriptManager) {
     Engine engine;
     EXPECT_EQ(engine.scriptManager.providerCount(), 0);
     engine.registerProviders();
-    // Animation, texture translation, the in-scene UI and the keyboard (which
-    // hold their places without answering a name), the mouse, the timer;
-    // "loadtvf" is last.
-    EXPECT_EQ(engine.scriptManager.providerCount(), 7);
+    // Animation, texture translation, the media clips, the in-scene UI and
+    // the keyboard (which hold their places without answering a name), the
+    // mouse, the timer; "loadtvf" is last.
+    EXPECT_EQ(engine.scriptManager.providerCount(), 8);
     engine.registerProviders(); // registering again adds nothing
-    EXPECT_EQ(engine.scriptManager.providerCount(), 7);
+    EXPECT_EQ(engine.scriptManager.providerCount(), 8);
     char signature[FunctionProvider::kSignatureSize];
     EXPECT_EQ(engine.scriptManager.querySignature("loadtvf", signature), 0);
     EXPECT_STREQ(signature, "S");
     EXPECT_EQ(engine.scriptManager.querySignature("poseToFrame", signature), 0);
     EXPECT_STREQ(signature, "SIISF");
+    EXPECT_EQ(engine.scriptManager.querySignature("MediaSetRange", signature), 0);
+    EXPECT_STREQ(signature, "SIIISF");
     EXPECT_EQ(engine.scriptManager.querySignature("noSuchBuiltin", signature), -1);
 }
