@@ -283,7 +283,9 @@ int MediaManager::process() {
         const int running = c.player.isRunning();
         double current = 0.0, length = 0.0;
         if (c.player.getPosition(&current, &length) != 0) continue;
-        const bool past = current > c.rangeEnd || (!running && current >= c.rangeEnd);
+        // Compared as stored: in single precision, as the range is.
+        const float at = static_cast<float>(current);
+        const bool past = at > c.rangeEnd || (!running && at >= c.rangeEnd);
         if (!past) continue;
         if (c.loop) {
             seek(c.name, c.rangeStart);

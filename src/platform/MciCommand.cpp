@@ -110,6 +110,7 @@ int parseOpen(const Word* words, int count, MciCommand* out) {
     copyText(out->device, sizeof out->device, out->file);
     bool aliased = false;
     for (int i = 2; i < count; i += 2) {
+        if (is(words[i], "wait") || is(words[i], "notify")) return kMciRefused;
         if (i + 1 >= count) return kMciMissingParameter;
         if (is(words[i], "type")) {
             if (!copyName(words[i + 1], out->type, sizeof out->type)) return kMciBadName;
@@ -118,8 +119,6 @@ int parseOpen(const Word* words, int count, MciCommand* out) {
             if (!copyName(words[i + 1], out->device, sizeof out->device) || is(words[i + 1], "all"))
                 return kMciBadName;
             aliased = true;
-        } else if (is(words[i], "wait") || is(words[i], "notify")) {
-            return kMciRefused;
         } else {
             return kMciBadParameter;
         }

@@ -163,6 +163,8 @@ void MediaPlayer::close() {
     ended_ = 0;
     duration_ = 0.0;
     lastPosition_ = 0.0;
+    stopAt_ = -1.0;
+    frameSerial_.store(0);
 }
 
 int MediaPlayer::open(const char* fileName, int textureMode, int renderFromPin) {
@@ -232,6 +234,12 @@ int MediaPlayer::open(const char* fileName, int textureMode, int renderFromPin) 
     gint64 length = 0;
     if (gst_element_query_duration(pipe_->pipeline, GST_FORMAT_TIME, &length) && length > 0)
         duration_ = static_cast<double>(length) / GST_SECOND;
+    // A file cut short before its first picture, or with nothing to play,
+    // prerolls on its end: that is no clip.
+    if (duration_ <= 0.0 || (textureMode_ && frameSerial_.load() == 0)) {
+        close();
+        return -1;
+    }
     // Whatever the pipeline said while it started is old news.
     GstBus* bus = gst_element_get_bus(pipe_->pipeline);
     while (GstMessage* m = gst_bus_pop(bus))
@@ -349,7 +357,8 @@ int MediaPlayer::getPosition(double* current, double* length) {
     if (!open_) return -1;
     gint64 position = 0;
     if (ended_) {
-        lastPosition_ = duration_;
+        // At the end of the stream: the end of a played range, or of the clip.
+        lastPosition_ = stopAt_ >= 0.0 ? stopAt_ : duration_;
     } else if (gst_element_query_position(pipe_->pipeline, GST_FORMAT_TIME, &position) && position >= 0) {
         lastPosition_ = static_cast<double>(position) / GST_SECOND;
     }
@@ -362,7 +371,7 @@ int MediaPlayer::isRunning() {
     if (!open_) return 0;
     double current = 0.0, length = 0.0;
     if (getPosition(&current, &length) != 0) return 0;
-    playing_ = current < length ? 1 : 0;
+    playing_ = !ended_ && current < length ? 1 : 0;
     return playing_;
 }
 
@@ -382,6 +391,7 @@ void MediaPlayer::seek(double seconds) {
     if (seconds > 1.0e6) seconds = 1.0e6;
     if (!seekPipeline(pipe_->pipeline, seconds, -1.0)) return;
     ended_ = 0;
+    stopAt_ = -1.0;
     lastPosition_ = seconds;
     waitForPreroll(pipe_->pipeline, kPrerollTimeout);
 }
@@ -393,6 +403,7 @@ int MediaPlayer::playRange(double from, double to) {
     if (!(to > from) || to > 1.0e6) to = -1.0;
     if (!seekPipeline(pipe_->pipeline, from, to)) return -1;
     ended_ = 0;
+    stopAt_ = to;
     lastPosition_ = from;
     waitForPreroll(pipe_->pipeline, kPrerollTimeout);
     return play();

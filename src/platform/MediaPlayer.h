@@ -82,6 +82,7 @@ class MediaPlayer {
     int started_ = 0;
     int ended_ = 0;
     double lastPosition_ = 0.0;
+    double stopAt_ = -1.0; // the end of a played range, seconds; -1 none
     bool textureMode_ = false;
     MediaPipeline* pipe_ = nullptr;
     TextureRenderer* renderer_ = nullptr;
