@@ -6,8 +6,10 @@
 #include <cstring>
 #include <string>
 
-#include "platform/MciCommand.h"
-#include "platform/MciInterpreter.h"
+#include <strings.h>
+
+#include "media/MciCommand.h"
+#include "media/MciInterpreter.h"
 
 namespace {
 void check(bool ok) {
@@ -23,33 +25,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Up to a little more than the longest command, so "too long" is reached.
     const size_t n = size < 1100 ? size : 1100;
     std::string text(reinterpret_cast<const char*>(data), n);
-    platform::MciCommand c;
-    const int rc = platform::parseMciCommand(text.c_str(), &c);
-    check(rc >= platform::kMciOk && rc <= platform::kMciBadTimeFormat);
-    check(platform::mciErrorText(rc) != nullptr);
+    MciCommand c;
+    const int rc = parseMciCommand(text.c_str(), &c);
+    check(rc >= kMciOk && rc <= kMciBadTimeFormat);
+    check(mciErrorText(rc) != nullptr);
     check(terminatedWithin(c.device, sizeof c.device));
     check(terminatedWithin(c.file, sizeof c.file));
     check(terminatedWithin(c.type, sizeof c.type));
-    if (rc != platform::kMciOk) {
-        check(c.verb == platform::MciVerb::None);
+    if (rc != kMciOk) {
+        check(c.verb == MciVerb::None);
         return 0;
     }
-    check(c.verb != platform::MciVerb::None);
+    check(c.verb != MciVerb::None);
     check(c.device[0] != '\0');
     check(std::strchr(c.device, '"') == nullptr && std::strchr(c.file, '"') == nullptr);
     check(c.from >= 0 && c.from <= 999999999 && c.to >= 0 && c.to <= 999999999);
     check(c.seekTo >= 0 && c.seekTo <= 999999999);
-    if (c.verb == platform::MciVerb::Open) {
+    if (c.verb == MciVerb::Open) {
         check(c.file[0] != '\0');
         return 0; // opening is for the tests with real files
     }
     // No device is open here: every other command names an unknown device,
     // except "close all".
-    platform::MciInterpreter mci;
+    MciInterpreter mci;
     char reply[16];
     const int sent = mci.send(text.c_str(), reply, sizeof reply);
     check(terminatedWithin(reply, sizeof reply));
-    const bool closeAll = c.verb == platform::MciVerb::Close && std::strcmp(c.device, "all") == 0;
-    check(closeAll ? sent == platform::kMciOk : sent == platform::kMciUnknownDevice);
+    const bool closeAll = c.verb == MciVerb::Close && strcasecmp(c.device, "all") == 0;
+    check(closeAll ? sent == kMciOk : sent == kMciUnknownDevice);
     return 0;
 }

@@ -8,7 +8,7 @@
 #include "base/EngineContext.h"
 #include "base/FileNames.h"
 #include "base/TextHelpers.h"
-#include "platform/MciInterpreter.h"
+#include "media/MciInterpreter.h"
 #include "render/Renderer.h"
 #include "scripting/ScriptThread.h"
 #include "scripting/ScriptValue.h"
@@ -107,7 +107,7 @@ Renderer* MediaManager::currentRenderer() const {
 
 int MediaManager::shutDown() {
     closeAll();
-    platform::mciCloseAll();
+    mciCloseAll();
     return 0;
 }
 
@@ -271,7 +271,7 @@ int MediaManager::show(const char* name, int visible) {
 
 int MediaManager::mciCommand(const char* command) {
     char reply[kReplySize] = "";
-    return platform::mciSendString(command, reply, sizeof reply);
+    return mciSendString(command, reply, sizeof reply);
 }
 
 int MediaManager::process() {

@@ -4,12 +4,14 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "engine/Engine.h"
+#include "panels/ViewPanel.h"
 #include "platform/Window.h"
 #include "resources/AppResources.h"
 #include "support/MediaFixtures.h"
@@ -96,16 +98,28 @@ TEST_F(MediaLayers, BehindTheSceneTheClipReplacesTheBackgroundAndInFrontItCovers
     ASSERT_LT(most, pixels) << "the puppet is not in view";
     ASSERT_NE(background, kRed);
 
+    // Behind the scene a full-view red clip looks exactly as a red background
+    // would: opaque parts of the puppet cover it, translucent ones show it through.
+    float saved[4];
+    std::copy(engine->renderer->clearColour, engine->renderer->clearColour + 4, saved);
+    engine->renderer->setClearColour(1.0f, 0.0f, 0.0f);
+    const std::vector<uint8_t> onRed = frame();
+    std::copy(saved, saved + 4, engine->renderer->clearColour);
+    EXPECT_EQ(frame(), plain);
+    size_t changedByRed = 0;
+    for (size_t i = 0; i < pixels; ++i)
+        if (at(onRed, i) != at(plain, i)) ++changedByRed;
+    ASSERT_GE(changedByRed, most);
     for (const char* behind : {"vl0", "vl1"}) {
         SCOPED_TRACE(behind);
         ASSERT_EQ(engine->mediaManager.addVideo("bg", "red.avi", 0, 0, 1, 1, behind), 0);
         const std::vector<uint8_t> shown = frame();
         ASSERT_EQ(shown.size(), plain.size());
         size_t wrong = 0;
-        for (size_t i = 0; i < pixels; ++i) {
-            const uint32_t expected = at(plain, i) == background ? kRed : at(plain, i);
-            if (at(shown, i) != expected) ++wrong;
-        }
+        for (size_t i = 0; i < pixels; ++i)
+            if (at(shown, i) != at(onRed, i) && ++wrong < 6)
+                ADD_FAILURE() << i % width << "," << i / width << " is " << std::hex << at(shown, i)
+                              << " on a red background " << at(onRed, i);
         EXPECT_EQ(wrong, 0u) << "of " << pixels;
     }
 

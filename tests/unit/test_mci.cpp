@@ -8,12 +8,12 @@
 #include <string>
 #include <thread>
 
-#include "platform/MciCommand.h"
-#include "platform/MciInterpreter.h"
+#include "media/MciCommand.h"
+#include "media/MciInterpreter.h"
 #include "support/MediaFixtures.h"
 #include "support/TgaFixture.h"
 
-using namespace platform;
+using platform::useSilentAudio;
 
 TEST(MciParser, ReadsTheKnownCommands) {
     MciCommand c;

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "media/MediaManager.h"
-#include "platform/MciInterpreter.h"
+#include "media/MciInterpreter.h"
 #include "scripting/Script.h"
 #include "scripting/ScriptManager.h"
 #include "support/MediaFixtures.h"
@@ -333,5 +333,5 @@ TEST_F(MediaClips, ScriptsDriveClipsThroughTheBuiltIns) {
         ASSERT_EQ(scripts.querySignature(name, signature), 0) << name;
         EXPECT_STREQ(signature, sig) << name;
     }
-    platform::mciCloseAll();
+    mciCloseAll();
 }

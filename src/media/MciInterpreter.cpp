@@ -1,4 +1,4 @@
-#include "platform/MciInterpreter.h"
+#include "media/MciInterpreter.h"
 
 #include <cmath>
 #include <cstdio>
@@ -6,8 +6,6 @@
 
 #include "base/FileNames.h"
 #include "base/TextHelpers.h"
-
-namespace platform {
 
 namespace {
 long toMilliseconds(double seconds) {
@@ -56,7 +54,7 @@ int MciInterpreter::run(const MciCommand& c, char* reply, size_t replySize) {
                 break;
             }
         if (!slot) return kMciTooManyDevices;
-        auto player = std::make_unique<MediaPlayer>();
+        auto player = std::make_unique<platform::MediaPlayer>();
         // Names come from a desktop that writes "\" and ignores case.
         const std::string path = resolveFileName(c.file);
         if (player->open(path.c_str(), 0, 1) != 0) return kMciCannotOpen;
@@ -71,7 +69,7 @@ int MciInterpreter::run(const MciCommand& c, char* reply, size_t replySize) {
     }
     Device* d = find(c.device);
     if (!d) return kMciUnknownDevice;
-    MediaPlayer& p = *d->player;
+    platform::MediaPlayer& p = *d->player;
     switch (c.verb) {
     case MciVerb::Play: {
         double from = 0.0, length = 0.0;
@@ -152,5 +150,3 @@ int mciSendString(const char* command, char* reply, size_t replySize) {
 void mciCloseAll() {
     programInterpreter().closeAll();
 }
-
-} // namespace platform

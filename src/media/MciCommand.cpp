@@ -1,10 +1,8 @@
-#include "platform/MciCommand.h"
+#include "media/MciCommand.h"
 
 #include <cstring>
 
 #include "base/TextHelpers.h"
-
-namespace platform {
 
 namespace {
 
@@ -283,5 +281,3 @@ const char* mciErrorText(int code) {
         return "unknown error";
     }
 }
-
-} // namespace platform

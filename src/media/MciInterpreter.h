@@ -7,10 +7,8 @@
 #include <cstddef>
 #include <memory>
 
-#include "platform/MciCommand.h"
+#include "media/MciCommand.h"
 #include "platform/MediaPlayer.h"
-
-namespace platform {
 
 class MciInterpreter {
   public:
@@ -30,7 +28,7 @@ class MciInterpreter {
   private:
     struct Device {
         char name[MciCommand::kNameSize] = "";
-        std::unique_ptr<MediaPlayer> player;
+        std::unique_ptr<platform::MediaPlayer> player;
         bool paused = false;
     };
     Device* find(const char* name);
@@ -43,5 +41,3 @@ class MciInterpreter {
 int mciSendString(const char* command, char* reply, size_t replySize);
 // Closes every device of the program's interpreter.
 void mciCloseAll();
-
-} // namespace platform

@@ -7,8 +7,6 @@
 // command string never does more than name a file to open.
 #include <cstddef>
 
-namespace platform {
-
 enum MciError {
     kMciOk = 0,
     kMciUnknownCommand = 1,
@@ -57,5 +55,3 @@ int parseMciCommand(const char* text, MciCommand* out);
 
 // A short text for an error code ("unknown command", ...).
 const char* mciErrorText(int code);
-
-} // namespace platform
