@@ -309,6 +309,7 @@ int Engine::loadTvf(const char* path) {
     std::string name = p.filename().string();
 
     if (renderer) renderer->cameraLight = 0;
+    mediaManager.closeAll();
     sceneSet->clearScene();
     textureLibrary.freeAll();
     tvfReader.setTextureHook(renderer ? &Renderer::materialTextureHook : nullptr, renderer);

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "engine/Engine.h"
 #include "media/MediaManager.h"
 #include "media/MciInterpreter.h"
 #include "scripting/Script.h"
@@ -15,6 +16,7 @@
 #include "support/MediaFixtures.h"
 #include "support/ScriptTestSupport.h"
 #include "support/TgaFixture.h"
+#include "tvf/DemoScene.h"
 
 namespace {
 class MediaClips : public ::testing::Test {
@@ -334,4 +336,24 @@ TEST_F(MediaClips, ScriptsDriveClipsThroughTheBuiltIns) {
         EXPECT_STREQ(signature, sig) << name;
     }
     mciCloseAll();
+}
+
+TEST_F(MediaClips, TheEngineClosesClipsForANewSceneAndPausesThemWhenThePerformanceStops) {
+    Engine engine;
+    MediaManager& m = engine.mediaManager;
+    const std::string clip = dir->file("three.avi");
+    ASSERT_EQ(m.addVideo("v", clip.c_str(), 0, 0, 1, 1, ""), 0);
+    ASSERT_EQ(m.play("v", 1), 0);
+    engine.performing = 1;
+    engine.stopPerformance();
+    ASSERT_NE(m.findClip("v"), nullptr);
+    EXPECT_EQ(m.findClip("v")->player.isStarted(), 0);
+    ASSERT_EQ(writeDemoScene(dir->path), 0);
+    ASSERT_EQ(engine.loadTvf(dir->file("puppet.tvf").c_str()), 0);
+    EXPECT_EQ(m.findClip("v"), nullptr);
+    EXPECT_EQ(m.used, 0);
+    ASSERT_EQ(m.addVideo("v", clip.c_str(), 0, 0, 1, 1, ""), 0);
+    engine.clearAll();
+    EXPECT_EQ(m.findClip("v"), nullptr);
+    engine.shutDown();
 }
