@@ -386,6 +386,8 @@ bool seekPipeline(GstElement* pipeline, double from, double to) {
 } // namespace
 
 void MediaPlayer::seek(double seconds) {
+    // An end of stream told before the seek must not end the clip after it.
+    pollMessages();
     if (!open_) return;
     if (!(seconds > 0.0)) seconds = 0.0; // negative or not a number
     if (seconds > 1.0e6) seconds = 1.0e6;
@@ -397,6 +399,7 @@ void MediaPlayer::seek(double seconds) {
 }
 
 int MediaPlayer::playRange(double from, double to) {
+    pollMessages();
     if (!open_) return -1;
     if (!(from > 0.0)) from = 0.0;
     if (from > 1.0e6) from = 1.0e6;

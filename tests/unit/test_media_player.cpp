@@ -166,6 +166,7 @@ TEST_F(MediaPlayerTest, SoundPlaysInTheDefaultModeStopsSeeksAndRestarts) {
     // To the end, and again after a seek back.
     ASSERT_EQ(p.play(), 0);
     ASSERT_TRUE(waitFor([&] { return p.isRunning() == 0; }));
+    ASSERT_EQ(p.stop(), 0);
     p.seek(0.8);
     EXPECT_EQ(p.isRunning(), 1);
     ASSERT_EQ(p.play(), 0);
