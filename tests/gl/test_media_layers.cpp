@@ -37,6 +37,7 @@ class MediaLayers : public ::testing::Test {
         dir = new TempDir();
         ASSERT_TRUE(makeTestVideo(dir->file("red.avi"), "avi", 64, 48, 10, 10, "red"));
         ASSERT_TRUE(makeTestVideo(dir->file("blue.avi"), "avi", 40, 30, 10, 10, "blue"));
+        ASSERT_TRUE(makeTestVideo(dir->file("ball.avi"), "avi", 64, 64, 10, 10, "ball"));
         ASSERT_EQ(writeDemoScene(dir->path), 0);
         engine = new Engine();
         ASSERT_EQ(engine->startUp(nullptr, window), 0);
@@ -181,4 +182,23 @@ TEST_F(MediaLayers, LayersLeaveTexturingAndBlendingOff) {
     glGetIntegerv(GL_PROJECTION_STACK_DEPTH, &depth);
     EXPECT_EQ(depth, 1);
     engine->renderer->endFrame();
+}
+
+TEST_F(MediaLayers, ANewPictureIsUploadedIntoTheSameTexture) {
+    // In front of everything, so the view shows only the clip.
+    ASSERT_EQ(engine->mediaManager.addVideo("ball", "ball.avi", 0, 0, 1, 1, "vl3"), 0);
+    const std::vector<uint8_t> first = frame();
+    MediaClip* c = engine->mediaManager.findClip("ball");
+    ASSERT_EQ(c->textureCreated, 1);
+    const unsigned texture = c->glTexture;
+    engine->mediaManager.seek("ball", 0.5f);
+    const std::vector<uint8_t> later = frame();
+    EXPECT_EQ(c->glTexture, texture);
+    EXPECT_FLOAT_EQ(c->lastShownPosition, 0.5f);
+    EXPECT_NE(later, first) << "the picture did not move on";
+    // The same moment in a clip whose texture is made from it.
+    engine->mediaManager.closeClip("ball");
+    ASSERT_EQ(engine->mediaManager.addVideo("fresh", "ball.avi", 0, 0, 1, 1, "vl3"), 0);
+    engine->mediaManager.seek("fresh", 0.5f);
+    EXPECT_EQ(frame(), later);
 }
