@@ -106,6 +106,9 @@ int Engine::startUp(void* inst, platform::WindowHandle window) {
     eventDispatcher.registerSource(&micSource, 1);
     eventDispatcher.registerSource(&timerSource, 1);
     animationControllers.init(this);
+    mediaManager.init(this);
+    // Media names in a performance are relative to its own folder.
+    mediaManager.mediaDirectory = scriptDirectory;
     uiLayer.init(this);
     uiLayer.textureLibrary = &textureLibrary;
     bfManager.init(this);
@@ -121,6 +124,10 @@ int Engine::startUp(void* inst, platform::WindowHandle window) {
     copyText(startDirectory, sizeof startDirectory, platform::currentDirectory().c_str());
     if (renderer && viewPanel.window) renderer->attach(viewPanel.window);
     micInput.init(this);
+    if (renderer) {
+        renderer->layerHook = &MediaManager::drawLayerHook;
+        renderer->layerHookContext = &mediaManager;
+    }
     textureLibrary.clearDirectories();
     textureLibrary.addDirectory(".");
     timing.fpsWindowStart = timing.now;
@@ -187,7 +194,7 @@ int Engine::registerProviders() {
     scriptManager.addProvider(&animationProvider);
     scriptManager.addProvider(&textureTranslateProvider);
     scriptManager.addProvider(&bfManager);
-    // The media provider takes its place here.
+    scriptManager.addProvider(&mediaManager);
     scriptManager.addProvider(&uiLayer);
     scriptManager.addProvider(&mouseSource);
     scriptManager.addProvider(&micSource);
@@ -203,6 +210,7 @@ int Engine::process() {
     timing.step(clockSeconds());
     timerSource.process();
     textureLibrary.process();
+    mediaManager.process();
     uiLayer.process();
     scriptManager.process();
     micInput.process();
@@ -278,6 +286,7 @@ int Engine::shutDown() {
     uiLayer.releaseFontTexture();
     uiLayer.closeAll();
     uiLayer.shutDown();
+    mediaManager.shutDown();
     animationControllers.shutDown();
     eventDispatcher.shutDown();
     timerSource.shutDown();
@@ -376,6 +385,7 @@ int Engine::loadTvf(const char* path) {
     if (renderer) renderer->cameraLight = 0;
     // The pictures go back to the library before it empties.
     bfManager.reset();
+    mediaManager.closeAll();
     sceneSet->clearScene();
     textureLibrary.freeAll();
     tvfReader.setTextureHook(renderer ? &Renderer::materialTextureHook : nullptr, renderer);

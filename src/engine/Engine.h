@@ -20,6 +20,7 @@
 #include "base/EngineContext.h"
 #include "base/Manager.h"
 #include "media/BFManager.h"
+#include "media/MediaManager.h"
 #include "media/TextureLibrary.h"
 #include "platform/Win.h"
 #include "render/Renderer.h"
@@ -68,6 +69,7 @@ class Engine : public Manager, public EngineContext {
     Renderer* renderer = nullptr; // null while no renderer exists
     TextureLibrary textureLibrary;
     BFManager bfManager;
+    MediaManager mediaManager;
     SceneSet sceneSetObject;
     SceneSet* sceneSet = &sceneSetObject;
     char startDirectory[251] = "";

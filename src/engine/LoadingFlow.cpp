@@ -86,6 +86,7 @@ int Engine::clearAll() {
     eventDispatcher.clearAllBindings();
     bfManager.reset();
     textureLibrary.freeAll();
+    mediaManager.closeAll();
     scriptManager.resetVariables();
     sceneLoaded = 0;
     objectPanel.rebuildSorted();
@@ -152,6 +153,7 @@ int Engine::stopPerformance() {
     // Pending alarms do not carry over into the next performance.
     timerSource.clearAlarms();
     textureLibrary.pauseAll();
+    mediaManager.pauseAll();
     sceneSet->setCurrentCamera("_defaultCamera_");
     playPanel.selectCameraByName("_defaultCamera_");
     return 0;

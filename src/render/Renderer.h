@@ -64,6 +64,10 @@ class Renderer {
     float normalLength = 1.0f;
     int trianglesDrawn = 0;
     TransparencySorter sorter;
+    // Screen layers around the scene (video clips): the scene view calls it
+    // with layers 0 and 1 before the scene and 2 and 3 after it.
+    void (*layerHook)(void* context, int layer) = nullptr;
+    void* layerHookContext = nullptr;
 
     void setShowGrid(int on) { showGrid = on; }
     void setShowObjectCentres(int on) { showObjectCentres = on; }

@@ -87,12 +87,21 @@ int Renderer::applyCamera(const CameraObj* camera) {
 }
 
 int Renderer::drawSceneView(SceneSet* scene) {
-    if (!scene || !scene->currentCamera) return -1;
-    applyCamera(scene->currentCamera);
-    if (showGrid) drawGrid(10, 10, 100, 100);
-    drawScene(scene, scene->currentCamera);
-    drawTransparent();
-    return 0;
+    if (layerHook) {
+        layerHook(layerHookContext, 0);
+        layerHook(layerHookContext, 1);
+    }
+    if (scene && scene->currentCamera) {
+        applyCamera(scene->currentCamera);
+        if (showGrid) drawGrid(10, 10, 100, 100);
+        drawScene(scene, scene->currentCamera);
+        drawTransparent();
+    }
+    if (layerHook) {
+        layerHook(layerHookContext, 2);
+        layerHook(layerHookContext, 3);
+    }
+    return scene && scene->currentCamera ? 0 : -1;
 }
 
 int Renderer::drawScene(SceneSet* scene, const CameraObj* camera) {

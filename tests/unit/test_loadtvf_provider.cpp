@@ -41,17 +41,19 @@ TEST(LoadTvfProvider, EngineRegistersItWithTheScriptManager) {
     Engine engine;
     EXPECT_EQ(engine.scriptManager.providerCount(), 0);
     engine.registerProviders();
-    // Animation, texture translation, backgrounds and foregrounds, the
-    // in-scene UI and the keyboard (which hold their places without
-    // answering a name), the mouse, the microphone, the timer; "loadtvf" is
-    // last.
-    EXPECT_EQ(engine.scriptManager.providerCount(), 9);
+    // Animation, texture translation, backgrounds and foregrounds, the media
+    // clips, the in-scene UI and the keyboard (which hold their places
+    // without answering a name), the mouse, the microphone, the timer;
+    // "loadtvf" is last.
+    EXPECT_EQ(engine.scriptManager.providerCount(), 10);
     engine.registerProviders(); // registering again adds nothing
-    EXPECT_EQ(engine.scriptManager.providerCount(), 9);
+    EXPECT_EQ(engine.scriptManager.providerCount(), 10);
     char signature[FunctionProvider::kSignatureSize];
     EXPECT_EQ(engine.scriptManager.querySignature("loadtvf", signature), 0);
     EXPECT_STREQ(signature, "S");
     EXPECT_EQ(engine.scriptManager.querySignature("poseToFrame", signature), 0);
     EXPECT_STREQ(signature, "SIISF");
+    EXPECT_EQ(engine.scriptManager.querySignature("MediaSetRange", signature), 0);
+    EXPECT_STREQ(signature, "SIIISF");
     EXPECT_EQ(engine.scriptManager.querySignature("noSuchBuiltin", signature), -1);
 }
