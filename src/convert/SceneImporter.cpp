@@ -169,6 +169,20 @@ aiQuaternion sampleRotation(const aiQuatKey* keys, unsigned n, double t) {
     return out.Normalize();
 }
 
+// Names readers and exporters give a root they add: none, Assimp's own, or
+// the name of a file.
+bool isMadeUpRootName(const std::string& name) {
+    const std::string n = lowered(name);
+    if (n.empty() || n == "root" || n == "rootnode" || n == "<dummy_root>" || n == "scene") return true;
+    const size_t dot = n.rfind('.');
+    if (dot == std::string::npos) return false;
+    const std::string ext = n.substr(dot + 1);
+    for (const char* e :
+         {"tvf", "gltf", "glb", "fbx", "dae", "obj", "3ds", "blend", "ply", "stl", "x", "ase", "ms3d"})
+        if (ext == e) return true;
+    return false;
+}
+
 struct Clip {
     const aiAnimation* animation;
     double ticksPerSecond;
@@ -564,24 +578,18 @@ void Converter::writeCamera(int index) {
     w_.object(kTypeCamera, info.name, parentName);
     if (firstObject_) w_.keptFloat(options_.fps);
     firstObject_ = false;
-    Matrix4d local = info.local;
-    aiVector3D position = cam->mPosition;
-    if (!finite(position)) position = aiVector3D(0, 0, 0);
-    if (position.SquareLength() > 0.0f) {
-        // The camera's own offset from its node moves the written object.
-        Matrix4d t;
-        Matrix4d::Translation(aiVector3t<double>(position.x, position.y, position.z), t);
-        local = local * t;
-        if (info.node->mNumChildren > 0)
-            report_.warn("camera " + inQuotes(info.name) +
-                         ": its offset from the node also moves the node's children");
-    }
+    // The node places the camera; Assimp's readers disagree on whether the
+    // camera's own position repeats the node's, so it is not added.
+    const Matrix4d local = info.local;
     writeTransform(local, "camera " + inQuotes(info.name));
-    // Vertical field of view: Assimp gives half the horizontal angle.
-    double half = cam->mHorizontalFOV;
-    if (!std::isfinite(half) || half <= 0.0 || half >= kPi / 2.0) half = kPi / 8.0;
+    // Vertical field of view from the whole horizontal angle Assimp's readers give.
+    double horizontal = cam->mHorizontalFOV;
+    if (!std::isfinite(horizontal) || horizontal <= 0.0 || horizontal >= kPi) horizontal = kPi / 4.0;
     const double aspect = std::isfinite(cam->mAspect) && cam->mAspect > 0.0f ? cam->mAspect : 4.0 / 3.0;
-    const double fovy = 2.0 * std::atan(std::tan(half) / aspect) * 180.0 / kPi;
+    // Assimp's glTF reader gives the vertical angle times the aspect instead.
+    const double fovy = options_.sourceIsGltf
+                            ? horizontal / aspect * 180.0 / kPi
+                            : 2.0 * std::atan(std::tan(horizontal / 2.0) / aspect) * 180.0 / kPi;
     w_.camera(static_cast<float>(fovy), kFovVertical, 1);
     ++cameraCount_;
     if (std::fabs(cam->mClipPlaneNear - 1.0f) > 1e-3f || std::fabs(cam->mClipPlaneFar - 300000.0f) > 1.0f)
@@ -908,11 +916,13 @@ int Converter::run() {
     collectNodes(scene_.mRootNode, -1, 0);
     markReferences();
 
-    // Assimp's root is left out when it only holds the tree: no transform,
-    // no meshes, not named by bones, cameras, lights or animation.
+    // A root Assimp or an exporter made up to hold the tree is left out: it
+    // has no transform, no meshes, is not named by bones, cameras, lights or
+    // animation, and has a made-up name.
     bool skipRoot = nodes_.size() > 1 && nodes_[0].node->mNumMeshes == 0 && !nodes_[0].isBone &&
                     !nodes_[0].camera && !nodes_[0].light &&
-                    maxDifference(nodes_[0].local, Matrix4d()) < 1e-9;
+                    maxDifference(nodes_[0].local, Matrix4d()) < 1e-9 &&
+                    isMadeUpRootName(nodes_[0].node->mName.C_Str());
     for (unsigned i = 0; skipRoot && i < scene_.mNumAnimations; ++i)
         for (unsigned k = 0; scene_.mAnimations[i] && k < scene_.mAnimations[i]->mNumChannels; ++k)
             if (std::string(scene_.mAnimations[i]->mChannels[k]->mNodeName.C_Str()) ==
@@ -973,8 +983,12 @@ int importSceneFile(const std::string& path, const ImportOptions& options, TvfWr
     }
     if (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE) report->warn("the file holds no complete scene");
     std::filesystem::path p(path);
-    return convertScene(*scene, p.has_parent_path() ? p.parent_path().string() : std::string("."), options,
-                        out, report);
+    ImportOptions opts = options;
+    std::string ext = p.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    opts.sourceIsGltf = ext == ".gltf" || ext == ".glb";
+    return convertScene(*scene, p.has_parent_path() ? p.parent_path().string() : std::string("."), opts, out,
+                        report);
 }
 
 int importSceneFromMemory(const void* data, size_t size, const char* hint, const ImportOptions& options,
@@ -987,5 +1001,8 @@ int importSceneFromMemory(const void* data, size_t size, const char* hint, const
         if (report->error.empty()) report->error = "not a scene Assimp reads";
         return 1;
     }
-    return convertScene(*scene, ".", options, out, report);
+    ImportOptions opts = options;
+    const std::string h = lowered(hint ? hint : "");
+    opts.sourceIsGltf = h == "gltf" || h == "glb";
+    return convertScene(*scene, ".", opts, out, report);
 }

@@ -21,6 +21,8 @@ struct ImportOptions {
     std::string textureStem;
     // A scene without lights gets one, so that it is not drawn dark.
     bool addLightWhenNone = true;
+    // Set by the readers below for glTF input, whose cameras Assimp describes its own way.
+    bool sourceIsGltf = false;
 };
 
 // The Assimp post-processing steps the conversion relies on.

@@ -3,9 +3,14 @@
 // degrees applied X first, then Y, then Z (the node matrix is
 // T * Rz * Ry * Rx * S), and a scale. Conversions between those parts and
 // Assimp's matrices, done in double precision.
-#include <assimp/matrix3x3.h>
+#include <assimp/types.h>
 #include <assimp/matrix4x4.h>
 #include <assimp/quaternion.h>
+// The double-precision matrices need the template definitions.
+#include <assimp/vector3.inl>
+#include <assimp/matrix3x3.inl>
+#include <assimp/matrix4x4.inl>
+#include <assimp/quaternion.inl>
 
 #include "base/Vec3.h"
 
