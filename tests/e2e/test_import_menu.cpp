@@ -1,0 +1,118 @@
+// File > Import > 3D Scene in the real program on a private X server: the
+// menu, the real file dialog typed into, the load warnings, and the imported
+// glTF cube drawn with its texture.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/GltfFixtures.h"
+#include "support/Process.h"
+#include "support/TvfTestSupport.h"
+
+namespace {
+
+const std::string kTovrel = std::string(TOVREL_BIN_DIR) + "/tovrel";
+
+class ImportMenu : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (const char* tool : {"Xvfb", "xdotool", "import"})
+            ASSERT_TRUE(haveProgram(tool))
+                << tool << " is not installed; scripts/install-deps.sh installs it";
+        ASSERT_TRUE(x.start()) << "the X server (Xvfb) did not start: " << x.error;
+        env = {"DISPLAY=" + x.display, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"};
+        dir = makeTempDir("importmenu");
+    }
+    void TearDown() override { runProcess({"rm", "-rf", dir}); }
+
+    std::string xdo(const std::vector<std::string>& args) {
+        std::vector<std::string> argv = {"xdotool"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return runProcess(argv, 5000, env).out;
+    }
+    void click(int x, int y) {
+        xdo({"mousemove", std::to_string(wx + x), std::to_string(wy + y)});
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        xdo({"click", "1"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    bool findWindow() {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::string id = xdo({"search", "--name", "^Tovrel$"});
+            if (!id.empty()) {
+                std::istringstream shell(xdo({"getwindowgeometry", "--shell", id.substr(0, id.find('\n'))}));
+                std::string line;
+                while (std::getline(shell, line)) {
+                    if (line.rfind("X=", 0) == 0) wx = std::stoi(line.substr(2));
+                    if (line.rfind("Y=", 0) == 0) wy = std::stoi(line.substr(2));
+                    if (line.rfind("WIDTH=", 0) == 0) ww = std::stoi(line.substr(6));
+                    if (line.rfind("HEIGHT=", 0) == 0) wh = std::stoi(line.substr(7));
+                }
+                if (ww > 0 && wh > 0) return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+    // Pixels of the window that are the cube's red (top row first, RGB).
+    int redPixels() {
+        ProcessResult r = runProcess({"import", "-window", "root", "-crop",
+                                      std::to_string(ww) + "x" + std::to_string(wh) + "+" +
+                                          std::to_string(wx) + "+" + std::to_string(wy),
+                                      "-depth", "8", "rgb:-"},
+                                     20000, env);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        int red = 0;
+        for (size_t i = 0; i + 2 < r.out.size(); i += 3) {
+            const auto p = reinterpret_cast<const unsigned char*>(r.out.data() + i);
+            if (p[0] > 120 && p[1] < 60 && p[2] < 60) ++red;
+        }
+        return red;
+    }
+
+    XServer x;
+    std::vector<std::string> env;
+    std::string dir;
+    int wx = 0, wy = 0, ww = 0, wh = 0;
+};
+
+TEST_F(ImportMenu, GltfCubeImportedThroughTheFileMenuIsDrawnTextured) {
+    const std::string cube = writeTexturedCubeGltf(dir);
+    BackgroundProcess app;
+    ASSERT_TRUE(app.start({kTovrel}, env, dir + "/tovrel.log")) << "the program did not start";
+    ASSERT_TRUE(findWindow()) << "no window appeared; log: " << runProcess({"cat", dir + "/tovrel.log"}).out;
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    EXPECT_EQ(redPixels(), 0);
+
+    click(25, 9);   // File
+    click(30, 50);  // Import
+    click(300, 68); // 3D Scene (glTF, FBX, COLLADA, OBJ)
+    // The file dialog: the name field, then Open.
+    click(300, 409);
+    xdo({"key", "ctrl+a"});
+    xdo({"type", "--delay", "20", cube});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    click(529, 432);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    // The load warnings name the material that was approximated; OK closes them.
+    click(399, 432);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    int red = 0;
+    for (int i = 0; i < 20 && red < 500; ++i) {
+        red = redPixels();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    EXPECT_GE(red, 500) << "the checker texture's red does not show; log: "
+                        << runProcess({"cat", dir + "/tovrel.log"}).out;
+    app.signal(SIGTERM);
+    app.wait(10000);
+}
+
+} // namespace
