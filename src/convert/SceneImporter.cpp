@@ -27,6 +27,8 @@ namespace {
 constexpr int kMaxWeightsPerVertex = 4;
 // Sampled animation is cut off after this many keys per node.
 constexpr long kMaxSamples = 200000;
+// Sampled keys of all nodes together stay below this; longer animation is cut.
+constexpr double kMaxKeys = 20e6;
 constexpr size_t kMaxName = kNameSize - 1;
 constexpr double kPi = 3.14159265358979323846;
 
@@ -274,26 +276,29 @@ void Converter::collectNodes(const aiNode* node, int parent, int depth) {
     nodes_.push_back(info);
     nodeByName_.emplace(node->mName.C_Str(), index);
     nodeByLowerName_.emplace(lowered(node->mName.C_Str()), index);
-    for (unsigned i = 0; i < node->mNumChildren; ++i)
+    for (unsigned i = 0; node->mChildren && i < node->mNumChildren; ++i)
         collectNodes(node->mChildren[i], index, depth + 1);
 }
 
 void Converter::markReferences() {
-    for (unsigned m = 0; m < scene_.mNumMeshes; ++m) {
+    for (unsigned m = 0; scene_.mMeshes && m < scene_.mNumMeshes; ++m) {
         const aiMesh* mesh = scene_.mMeshes[m];
-        for (unsigned b = 0; mesh && b < mesh->mNumBones; ++b) {
+        for (unsigned b = 0; mesh && mesh->mBones && b < mesh->mNumBones; ++b) {
+            if (!mesh->mBones[b]) continue;
             auto it = nodeByName_.find(mesh->mBones[b]->mName.C_Str());
             if (it != nodeByName_.end()) nodes_[static_cast<size_t>(it->second)].isBone = true;
         }
     }
-    for (unsigned i = 0; i < scene_.mNumCameras; ++i) {
+    for (unsigned i = 0; scene_.mCameras && i < scene_.mNumCameras; ++i) {
+        if (!scene_.mCameras[i]) continue;
         auto it = nodeByName_.find(scene_.mCameras[i]->mName.C_Str());
         if (it != nodeByName_.end() && !nodes_[static_cast<size_t>(it->second)].light)
             nodes_[static_cast<size_t>(it->second)].camera = scene_.mCameras[i];
         else
             report_.warn("camera " + inQuotes(scene_.mCameras[i]->mName.C_Str()) + " has no node; left out");
     }
-    for (unsigned i = 0; i < scene_.mNumLights; ++i) {
+    for (unsigned i = 0; scene_.mLights && i < scene_.mNumLights; ++i) {
+        if (!scene_.mLights[i]) continue;
         auto it = nodeByName_.find(scene_.mLights[i]->mName.C_Str());
         if (it != nodeByName_.end() && !nodes_[static_cast<size_t>(it->second)].camera)
             nodes_[static_cast<size_t>(it->second)].light = scene_.mLights[i];
@@ -317,7 +322,8 @@ void Converter::writeTransform(const Matrix4d& localSource, const std::string& w
 }
 
 std::string Converter::materialName(unsigned index) {
-    if (index >= scene_.mNumMaterials) return std::string();
+    if (!scene_.mMaterials || index >= scene_.mNumMaterials || !scene_.mMaterials[index])
+        return std::string();
     std::string& name = materialNames_[index];
     if (name.empty()) {
         aiString n;
@@ -343,9 +349,9 @@ void Converter::writeNode(int index) {
         return;
     }
     std::vector<const aiMesh*> meshes;
-    for (unsigned i = 0; i < node->mNumMeshes; ++i) {
+    for (unsigned i = 0; node->mMeshes && i < node->mNumMeshes; ++i) {
         const unsigned mi = node->mMeshes[i];
-        if (mi >= scene_.mNumMeshes || !scene_.mMeshes[mi]) {
+        if (!scene_.mMeshes || mi >= scene_.mNumMeshes || !scene_.mMeshes[mi]) {
             report_.warn("node " + inQuotes(info.name) + " names mesh " + std::to_string(mi) +
                          ", which does not exist");
             continue;
@@ -765,23 +771,29 @@ void Converter::writeAnimation() {
     const double fps = std::isfinite(options_.fps) && options_.fps > 0.0f ? options_.fps : 30.0;
     std::vector<Clip> clips;
     double start = 0.0;
+    double channelTotal = 1.0;
+    for (unsigned i = 0; i < scene_.mNumAnimations; ++i)
+        if (scene_.mAnimations[i]) channelTotal += scene_.mAnimations[i]->mNumChannels;
+    // Frames left for all clips together.
+    double frameBudget = std::min(static_cast<double>(kMaxSamples), kMaxKeys / channelTotal);
     for (unsigned i = 0; i < scene_.mNumAnimations; ++i) {
         const aiAnimation* a = scene_.mAnimations[i];
         if (!a) continue;
         double tps =
             std::isfinite(a->mTicksPerSecond) && a->mTicksPerSecond > 0.0 ? a->mTicksPerSecond : 25.0;
         double duration = std::isfinite(a->mDuration) && a->mDuration > 0.0 ? a->mDuration / tps : 0.0;
-        if (duration * fps > static_cast<double>(kMaxSamples)) {
-            report_.warn("animation " + inQuotes(a->mName.C_Str()) + " is too long; cut to " +
-                         fmt("%g seconds", kMaxSamples / fps));
-            duration = kMaxSamples / fps;
+        if (duration * fps > frameBudget) {
+            duration = std::max(frameBudget, 0.0) / fps;
+            report_.warn("animation " + inQuotes(a->mName.C_Str()) + " is too long to sample; cut to " +
+                         fmt("%g seconds", duration));
         }
+        frameBudget -= duration * fps + 1.0;
         clips.push_back({a, tps, duration, start});
         const long first = std::lround(start * fps), last = std::lround((start + duration) * fps);
         report_.note("animation " + inQuotes(a->mName.C_Str()) + ": frames " + std::to_string(first) +
                      " to " + std::to_string(last) + fmt(" (%g s)", duration));
         start += duration + 1.0 / fps;
-        for (unsigned k = 0; k < a->mNumMeshChannels; ++k)
+        if (a->mNumMeshChannels > 0)
             report_.warn("animation " + inQuotes(a->mName.C_Str()) +
                          ": vertex animation is not supported; left out");
     }
@@ -924,9 +936,12 @@ int Converter::run() {
                     maxDifference(nodes_[0].local, Matrix4d()) < 1e-9 &&
                     isMadeUpRootName(nodes_[0].node->mName.C_Str());
     for (unsigned i = 0; skipRoot && i < scene_.mNumAnimations; ++i)
-        for (unsigned k = 0; scene_.mAnimations[i] && k < scene_.mAnimations[i]->mNumChannels; ++k)
-            if (std::string(scene_.mAnimations[i]->mChannels[k]->mNodeName.C_Str()) ==
-                nodes_[0].node->mName.C_Str())
+        for (unsigned k = 0; scene_.mAnimations[i] && scene_.mAnimations[i]->mChannels &&
+                             k < scene_.mAnimations[i]->mNumChannels;
+             ++k)
+            if (scene_.mAnimations[i]->mChannels[k] &&
+                std::string(scene_.mAnimations[i]->mChannels[k]->mNodeName.C_Str()) ==
+                    nodes_[0].node->mName.C_Str())
                 skipRoot = false;
     for (size_t i = 0; i < nodes_.size(); ++i) {
         if (skipRoot && nodes_[i].parent == 0) nodes_[i].parent = -1;

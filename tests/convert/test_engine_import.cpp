@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "convert/SceneImporter.h"
 #include "engine/Engine.h"
 #include "platform/Modal.h"
@@ -75,14 +77,18 @@ TEST_F(EngineImport, FileImportConvertsAndLoadsWithTexturesAndWarnings) {
     auto* cube = dynamic_cast<GeomObj*>(engine.sceneSet->findObject(&engine.sceneSet->root, "cube"));
     ASSERT_NE(cube, nullptr);
     EXPECT_EQ(cube->display.faceCount(), 12);
-    // The converted texture was found where the conversion put it.
+    // The converted texture lies where the reader looked for it: the
+    // conversion's own folder, which was current while the scene was read.
     ASSERT_NE(cube->material, nullptr);
-    EXPECT_EQ(cube->material->hasTexture, 1);
+    ASSERT_NE(cube->material->textureName[0], '\0');
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("tovrel-import-" + std::to_string(getpid()));
+    EXPECT_TRUE(std::filesystem::exists(folder / cube->material->textureName)) << cube->material->textureName;
     // The default camera frames it, as after any scene load.
     EXPECT_EQ(engine.sceneSet->currentCamera,
               engine.sceneSet->findObject(&engine.sceneSet->root, "_defaultCamera_"));
-    // What could not be carried over is shown in the load warnings.
-    ASSERT_EQ(desk.count(platform::ModalKind::Dialog), 1);
+    // What could not be carried over goes to the load warnings (the window
+    // test sees them shown).
     ASSERT_FALSE(engine.loadWarnings.empty());
     EXPECT_EQ(engine.loadWarnings[0], "IMPORT WARNINGS");
     EXPECT_NE(engine.loadWarnings[1].find("physically based"), std::string::npos);
