@@ -38,9 +38,10 @@ class ImportMenu : public ::testing::Test {
     }
     void click(int x, int y) {
         xdo({"mousemove", std::to_string(wx + x), std::to_string(wy + y)});
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        xdo({"click", "1"});
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        xdo({"click", "1"});
+        // A loaded machine may take a while to draw the next frame.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
     }
     bool findWindow() {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
@@ -98,16 +99,14 @@ TEST_F(ImportMenu, GltfCubeImportedThroughTheFileMenuIsDrawnTextured) {
     click(300, 409);
     xdo({"key", "ctrl+a"});
     xdo({"type", "--delay", "20", cube});
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
     click(529, 432);
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    // The load warnings name the material that was approximated; OK closes them.
-    click(399, 432);
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    // The load warnings name the material that was approximated; OK closes
+    // them. Until they show, the click lands on the empty view.
     int red = 0;
-    for (int i = 0; i < 20 && red < 500; ++i) {
+    for (int i = 0; i < 30 && red < 500; ++i) {
+        click(399, 432);
         red = redPixels();
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
     EXPECT_GE(red, 500) << "the checker texture's red does not show; log: "
                         << runProcess({"cat", dir + "/tovrel.log"}).out;
