@@ -62,20 +62,41 @@ class ImportMenu : public ::testing::Test {
         }
         return false;
     }
-    // Pixels of the window that are the cube's red (top row first, RGB).
-    int redPixels() {
+    // The window's pixels, RGB, top row first.
+    std::string capture() {
         ProcessResult r = runProcess({"import", "-window", "root", "-crop",
                                       std::to_string(ww) + "x" + std::to_string(wh) + "+" +
                                           std::to_string(wx) + "+" + std::to_string(wy),
                                       "-depth", "8", "rgb:-"},
                                      20000, env);
         EXPECT_EQ(r.exitCode, 0) << r.err;
+        return r.out;
+    }
+    // Pixels of the window that are the cube's red.
+    int redPixels() {
+        const std::string rgb = capture();
         int red = 0;
-        for (size_t i = 0; i + 2 < r.out.size(); i += 3) {
-            const auto p = reinterpret_cast<const unsigned char*>(r.out.data() + i);
+        for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
+            const auto p = reinterpret_cast<const unsigned char*>(rgb.data() + i);
             if (p[0] > 120 && p[1] < 60 && p[2] < 60) ++red;
         }
         return red;
+    }
+    // Waits until the window pixel (x, y) is near white: a menu or dialog has
+    // opened over the grey view. Clicks (cx, cy) again now and then, as a
+    // click can be lost while a loaded machine draws slowly.
+    bool waitForLight(int x, int y, int cx, int cy) {
+        for (int i = 0; i < 40; ++i) {
+            const std::string rgb = capture();
+            const size_t at = (static_cast<size_t>(y) * ww + x) * 3;
+            if (at + 2 < rgb.size() && static_cast<unsigned char>(rgb[at]) > 225 &&
+                static_cast<unsigned char>(rgb[at + 1]) > 225 &&
+                static_cast<unsigned char>(rgb[at + 2]) > 225)
+                return true;
+            if (i % 8 == 7) click(cx, cy);
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
+        return false;
     }
 
     XServer x;
@@ -92,9 +113,12 @@ TEST_F(ImportMenu, GltfCubeImportedThroughTheFileMenuIsDrawnTextured) {
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
     EXPECT_EQ(redPixels(), 0);
 
-    click(25, 9);   // File
-    click(30, 50);  // Import
+    click(25, 9); // File
+    ASSERT_TRUE(waitForLight(150, 60, 25, 9)) << "the File menu did not open";
+    click(30, 50); // Import
+    ASSERT_TRUE(waitForLight(400, 58, 30, 50)) << "the Import submenu did not open";
     click(300, 68); // 3D Scene (glTF, FBX, COLLADA, OBJ)
+    ASSERT_TRUE(waitForLight(400, 300, 300, 68)) << "the file dialog did not open";
     // The file dialog: the name field, then Open.
     click(300, 409);
     xdo({"key", "ctrl+a"});
