@@ -6,6 +6,8 @@
 #include <signal.h>
 
 #include <chrono>
+#include <filesystem>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -106,9 +108,13 @@ class ImportMenu : public ::testing::Test {
 };
 
 TEST_F(ImportMenu, GltfCubeImportedThroughTheFileMenuIsDrawnTextured) {
-    const std::string cube = writeTexturedCubeGltf(dir);
+    ASSERT_TRUE(std::filesystem::exists(writeTexturedCubeGltf(dir)));
     BackgroundProcess app;
-    ASSERT_TRUE(app.start({kTovrel}, env, dir + "/tovrel.log")) << "the program did not start";
+    // Started in the scene's folder, where the file dialog opens, so that only
+    // the file's short name is typed.
+    ASSERT_TRUE(
+        app.start({"/bin/sh", "-c", "cd '" + dir + "' && exec '" + kTovrel + "'"}, env, dir + "/tovrel.log"))
+        << "the program did not start";
     ASSERT_TRUE(findWindow()) << "no window appeared; log: " << runProcess({"cat", dir + "/tovrel.log"}).out;
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
     EXPECT_EQ(redPixels(), 0);
@@ -122,7 +128,7 @@ TEST_F(ImportMenu, GltfCubeImportedThroughTheFileMenuIsDrawnTextured) {
     // The file dialog: the name field, then Open.
     click(300, 409);
     xdo({"key", "ctrl+a"});
-    xdo({"type", "--delay", "20", cube});
+    xdo({"type", "--delay", "120", "cube.gltf"});
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
     click(529, 432);
     // The load warnings name the material that was approximated; OK closes
@@ -132,7 +138,16 @@ TEST_F(ImportMenu, GltfCubeImportedThroughTheFileMenuIsDrawnTextured) {
         click(399, 432);
         red = redPixels();
     }
-    EXPECT_GE(red, 500) << "the checker texture's red does not show; log: "
+    if (red < 500) {
+        // Kept where a failing run can be looked at.
+        const std::string rgb = capture();
+        if (std::FILE* f = std::fopen((std::string(TOVREL_BINARY_DIR) + "/import_menu.ppm").c_str(), "wb")) {
+            std::fprintf(f, "P6\n%d %d\n255\n", ww, wh);
+            std::fwrite(rgb.data(), 1, rgb.size(), f);
+            std::fclose(f);
+        }
+    }
+    EXPECT_GE(red, 500) << "the checker texture's red does not show (build/import_menu.ppm); log: "
                         << runProcess({"cat", dir + "/tovrel.log"}).out;
     app.signal(SIGTERM);
     app.wait(10000);
