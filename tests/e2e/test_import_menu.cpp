@@ -125,12 +125,14 @@ TEST_F(ImportMenu, GltfCubeImportedThroughTheFileMenuIsDrawnTextured) {
     ASSERT_TRUE(waitForLight(400, 58, 30, 50)) << "the Import submenu did not open";
     click(300, 68); // 3D Scene (glTF, FBX, COLLADA, OBJ)
     ASSERT_TRUE(waitForLight(400, 300, 300, 68)) << "the file dialog did not open";
-    // The file dialog: the name field, then Open.
-    click(300, 409);
-    xdo({"key", "ctrl+a"});
-    xdo({"type", "--delay", "120", "cube.gltf"});
+    // The file dialog lists the folder: "../", then the scene; a double
+    // click on it opens it.
+    xdo({"mousemove", std::to_string(wx + 170), std::to_string(wy + 173)});
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    xdo({"click", "1"});
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
-    click(529, 432);
+    xdo({"click", "--repeat", "2", "--delay", "60", "1"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     // The load warnings name the material that was approximated; OK closes
     // them. Until they show, the click lands on the empty view.
     int red = 0;
