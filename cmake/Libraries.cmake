@@ -5,6 +5,8 @@ file(GLOB_RECURSE TOVREL_PLATFORM_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR
 file(GLOB_RECURSE TOVREL_CORE_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/*.cpp)
 list(FILTER TOVREL_CORE_SOURCES EXCLUDE REGEX "/src/platform/")
 list(FILTER TOVREL_CORE_SOURCES EXCLUDE REGEX "/src/app/main\\.cpp$")
+# The scene converters (and Assimp) are a library of their own: cmake/Convert.cmake.
+list(FILTER TOVREL_CORE_SOURCES EXCLUDE REGEX "/src/convert/")
 
 function(tovrel_add_libraries suffix flags)
   set(platform tovrel_platform${suffix})

@@ -27,11 +27,15 @@ ALLOWED = {
 ENGINE_BELOW = set(ALLOWED) | {"resources"}
 ALLOWED["engine"] = ENGINE_BELOW | {"panels"}
 ALLOWED["panels"] = ENGINE_BELOW | {"engine"}
-ALLOWED["app"] = ENGINE_BELOW | {"engine", "panels"}
+ALLOWED["app"] = ENGINE_BELOW | {"engine", "panels", "convert"}
+# The scene converters sit beside the engine: only the program's entry point
+# (app) and the tools use them, and only they see Assimp.
+ALLOWED["convert"] = {"base", "scene", "tvf", "image"}
 # The Engine owns the panels but knows them only by forward declaration in its
 # headers, so that a panel's header never drags into every user of the Engine.
 HEADER_FORBIDDEN = {"engine": {"panels"}}
 SYSTEM_ONLY_IN_PLATFORM = re.compile(r'#\s*include\s*[<"](SDL|imgui|gst/|backends/imgui)')
+ASSIMP_ONLY_IN_CONVERT = re.compile(r'#\s*include\s*[<"]assimp/')
 OWN_INCLUDE = re.compile(r'#\s*include\s*"([a-z]+)/')
 
 
@@ -55,6 +59,9 @@ def main(root):
                     for number, line in enumerate(f, 1):
                         if folder != "platform" and SYSTEM_ONLY_IN_PLATFORM.search(line):
                             problems.append(f"{rel}:{number}: only src/platform may include {line.strip()}")
+                            continue
+                        if folder != "convert" and ASSIMP_ONLY_IN_CONVERT.search(line):
+                            problems.append(f"{rel}:{number}: only src/convert may include {line.strip()}")
                             continue
                         m = OWN_INCLUDE.search(line)
                         if not m:

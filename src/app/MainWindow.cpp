@@ -65,6 +65,9 @@ LRESULT mainWindowProc(WindowHandle window, unsigned message, WPARAM wParam, LPA
         case IDM_IMPORT_TVF:
             engine.importTvf();
             return 0;
+        case IDM_IMPORT_SCENE:
+            engine.importScene();
+            return 0;
         case IDM_CLOSE:
             engine.confirmClearAll();
             return 0;

@@ -390,7 +390,9 @@ int Engine::loadTvf(const char* path) {
     textureLibrary.freeAll();
     tvfReader.setTextureHook(renderer ? &Renderer::materialTextureHook : nullptr, renderer);
     SceneObject* fileRoot =
-        tvfReader.readScene(&sceneSet->root, ".", name.c_str(), &textureLibrary, renderer);
+        tvfBytes ? tvfReader.readSceneFromMemory(&sceneSet->root, name.c_str(), tvfBytes->data(),
+                                                 tvfBytes->size(), &textureLibrary, renderer)
+                 : tvfReader.readScene(&sceneSet->root, ".", name.c_str(), &textureLibrary, renderer);
     int result = 0;
     if (fileRoot) {
         sceneSet->addObject(fileRoot);

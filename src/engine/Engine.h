@@ -10,6 +10,7 @@
 
 #include "engine/AnimationProvider.h"
 #include "engine/FrameTiming.h"
+#include "engine/SceneConverter.h"
 #include "engine/LoadTvfProvider.h"
 #include "input/EventDispatcher.h"
 #include "input/KeyboardSource.h"
@@ -175,6 +176,14 @@ class Engine : public Manager, public EngineContext {
     // The File menu: load a performance definition, import a scene, close.
     int loadPerformanceDefinition();
     int importTvf();
+    // File > Import of other formats: converts in memory through
+    // sceneConverter (set by the program) and loads the result as a TVF scene.
+    int importScene();
+    int importSceneFile(const char* path);
+    SceneConverter sceneConverter = nullptr;
+    char sceneDialogBuffer[251] = "";
+    // While set, loadTvf reads these bytes instead of the file it names.
+    const std::vector<unsigned char>* tvfBytes = nullptr;
     int confirmClearAll();
     int clearAll();
     // Compiles a performance definition as "mainScript" and runs its "OnLoad".

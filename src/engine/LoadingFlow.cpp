@@ -1,8 +1,10 @@
 // What the File menu does: importing scenes, loading performance definitions,
 // clearing everything, and starting and stopping a performance.
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 
 #include "engine/Engine.h"
 #include "base/TextHelpers.h"
@@ -56,6 +58,58 @@ int Engine::importTvf() {
     clearAll();
     int rc = loadTvf(tvfDialogBuffer);
     showLoadWarnings();
+    return rc;
+}
+
+int Engine::importScene() {
+    prepareDialogBuffer(sceneDialogBuffer, sizeof sceneDialogBuffer, "*.gltf");
+    platform::OpenFileName ofn;
+    ofn.owner = mainWindow;
+    ofn.title = "Import 3D scene";
+    ofn.filters = {{"3D Scenes (glTF, FBX, COLLADA, OBJ)", "*.gltf;*.glb;*.fbx;*.dae;*.obj"},
+                   {"All Files", "*.*"}};
+    ofn.file = sceneDialogBuffer;
+    ofn.maxFile = sizeof sceneDialogBuffer;
+    ofn.flags = platform::OFN_PATHMUSTEXIST | platform::OFN_FILEMUSTEXIST;
+    if (!platform::getOpenFileName(&ofn)) return -1;
+    return importSceneFile(sceneDialogBuffer);
+}
+
+int Engine::importSceneFile(const char* path) {
+    if (!path) return -1;
+    std::filesystem::path source(path);
+    if (!sceneConverter) {
+        platform::messageBox(mainWindow, "This build cannot import other scene formats.", "Error",
+                             platform::MB_OK);
+        return -1;
+    }
+    // The converted textures need a folder of their own for the reader to
+    // find them in; each import starts it afresh.
+    std::error_code ec;
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path(ec) / ("tovrel-import-" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder, ec);
+    std::filesystem::create_directories(folder, ec);
+    SceneConversion result;
+    if (sceneConverter(path, folder.string().c_str(), &result) != 0) {
+        char text[700];
+        std::snprintf(text, sizeof text, "Cannot import [%s]: %s", source.filename().string().c_str(),
+                      result.error.c_str());
+        platform::messageBox(mainWindow, text, "Error", platform::MB_OK);
+        return -1;
+    }
+    clearAll();
+    tvfBytes = &result.tvf;
+    const std::string name = source.stem().string() + ".tvf";
+    int rc = loadTvf((folder / name).string().c_str());
+    tvfBytes = nullptr;
+    if (!result.warnings.empty()) {
+        loadWarnings.clear();
+        loadWarnings.push_back("IMPORT WARNINGS");
+        for (const std::string& w : result.warnings)
+            loadWarnings.push_back("   " + w);
+        platform::dialogBox(IDD_LOADWARNINGS, mainWindow, loadWarningsProc, &loadWarnings);
+    }
     return rc;
 }
 

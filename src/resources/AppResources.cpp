@@ -12,7 +12,10 @@ const platform::MenuTemplate& mainMenu() {
              0,
              {
                  {"&Load Performance Definition", IDM_LOAD_PERFORMANCE, {}},
-                 {"&Import", 0, {{".TVF File", IDM_IMPORT_TVF, {}}}},
+                 {"&Import",
+                  0,
+                  {{".TVF File", IDM_IMPORT_TVF, {}},
+                   {"3D Scene (glTF, FBX, COLLADA, OBJ)", IDM_IMPORT_SCENE, {}}}},
                  {"&Close", IDM_CLOSE, {}},
                  {nullptr, 0, {}},
                  {"E&xit", IDM_EXIT, {}},

@@ -9,6 +9,7 @@ constexpr int IDM_LOAD_PERFORMANCE = 32772;
 constexpr int IDM_IMPORT_TVF = 32773;
 constexpr int IDM_CLOSE = 32774;
 constexpr int IDM_SHOW_RECORDER = 32775;
+constexpr int IDM_IMPORT_SCENE = 32790; // File > Import > 3D Scene: glTF, FBX, COLLADA, OBJ
 constexpr int IDM_EXIT = 105;
 constexpr int IDM_ABOUT = 104;
 

@@ -1,0 +1,16 @@
+#pragma once
+// The way the program reaches the converters of other scene formats without
+// the Engine linking them: the program's entry point hands the Engine a
+// function that turns a file (glTF, FBX, COLLADA, OBJ, ...) into TVF bytes,
+// its textures written into a folder of the Engine's choosing.
+#include <string>
+#include <vector>
+
+struct SceneConversion {
+    std::vector<unsigned char> tvf;
+    std::vector<std::string> warnings;
+    std::string error; // why nothing could be made of the file
+};
+
+// 0 on success; otherwise result->error says why.
+using SceneConverter = int (*)(const char* path, const char* textureFolder, SceneConversion* result);

@@ -1,0 +1,158 @@
+// File > Import > 3D Scene in the real program on a private X server: the
+// menu, the real file dialog typed into, the load warnings, and the imported
+// glTF cube drawn with its texture.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/GltfFixtures.h"
+#include "support/Process.h"
+#include "support/TvfTestSupport.h"
+
+namespace {
+
+const std::string kTovrel = std::string(TOVREL_BIN_DIR) + "/tovrel";
+
+class ImportMenu : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (const char* tool : {"Xvfb", "xdotool", "import"})
+            ASSERT_TRUE(haveProgram(tool))
+                << tool << " is not installed; scripts/install-deps.sh installs it";
+        ASSERT_TRUE(x.start()) << "the X server (Xvfb) did not start: " << x.error;
+        env = {"DISPLAY=" + x.display, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"};
+        dir = makeTempDir("importmenu");
+    }
+    void TearDown() override { runProcess({"rm", "-rf", dir}); }
+
+    std::string xdo(const std::vector<std::string>& args) {
+        std::vector<std::string> argv = {"xdotool"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return runProcess(argv, 5000, env).out;
+    }
+    void click(int x, int y) {
+        xdo({"mousemove", std::to_string(wx + x), std::to_string(wy + y)});
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        xdo({"click", "1"});
+        // A loaded machine may take a while to draw the next frame.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    }
+    bool findWindow() {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::string id = xdo({"search", "--name", "^Tovrel$"});
+            if (!id.empty()) {
+                std::istringstream shell(xdo({"getwindowgeometry", "--shell", id.substr(0, id.find('\n'))}));
+                std::string line;
+                while (std::getline(shell, line)) {
+                    if (line.rfind("X=", 0) == 0) wx = std::stoi(line.substr(2));
+                    if (line.rfind("Y=", 0) == 0) wy = std::stoi(line.substr(2));
+                    if (line.rfind("WIDTH=", 0) == 0) ww = std::stoi(line.substr(6));
+                    if (line.rfind("HEIGHT=", 0) == 0) wh = std::stoi(line.substr(7));
+                }
+                if (ww > 0 && wh > 0) return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+    // The window's pixels, RGB, top row first.
+    std::string capture() {
+        ProcessResult r = runProcess({"import", "-window", "root", "-crop",
+                                      std::to_string(ww) + "x" + std::to_string(wh) + "+" +
+                                          std::to_string(wx) + "+" + std::to_string(wy),
+                                      "-depth", "8", "rgb:-"},
+                                     20000, env);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        return r.out;
+    }
+    // Pixels of the window that are the cube's red.
+    int redPixels() {
+        const std::string rgb = capture();
+        int red = 0;
+        for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
+            const auto p = reinterpret_cast<const unsigned char*>(rgb.data() + i);
+            if (p[0] > 120 && p[1] < 60 && p[2] < 60) ++red;
+        }
+        return red;
+    }
+    // Waits until the window pixel (x, y) is near white: a menu or dialog has
+    // opened over the grey view. Clicks (cx, cy) again now and then, as a
+    // click can be lost while a loaded machine draws slowly.
+    bool waitForLight(int x, int y, int cx, int cy) {
+        for (int i = 0; i < 40; ++i) {
+            const std::string rgb = capture();
+            const size_t at = (static_cast<size_t>(y) * ww + x) * 3;
+            if (at + 2 < rgb.size() && static_cast<unsigned char>(rgb[at]) > 225 &&
+                static_cast<unsigned char>(rgb[at + 1]) > 225 &&
+                static_cast<unsigned char>(rgb[at + 2]) > 225)
+                return true;
+            if (i % 8 == 7) click(cx, cy);
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
+        return false;
+    }
+
+    XServer x;
+    std::vector<std::string> env;
+    std::string dir;
+    int wx = 0, wy = 0, ww = 0, wh = 0;
+};
+
+TEST_F(ImportMenu, GltfCubeImportedThroughTheFileMenuIsDrawnTextured) {
+    ASSERT_TRUE(std::filesystem::exists(writeTexturedCubeGltf(dir)));
+    BackgroundProcess app;
+    // Started in the scene's folder, where the file dialog opens, so that only
+    // the file's short name is typed.
+    ASSERT_TRUE(
+        app.start({"/bin/sh", "-c", "cd '" + dir + "' && exec '" + kTovrel + "'"}, env, dir + "/tovrel.log"))
+        << "the program did not start";
+    ASSERT_TRUE(findWindow()) << "no window appeared; log: " << runProcess({"cat", dir + "/tovrel.log"}).out;
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    EXPECT_EQ(redPixels(), 0);
+
+    click(25, 9); // File
+    ASSERT_TRUE(waitForLight(150, 60, 25, 9)) << "the File menu did not open";
+    click(30, 50); // Import
+    ASSERT_TRUE(waitForLight(400, 58, 30, 50)) << "the Import submenu did not open";
+    click(300, 68); // 3D Scene (glTF, FBX, COLLADA, OBJ)
+    ASSERT_TRUE(waitForLight(400, 300, 300, 68)) << "the file dialog did not open";
+    // The file dialog lists the folder: "../", then the scene; a double
+    // click on it opens it.
+    xdo({"mousemove", std::to_string(wx + 170), std::to_string(wy + 173)});
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    xdo({"click", "1"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    xdo({"click", "--repeat", "2", "--delay", "60", "1"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // The load warnings name the material that was approximated; OK closes
+    // them. Until they show, the click lands on the empty view.
+    int red = 0;
+    for (int i = 0; i < 30 && red < 500; ++i) {
+        click(399, 432);
+        red = redPixels();
+    }
+    if (red < 500) {
+        // Kept where a failing run can be looked at.
+        const std::string rgb = capture();
+        if (std::FILE* f = std::fopen((std::string(TOVREL_BINARY_DIR) + "/import_menu.ppm").c_str(), "wb")) {
+            std::fprintf(f, "P6\n%d %d\n255\n", ww, wh);
+            std::fwrite(rgb.data(), 1, rgb.size(), f);
+            std::fclose(f);
+        }
+    }
+    EXPECT_GE(red, 500) << "the checker texture's red does not show (build/import_menu.ppm); log: "
+                        << runProcess({"cat", dir + "/tovrel.log"}).out;
+    app.signal(SIGTERM);
+    app.wait(10000);
+}
+
+} // namespace
