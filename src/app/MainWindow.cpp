@@ -67,6 +67,9 @@ LRESULT mainWindowProc(WindowHandle window, unsigned message, WPARAM wParam, LPA
         case IDM_CLOSE:
             engine.confirmClearAll();
             return 0;
+        case IDM_SHOW_RECORDER:
+            engine.showRecorderPanel();
+            return 0;
         case IDM_ABOUT:
             dialogBox(IDD_ABOUTBOX, window, aboutBoxProc, nullptr);
             return 0;

@@ -9,6 +9,8 @@
 #include "base/FileNames.h"
 #include "base/TextHelpers.h"
 #include "image/TgaReader.h"
+#include "panels/RecorderPanel.h"
+#include "panels/RenderPanel.h"
 #include "panels/ViewPanel.h"
 #include "platform/Modal.h"
 #include "platform/Paths.h"
@@ -38,6 +40,9 @@ Engine::Engine() : viewPanelOwner(new ViewPanel), viewPanel(*viewPanelOwner) {
     mouseSource.setScriptManager(&scriptManager);
     timerSource.setScriptManager(&scriptManager);
     scriptManager.setEventBinder(&eventDispatcher);
+    // Recorded input is played back through the same sources as live input.
+    recorder.keyboard = &keyboardSource;
+    recorder.mouse = &mouseSource;
 }
 Engine::~Engine() {
     releaseLogo();
@@ -99,6 +104,8 @@ int Engine::startUp(void* inst, platform::WindowHandle window) {
     createMainWindows();
     characterManager.init(this);
     characterManager.renderer = renderer;
+    recorder.init(this);
+    aviWriter.owner = mainWindow;
     animationControllers.sceneSet = sceneSet;
     animationControllers.textureLibrary = &textureLibrary;
     return 0;
@@ -142,6 +149,7 @@ int Engine::process() {
     textureLibrary.process();
     uiLayer.process();
     scriptManager.process();
+    recorder.process();
 
     // Posing the scene
     characterManager.now = timing.now;
@@ -168,7 +176,16 @@ int Engine::process() {
 
 int Engine::render() {
     if (!renderer) return -1;
+    if (rendering) renderVideoFrame();
+    if (renderHeadless) return 0;
     renderer->beginFrame();
+    drawViewContents();
+    if (diagnosticMode || rendering) drawStatusOverlay();
+    renderer->endFrame();
+    return 0;
+}
+
+void Engine::drawViewContents() {
     if (sceneLoaded) {
         uiLayer.draw();
     } else {
@@ -182,13 +199,11 @@ int Engine::render() {
             renderer->drawScreenImage(logoTexture, (W - w) / W / 2.0f, (H - h) / H / 2.0f, w / W, h / H);
         }
     }
-    if (diagnosticMode) drawStatusOverlay();
-    renderer->endFrame();
-    return 0;
 }
 
 int Engine::shutDown() {
     // Application layer
+    if (rendering) finishRender();
     releaseLogo();
     if (currentScript) {
         scriptManager.unloadScript(currentScript);
@@ -267,6 +282,8 @@ int Engine::handleKey(int kind, int code, intptr_t keyData) {
     }
     if (performing) {
         keyboardSource.raiseKey(0, kind, code, keyData);
+        if (recorder.running && recorder.recordKbd)
+            recorder.recordKeyboard(0, kind, code, static_cast<int>(keyData));
         return 0;
     }
     if (kind == 0) {

@@ -12,6 +12,11 @@ void Engine::drawStatusOverlay() {
     // Plain white text: no lighting or texture may tint the raster colour.
     glDisable(GL_LIGHTING);
     glDisable(GL_TEXTURE_2D);
+    if (rendering) {
+        // A render shows its progress and nothing else.
+        renderer->printLine(0, 0, "* RENDERING Frame %d of %d ", renderCurrentFrame, renderTotalFrames);
+        return;
+    }
     renderer->printLine(0, 0, "%s", "* DIAGNOSTIC MODE: Press Ctrl-D to exit");
     if (!statisticsLines) return;
     renderer->printLine(1, 2, "SysTime: %12.3lf  fps %10.3f    ", timing.now,

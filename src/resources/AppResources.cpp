@@ -1,5 +1,7 @@
 #include "resources/AppResources.h"
 
+#include "resources/RecordingDialogs.h"
+
 using platform::ControlType;
 
 const platform::MenuTemplate& mainMenu() {
@@ -43,4 +45,5 @@ void registerDialogTemplates() {
             {ControlType::DefButton, platform::IDOK, "OK", 220, 262, 80, 24},
         }};
     platform::registerDialogTemplate(&loadWarnings);
+    registerRecordingDialogTemplates();
 }
