@@ -89,6 +89,8 @@ void Engine::renderVideoFrame() {
         bool drawn = renderSurface && renderer->attach(renderSurface) == 0;
         if (drawn) {
             renderer->resize(w, h);
+            // The in-scene windows are placed for the size they are drawn at.
+            uiLayer.layout(renderer->viewport);
             renderer->beginFrame();
             drawViewContents();
             renderer->endFrame();
@@ -99,6 +101,7 @@ void Engine::renderVideoFrame() {
         if (view) {
             renderer->attach(view);
             renderer->resize(saved[2], saved[3]);
+            uiLayer.layout(renderer->viewport);
         }
         if (!drawn) {
             reportRender(std::string("Cannot draw the frames of ") + renderFileName, true);

@@ -1,5 +1,6 @@
 #include "panels/RenderPanel.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -18,7 +19,11 @@ namespace {
 int editInteger(const Dialog* d, int id) {
     char text[20];
     getDlgItemText(d, id, text, sizeof text);
-    return std::atoi(text);
+    // Nineteen digits overflow an int: the number is held at its ends.
+    long long value = std::strtoll(text, nullptr, 10);
+    if (value > INT_MAX) return INT_MAX;
+    if (value < INT_MIN) return INT_MIN;
+    return static_cast<int>(value);
 }
 
 void setInteger(Dialog* d, int id, int value) {

@@ -175,13 +175,22 @@ int VideoWriter::open(const char* path, int width, int height, int framesPerSeco
     if (codec == VideoCodec::Mpeg4) g_object_set(encoder, "gop-size", 1, "bitrate", 8000000, nullptr);
     g_object_set(sink, "location", path, nullptr);
     bool linked;
+    GstElement* last = s->source; // what feeds the muxer
     if (encoder) {
         gst_bin_add_many(GST_BIN(s->pipeline), s->source, convert, encoder, mux, sink, nullptr);
-        linked = gst_element_link_many(s->source, convert, encoder, mux, sink, nullptr);
+        linked = gst_element_link_many(s->source, convert, encoder, nullptr);
+        last = encoder;
     } else {
         gst_bin_add_many(GST_BIN(s->pipeline), s->source, mux, sink, nullptr);
-        linked = gst_element_link_many(s->source, mux, sink, nullptr);
+        linked = true;
     }
+    // The muxer's video input is asked for by name: left to itself, linking
+    // raw frames may pick its audio input.
+    GstPad* videoPad = linked ? gst_element_request_pad_simple(mux, "video_%u") : nullptr;
+    GstPad* out = videoPad ? gst_element_get_static_pad(last, "src") : nullptr;
+    linked = out && gst_pad_link(out, videoPad) == GST_PAD_LINK_OK && gst_element_link(mux, sink);
+    if (out) gst_object_unref(out);
+    if (videoPad) gst_object_unref(videoPad);
     if (!linked) {
         teardown();
         error_ = "the video pipeline cannot be linked";
