@@ -6,7 +6,6 @@
 #include "engine/Engine.h"
 #include "panels/RecorderPanel.h"
 #include "panels/RenderPanel.h"
-#include "panels/ViewPanel.h"
 #include "platform/Modal.h"
 #include "platform/Window.h"
 
@@ -85,9 +84,13 @@ void Engine::renderVideoFrame() {
         if (!renderSurface) renderSurface = platform::createOffscreenSurface(w, h);
         int saved[4] = {renderer->viewport[0], renderer->viewport[1], renderer->viewport[2],
                         renderer->viewport[3]};
-        platform::WindowHandle view = viewPanel.window;
-        bool drawn = renderSurface && renderer->attach(renderSurface) == 0;
+        // The renderer's target moves to the video's surface and back; its GL
+        // state (lights, materials) stays as it is, so both pictures are drawn
+        // alike.
+        platform::WindowHandle view = renderer->gl.window;
+        bool drawn = renderSurface && renderer->gl.attached;
         if (drawn) {
+            renderer->gl.window = renderSurface;
             renderer->resize(w, h);
             // The in-scene windows are placed for the size they are drawn at.
             uiLayer.layout(renderer->viewport);
@@ -97,9 +100,7 @@ void Engine::renderVideoFrame() {
             int rw = 0, rh = 0;
             drawn = platform::readSurfaceFrame(renderSurface, true, 1, &renderPixels, &rw, &rh) == 0 &&
                     rw == w && rh == h;
-        }
-        if (view) {
-            renderer->attach(view);
+            renderer->gl.window = view;
             renderer->resize(saved[2], saved[3]);
             uiLayer.layout(renderer->viewport);
         }

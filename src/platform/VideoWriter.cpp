@@ -77,7 +77,8 @@ struct VideoWriterState {
     GstElement* pipeline = nullptr;
     GstElement* source = nullptr;
     int width = 0, height = 0, fps = 30;
-    size_t stride = 0; // bytes in a row as GStreamer lays out BGR
+    size_t stride = 0;   // bytes in a row as GStreamer lays out BGR
+    bool failed = false; // the pipeline reported an error: no end of stream will come
     std::string path;
 };
 
@@ -113,7 +114,8 @@ bool VideoWriter::takeBusError() {
         gst_message_unref(msg);
     }
     gst_object_unref(bus);
-    return found;
+    if (found) state_->failed = true;
+    return found || state_->failed;
 }
 
 int VideoWriter::open(const char* path, int width, int height, int framesPerSecond, VideoCodec codec) {
@@ -241,7 +243,8 @@ int VideoWriter::write(int index, const uint8_t* pixels, size_t size) {
     GST_BUFFER_DURATION(buffer) = gst_util_uint64_scale(1, GST_SECOND, static_cast<guint64>(s->fps));
     GstFlowReturn flow = gst_app_src_push_buffer(GST_APP_SRC(s->source), buffer);
     if (flow != GST_FLOW_OK) {
-        if (!takeBusError())
+        s->failed = true;
+        if (!takeBusError() || error_.empty())
             error_ = std::string("the video stream stopped (") + gst_flow_get_name(flow) + ")";
         return -1;
     }
@@ -253,6 +256,7 @@ int VideoWriter::close() {
     VideoWriterState* s = state_;
     int result = 0;
     bool failed = takeBusError();
+    if (failed && error_.empty()) error_ = "the video file could not be finished";
     if (!failed) {
         gst_app_src_end_of_stream(GST_APP_SRC(s->source));
         // The muxer writes the index and the header at the end of the stream.

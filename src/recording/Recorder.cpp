@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -111,25 +112,18 @@ void Recorder::clear() {
     cursor_ = -1;
 }
 
-// The new event goes to the front when the list is empty or it is earlier than
-// the first event. Otherwise it goes right after the first event e for which
-// e.time <= t and the next event's time >= t, or at the end when there is no
-// such e. Events of equal times thus stay next to each other.
+// The list stays in time order, and events of equal time stay in the order
+// they came: a new event goes right after the last event whose time is not
+// later than its own. (Placing it before a run of equal times instead would
+// turn a key press and its release, recorded within one frame and so at one
+// position, round, and replay the release first.)
 int Recorder::insert(const RecordedEvent& event) {
     if (events_.size() >= kMaxEvents) return -1;
-    size_t at = events_.size();
-    if (events_.empty() || event.time < events_.front().time) {
-        at = 0;
-    } else {
-        for (size_t i = 0; i + 1 < events_.size(); ++i) {
-            if (events_[i].time <= event.time && events_[i + 1].time >= event.time) {
-                at = i + 1;
-                break;
-            }
-        }
-    }
+    auto place = std::upper_bound(events_.begin(), events_.end(), event.time,
+                                  [](float t, const RecordedEvent& e) { return t < e.time; });
+    const size_t at = static_cast<size_t>(place - events_.begin());
     try {
-        events_.insert(events_.begin() + static_cast<std::ptrdiff_t>(at), event);
+        events_.insert(place, event);
     } catch (const std::bad_alloc&) {
         return -1;
     }

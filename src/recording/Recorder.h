@@ -104,7 +104,8 @@ class Recorder : public Manager {
     // The next event to play, or -1 when there is none.
     int cursor() const { return cursor_; }
 
-    // Puts an event into the list by its time (see the .cpp for the rule).
+    // Puts an event into the list by its time, after the events of the same
+    // time that are already there.
     int insert(const RecordedEvent& event);
 
   private:

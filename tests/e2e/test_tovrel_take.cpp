@@ -49,10 +49,11 @@ TEST(TakeTool, MergesInterleaveByTimeInTheOrderGiven) {
     TakeFiles f;
     ProcessResult r = runProcess({kTake, f.file("one.txt"), "--merge", f.file("two.txt")});
     EXPECT_EQ(r.exitCode, 0) << r.err;
+    // At equal times the events already in the take come first.
     EXPECT_EQ(r.out, "    0    0.25  MOUSE  0 1   0.500   0.250 76\n"
                      "    1    0.50  KBD  0 1 32 0\n"
-                     "    2    2.00  KBD  0 1 65 0\n"
-                     "    3    2.00  KBD  0 2 32 -1073741823\n");
+                     "    2    2.00  KBD  0 2 32 -1073741823\n"
+                     "    3    2.00  KBD  0 1 65 0\n");
     // Merging the same take twice doubles every event.
     r = runProcess({kTake, f.file("two.txt"), "--merge", f.file("two.txt")});
     EXPECT_EQ(r.exitCode, 0) << r.err;

@@ -185,6 +185,8 @@ TEST_F(RenderLoop, AFrameOfTheVideoIsWhatTheViewShows) {
             if (f[0] == 0 && f[1] == 0 && f[2] == 0) ++floorLess;
         }
     }
+    // Also catches drawing state that leaks from one picture into the next:
+    // the view drawn with the progress line comes right before each video frame.
     EXPECT_EQ(differing, 0);
     // Not a blank picture that would match anything.
     EXPECT_LT(floorLess, w * h);
@@ -222,7 +224,9 @@ TEST_F(RenderLoop, TheStatusLineCountsTheFramesWhileRendering) {
 }
 
 TEST_F(RenderLoop, AVideoThatCannotBeWrittenIsReportedAndTheRenderStillRuns) {
-    const std::string out = dir.file("no/such/folder/out.avi");
+    // A folder where the file should go: the folder exists, the file cannot be made.
+    const std::string out = dir.file("taken.avi");
+    ASSERT_EQ(std::system(("mkdir -p '" + out + "'").c_str()), 0);
     renderFromPanel(out, 160, 120, 3);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].rfind("Cannot write " + out + ": ", 0), 0u) << messages[0];

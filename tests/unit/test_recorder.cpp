@@ -68,9 +68,9 @@ TEST(RecorderInsert, NewEventsFindTheirPlaceByTime) {
         {"before an earlier first event", {1, 2}, 0.5f, {99, 1, 2}},
         {"between two times", {1, 2}, 1.5f, {1, 99, 2}},
         {"after the last", {1, 2}, 3.0f, {1, 2, 99}},
-        {"equal to a run that starts the list: after its first", {1, 1, 1}, 1.0f, {1, 99, 2, 3}},
-        {"equal to a run after an earlier time: before the run", {0, 1, 1}, 1.0f, {1, 99, 2, 3}},
-        {"equal to the last event alone", {0, 1}, 1.0f, {1, 99, 2}},
+        {"equal to a run that starts the list: after the run", {1, 1, 1}, 1.0f, {1, 2, 3, 99}},
+        {"equal to a run after an earlier time: after the run", {0, 1, 1}, 1.0f, {1, 2, 3, 99}},
+        {"equal to a run before a later time: between them", {1, 1, 2}, 1.0f, {1, 2, 99, 3}},
         {"equal to the only event", {2}, 2.0f, {1, 99}},
         {"events inserted out of order are sorted first", {3, 1}, 2.0f, {2, 99, 1}},
     };
@@ -161,6 +161,7 @@ struct TakeEngine {
         e.scriptManager.addProvider(&notes);
         const std::string path = dir.file("take.pde");
         writeFile(path, "onevent KBD 0 press KEY_SPACE\nnote('space');\nendonevent\n"
+                        "onevent KBD 0 release KEY_SPACE\nnote('space up');\nendonevent\n"
                         "onevent KBD 0 press KEY_A\nnote('a');\nendonevent\n"
                         "onevent MOUSE 0 lbuttondown\nnote('click');\nendonevent\n");
         e.loadScript(path.c_str());
@@ -195,9 +196,10 @@ TEST(RecorderPlayback, RecordedKeysComeBackAfterStopAtTheirTimes) {
     r.running = 1;
     t.frameAt(0.0);
     t.frameAt(1.0);
+    // A tap within one frame: press and release are recorded at one position.
     t.e.handleKey(1, kSpace, 0); // live: heard at once, and recorded at 1.0
     t.e.handleKey(2, kSpace, 0);
-    EXPECT_EQ(t.heard(), (std::vector<std::string>{"note(space)"}));
+    EXPECT_EQ(t.heard(), (std::vector<std::string>{"note(space)", "note(space up)"}));
     ASSERT_EQ(r.eventCount(), 2);
     EXPECT_FLOAT_EQ(r.event(0).time, 1.0f);
     EXPECT_EQ(r.event(0).fresh, 1);
@@ -215,8 +217,9 @@ TEST(RecorderPlayback, RecordedKeysComeBackAfterStopAtTheirTimes) {
     t.frameAt(10.5);
     EXPECT_TRUE(t.heard().empty());
     t.frameAt(11.0);
-    EXPECT_EQ(t.heard(), (std::vector<std::string>{"note(space)"}));
-    EXPECT_EQ(r.playedCount, 2); // the press and the release
+    // Replayed in the order they were made.
+    EXPECT_EQ(t.heard(), (std::vector<std::string>{"note(space)", "note(space up)"}));
+    EXPECT_EQ(r.playedCount, 2);
 }
 
 TEST(RecorderPlayback, AKeyRecordedAtTheTimeOfAnotherLandsBesideItAndWaitsForStop) {
@@ -456,7 +459,8 @@ TEST(TakeFile, LoadReplacesMergeInterleavesByTime) {
     Recorder r;
     ASSERT_EQ(r.load(dir.file("one.txt").c_str(), 0), 0);
     ASSERT_EQ(r.load(dir.file("two.txt").c_str(), 1), 0);
-    EXPECT_EQ(codes(r), (std::vector<int>{11, 1, 12, 2, 3, 13}));
+    // At 1.5 s both takes have an event: the one already there stays first.
+    EXPECT_EQ(codes(r), (std::vector<int>{11, 1, 2, 12, 3, 13}));
     ASSERT_EQ(r.load(dir.file("two.txt").c_str(), 0), 0);
     EXPECT_EQ(codes(r), (std::vector<int>{11, 12, 13}));
 }

@@ -1,6 +1,7 @@
 // The Record and Render panels, driven by pressing their controls.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -163,6 +164,9 @@ TEST(RecorderPanel, KeysRecordedDuringAPerformanceAreCountedAndPlayedBack) {
     t.press(d, IDC_REC_STOP);
     t.press(d, IDC_REC_PLAY);
     t.frameAt(1.0);
+    // The read-out is refreshed at the start of each step, before that
+    // step's events play: the next frame shows them.
+    t.frameAt(1.1);
     EXPECT_EQ(t.text(d, IDC_REC_PLAYED), "2");
     t.press(d, IDC_REC_RESET);
     EXPECT_EQ(t.text(d, IDC_REC_KEYS), "      0");
@@ -207,7 +211,10 @@ TEST(RecorderPanel, ASaveThatFailsSaysSoAndKeepsTheName) {
     Dialog* d = t.recorderDialog();
     ASSERT_NE(d, nullptr);
     t.e.recorder.insert(RecordedEvent());
-    t.files = {t.dir.file("no/such/folder/take.txt")};
+    // A folder stands where the take should go.
+    const std::string taken = t.dir.file("taken.txt");
+    ASSERT_EQ(std::system(("mkdir -p '" + taken + "/inside'").c_str()), 0);
+    t.files = {taken};
     t.press(d, IDC_REC_SAVE);
     ASSERT_EQ(t.messages.size(), 1u);
     EXPECT_NE(t.messages[0].find("Cannot save the take"), std::string::npos) << t.messages[0];
