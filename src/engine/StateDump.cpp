@@ -33,13 +33,13 @@ void appendString(std::string& out, const char* text) {
 }
 
 // JSON has no infinities or NaN: those are written as null.
-void appendNumber(std::string& out, double value) {
+void appendNumber(std::string& out, double value, int digits = 6) {
     if (!std::isfinite(value)) {
         out += "null";
         return;
     }
     char text[40];
-    std::snprintf(text, sizeof text, "%.6g", value);
+    std::snprintf(text, sizeof text, "%.*g", digits, value);
     out += text;
 }
 
@@ -76,7 +76,8 @@ std::string StateDump::frameLine(const Engine& engine, int frame) {
     out += "{\"frame\":";
     out += std::to_string(frame);
     out += ",\"time\":";
-    appendNumber(out, engine.timing.now);
+    // The clock to the microsecond and beyond, so that frames stay apart in any run.
+    appendNumber(out, engine.timing.now, 10);
     out += ",\"camera\":";
     const SceneSet* set = engine.sceneSet;
     if (set && set->currentCamera)

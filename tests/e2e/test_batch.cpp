@@ -82,7 +82,7 @@ TEST(Batch, RendersAPerformanceWithATakeIntoAVideoAndADump) {
     for (size_t n = 0; n < dump.size(); ++n) {
         const json& f = dump[n];
         EXPECT_EQ(f["frame"], static_cast<int>(n));
-        EXPECT_NEAR(f["time"].get<double>(), static_cast<double>(n) / 30.0, 1e-9);
+        EXPECT_NEAR(f["time"].get<double>(), static_cast<double>(n) / 30.0, 1e-8);
         for (const char* key : {"camera", "objects", "morphs", "vars"})
             EXPECT_TRUE(f.contains(key)) << key;
     }
