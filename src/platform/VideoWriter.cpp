@@ -167,10 +167,10 @@ int VideoWriter::open(const char* path, int width, int height, int framesPerSeco
     GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGR", "width", G_TYPE_INT,
                                         width, "height", G_TYPE_INT, height, "framerate", GST_TYPE_FRACTION,
                                         framesPerSecond, 1, nullptr);
-    // A few frames may wait for the encoder; beyond that the writer waits, so
-    // a long render never piles frames up in memory.
-    g_object_set(s->source, "caps", caps, "format", GST_FORMAT_TIME, "block", TRUE, "max-bytes",
-                 static_cast<guint64>(s->stride * static_cast<size_t>(height) * 4), nullptr);
+    // The writer itself waits while frames queue up (see write), so that a
+    // pipeline that has failed can never hold it for good.
+    g_object_set(s->source, "caps", caps, "format", GST_FORMAT_TIME, "block", FALSE, "max-bytes",
+                 static_cast<guint64>(0), nullptr);
     gst_caps_unref(caps);
     if (codec == VideoCodec::Mjpeg) g_object_set(encoder, "quality", 90, nullptr);
     // Every frame a key frame.
@@ -220,6 +220,24 @@ int VideoWriter::write(int index, const uint8_t* pixels, size_t size) {
         return -1;
     }
     if (takeBusError()) return -1;
+    // A few frames may wait for the encoder; beyond that the writer waits, so
+    // a long render never piles frames up in memory. An error ends the wait.
+    const guint64 limit = static_cast<guint64>(s->stride) * static_cast<guint64>(s->height) * 4;
+    while (gst_app_src_get_current_level_bytes(GST_APP_SRC(s->source)) > limit) {
+        GstBus* bus = gst_element_get_bus(s->pipeline);
+        GstMessage* msg =
+            bus ? gst_bus_timed_pop_filtered(bus, 10 * GST_MSECOND, GST_MESSAGE_ERROR) : nullptr;
+        if (bus) gst_object_unref(bus);
+        if (msg) {
+            GError* err = nullptr;
+            gst_message_parse_error(msg, &err, nullptr);
+            error_ = err && err->message ? err->message : "the video encoder failed";
+            if (err) g_error_free(err);
+            gst_message_unref(msg);
+            s->failed = true;
+            return -1;
+        }
+    }
     GstBuffer* buffer = gst_buffer_new_allocate(nullptr, s->stride * static_cast<size_t>(s->height), nullptr);
     if (!buffer) {
         error_ = "out of memory";

@@ -135,8 +135,12 @@ TEST_F(RenderLoop, RendersTheTakeFrameByFrameIntoTheVideo) {
         EXPECT_NEAR(engine->timing.now, n / 30.0, 1e-9) << n;
         // The key press of the take falls on frame 15 (0.5 s).
         EXPECT_EQ(floor->visible, n < 15 ? 1 : 0) << "frame " << n;
-        if (n == 0) EXPECT_EQ(currentFrameText(), "      1");
-        if (n < 23) EXPECT_EQ(engine->renderCurrentFrame, n + 1);
+        if (n == 0) {
+            EXPECT_EQ(currentFrameText(), "      1");
+        }
+        if (n < 23) {
+            EXPECT_EQ(engine->renderCurrentFrame, n + 1);
+        }
     }
     EXPECT_EQ(engine->rendering, 0);
     EXPECT_EQ(engine->aviWriter.open, 0);
