@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/AboutBox.h"
+#include "app/BatchRun.h"
 #include "resources/AppResources.h"
 #include "app/MessageLoop.h"
 #include "panels/Panel.h"
@@ -72,7 +73,7 @@ LRESULT mainWindowProc(WindowHandle window, unsigned message, WPARAM wParam, LPA
             engine.confirmClearAll();
             return 0;
         case IDM_SHOW_RECORDER:
-            if (engine.recorderPanel) engine.recorderPanel->show();
+            engine.showRecorderPanel();
             return 0;
         case IDM_ABOUT:
             dialogBox(IDD_ABOUTBOX, window, aboutBoxProc, nullptr);
@@ -110,6 +111,7 @@ const CommandLine kCommandLine{
     "Opens the program's window. A performance definition (.pde, .pde.txt) or a TVF scene\n"
     "(.tvf) named on the command line is loaded as the File menu would load it.\n"
     "  --no-vsync   draw frames as fast as the machine allows (benchmarks)\n"
+    "  --batch      run a performance without a screen (tovrel --batch --help)\n"
     "Exit status: 0 closed normally, 1 no display or the file cannot be read, 64 usage error."};
 
 enum class FileKind { None, Scene, Script };
@@ -154,6 +156,7 @@ void openFromCommandLine(const std::string& path, FileKind kind) {
 } // namespace
 
 int runTovrel(int argc, char** argv) {
+    if (isBatchRun(argc, argv)) return runBatch(argc, argv);
     int answered = kCommandLine.standardOptions(argc, argv);
     if (answered >= 0) return answered;
     bool vsync = true;

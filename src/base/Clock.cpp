@@ -26,6 +26,18 @@ void clockSetManual(ManualClock* clock) {
     gManualBase = clock ? clock->now : 0.0;
 }
 
+ManualClock* clockManual() {
+    return gManual;
+}
+
+void clockLeaveManual() {
+    if (!gManual) return;
+    double seconds = gManual->now - gManualBase;
+    gManual = nullptr;
+    gManualBase = 0.0;
+    gBase = ticksNow() - static_cast<uint32_t>(seconds * 1000.0 + 0.5);
+}
+
 void clockStart() {
     gBase = ticksNow();
     if (gManual) gManualBase = gManual->now;

@@ -20,3 +20,8 @@ class ManualClock {
     void advance(double seconds) { now += seconds; }
 };
 void clockSetManual(ManualClock* clock); // null returns to the tick counter
+// The manual clock installed, or null.
+ManualClock* clockManual();
+// Leaves the manual clock and goes on from the time it showed last, so that
+// going back to the tick counter makes no jump in time.
+void clockLeaveManual();

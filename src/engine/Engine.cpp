@@ -15,6 +15,8 @@
 #include "panels/ObjectPanel.h"
 #include "panels/PlayPanel.h"
 #include "panels/TabsPanel.h"
+#include "panels/RecorderPanel.h"
+#include "panels/RenderPanel.h"
 #include "panels/ViewPanel.h"
 #include "resources/AppResources.h"
 #include "platform/Modal.h"
@@ -68,6 +70,9 @@ Engine::Engine()
     // definition's folder.
     bfManager.library = &textureLibrary;
     bfManager.mediaDirectory = scriptDirectory;
+    // Recorded input is played back through the same sources as live input.
+    recorder.keyboard = &keyboardSource;
+    recorder.mouse = &mouseSource;
 }
 Engine::~Engine() {
     releaseLogo();
@@ -138,6 +143,8 @@ int Engine::startUp(void* inst, platform::WindowHandle window) {
     createMainWindows();
     characterManager.init(this);
     characterManager.renderer = renderer;
+    recorder.init(this);
+    aviWriter.owner = mainWindow;
     animationControllers.sceneSet = sceneSet;
     animationControllers.textureLibrary = &textureLibrary;
     return 0;
@@ -214,6 +221,7 @@ int Engine::process() {
     uiLayer.process();
     scriptManager.process();
     micInput.process();
+    recorder.process();
 
     // Posing the scene
     characterManager.now = timing.now;
@@ -248,7 +256,16 @@ int Engine::process() {
 
 int Engine::render() {
     if (!renderer) return -1;
+    if (rendering) renderVideoFrame();
+    if (renderHeadless) return 0;
     renderer->beginFrame();
+    drawViewContents();
+    if (diagnosticMode || rendering) drawStatusOverlay();
+    renderer->endFrame();
+    return 0;
+}
+
+void Engine::drawViewContents() {
     if (sceneLoaded) {
         uiLayer.draw();
     } else {
@@ -262,18 +279,17 @@ int Engine::render() {
             renderer->drawScreenImage(logoTexture, (W - w) / W / 2.0f, (H - h) / H / 2.0f, w / W, h / H);
         }
     }
+    // Overlays the video shows as the view does.
     micSource.draw();
-    if (diagnosticMode) drawStatusOverlay();
     if (showAnimation) {
         char name[200];
         if (objectPanel.firstSelectedName(name, sizeof name)) renderer->drawObjectInfo(sceneSet, name);
     }
-    renderer->endFrame();
-    return 0;
 }
 
 int Engine::shutDown() {
     // Application layer
+    if (rendering) finishRender();
     releaseLogo();
     if (currentScript) {
         scriptManager.unloadScript(currentScript);
@@ -351,6 +367,8 @@ int Engine::handleKey(int kind, int code, intptr_t keyData) {
     }
     if (performing) {
         keyboardSource.raiseKey(0, kind, code, keyData);
+        if (recorder.running && recorder.recordKbd)
+            recorder.recordKeyboard(0, kind, code, static_cast<int>(keyData));
         return 0;
     }
     if (kind == 0) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Clock.h"
 #include "engine/AnimationProvider.h"
 #include "engine/FrameTiming.h"
 #include "engine/SceneConverter.h"
@@ -24,6 +25,8 @@
 #include "media/MediaManager.h"
 #include "media/TextureLibrary.h"
 #include "platform/Win.h"
+#include "recording/AviWriter.h"
+#include "recording/Recorder.h"
 #include "render/Renderer.h"
 #include "scene/AnimationControllers.h"
 #include "scene/CharacterManager.h"
@@ -42,6 +45,8 @@ class TabsPanel;
 class MorphPanel;
 class ControllerPanel;
 class ObjectPanel;
+class RecorderPanel;
+class RenderPanel;
 
 class Engine : public Manager, public EngineContext {
   public:
@@ -141,6 +146,34 @@ class Engine : public Manager, public EngineContext {
     void* instance = nullptr;
     platform::WindowHandle mainWindow = nullptr;
 
+    // Takes and video: the recorder, the video file of a render, the render
+    // settings and the render's progress.
+    Recorder recorder;
+    AviWriter aviWriter;
+    int renderWidth = 320;
+    int renderHeight = 240;
+    int renderFrames = 30;
+    char renderFileName[251] = "";
+    int rendering = 0;
+    int renderCurrentFrame = 0;
+    int renderTotalFrames = 0;
+    int renderFramesPerSecond = 30;
+    // Batch runs draw only the video frames (no view on a screen) and report
+    // on standard error instead of in message boxes.
+    int renderHeadless = 0;
+    // How the last render ended, in words (also shown to the user).
+    std::string renderOutcome;
+    int renderFailed = 0;
+    // The Record and Render panels, made when first shown.
+    std::unique_ptr<RecorderPanel> recorderPanel;
+    std::unique_ptr<RenderPanel> renderPanel;
+    int showRecorderPanel();
+    int showRenderPanel();
+    // The render step: opens the video file, sets the clock to 0 and replays
+    // the take from its start; each following frame is written until
+    // renderTotalFrames are done.
+    int startRender();
+
     // Manager slots: the Engine is itself the outermost manager.
     int init(Engine*) override { return 0; }
     int process() override;
@@ -200,6 +233,16 @@ class Engine : public Manager, public EngineContext {
 
   private:
     void createMainWindows();
+    // The scene in its windows, or the logo without a scene.
+    void drawViewContents();
+    // One frame of a render: drawn at the render size, read back, written.
+    void renderVideoFrame();
+    void finishRender();
+    void reportRender(const std::string& text, bool failure);
+    platform::WindowHandle renderSurface = nullptr;
+    ManualClock renderClock;
+    bool renderOwnsClock = false;
+    std::vector<uint8_t> renderPixels;
     int providersRegistered = 0;
     CameraObj* navigableCamera();
     void updateSceneTransforms();

@@ -119,6 +119,8 @@ int Engine::handleViewMouse(int kind, unsigned flags, int x, int y, int extra) {
         float v = height > 0.0f ? (y - client.top) / height : 0.0f;
         u = u < 0.0f ? 0.0f : (u > 1.0f ? 1.0f : u);
         v = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+        if (recorder.running && recorder.recordMouseOn)
+            recorder.recordMouse(kind, static_cast<int>(flags), u, v, extra & 0xFF);
         mouseSource.raiseMouse(kind, flags, u, v, extra & 0xFF);
         return 0;
     }

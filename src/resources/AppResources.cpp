@@ -1,6 +1,7 @@
 #include "resources/AppResources.h"
 
 #include "resources/MicDialog.h"
+#include "resources/RecordingDialogs.h"
 
 using platform::ControlType;
 
@@ -179,4 +180,5 @@ void registerDialogTemplates() {
     platform::registerDialogTemplate(&loadWarnings);
     registerPanelTemplates();
     registerMicDialogTemplate();
+    registerRecordingDialogTemplates();
 }

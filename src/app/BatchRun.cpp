@@ -1,0 +1,284 @@
+#include "app/BatchRun.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "base/Clock.h"
+#include "base/CommandLine.h"
+#include "base/TextHelpers.h"
+#include "engine/Engine.h"
+#include "engine/StateDump.h"
+#include "platform/Modal.h"
+#include "platform/Paths.h"
+#include "platform/VideoWriter.h"
+#include "platform/Window.h"
+#include "resources/AppResources.h"
+
+using namespace platform;
+
+namespace {
+
+const CommandLine kBatchCommandLine{
+    "tovrel",
+    "tovrel --batch FILE.pde [--take FILE] [--frames N] [--fps F] [--size WxH]\n"
+    "              [--avi OUT.avi] [--codec raw|mjpeg|mpeg4] [--dump OUT.jsonl]",
+    "Runs a performance without a screen: loads the performance definition (whose\n"
+    "OnLoad loads its scene), starts the performance, replays the take and steps a\n"
+    "clock of 1/F seconds per frame. With --avi the frames go into a video file,\n"
+    "with --dump the state of every frame goes into a file of JSON lines.\n"
+    "  --take FILE      a recorded take to replay (keyboard and mouse)\n"
+    "  --frames N       frames to run (default: the take's length, else 150)\n"
+    "  --fps F          frames per second, 1 to 1000 (default 30)\n"
+    "  --size WxH       video frame size, 16 to 4096 each (default 640x480)\n"
+    "  --avi OUT.avi    write the frames as a video\n"
+    "  --codec NAME     the video's encoder: raw, mjpeg (default) or mpeg4\n"
+    "  --dump OUT.jsonl write one JSON object per frame: frame, time, camera,\n"
+    "                   objects (name, pos, rot, visible), morphs, vars\n"
+    "Exit status: 0 done, 1 an input cannot be read or an output cannot be\n"
+    "written, 64 usage error."};
+
+LRESULT batchWindowProc(WindowHandle window, unsigned message, WPARAM wParam, LPARAM lParam) {
+    return defWindowProc(window, message, wParam, lParam);
+}
+
+struct BatchOptions {
+    const char* pde = nullptr;
+    const char* take = nullptr;
+    const char* avi = nullptr;
+    const char* dump = nullptr;
+    int frames = 0; // 0: from the take
+    int fps = 30;
+    int width = 640, height = 480;
+    VideoCodec codec = VideoCodec::Mjpeg;
+};
+
+bool parseInt(const char* text, int low, int high, int* value) {
+    if (!text || !*text) return false;
+    char* end = nullptr;
+    long v = std::strtol(text, &end, 10);
+    if (*end || v < low || v > high) return false;
+    *value = static_cast<int>(v);
+    return true;
+}
+
+// 0 when parsed, or the exit status of a usage error already reported.
+int parseOptions(int argc, char** argv, BatchOptions* o) {
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        auto value = [&](const char** out) {
+            if (i + 1 >= argc) return false;
+            *out = argv[++i];
+            return true;
+        };
+        const char* v = nullptr;
+        if (std::strcmp(a, "--batch") == 0) continue;
+        if (std::strcmp(a, "--mic") == 0) {
+            return kBatchCommandLine.usageError(
+                "--mic is not available: this build has no microphone input to feed yet");
+        } else if (std::strcmp(a, "--take") == 0) {
+            if (!value(&o->take)) return kBatchCommandLine.usageError("--take needs a file");
+        } else if (std::strcmp(a, "--avi") == 0) {
+            if (!value(&o->avi)) return kBatchCommandLine.usageError("--avi needs a file");
+        } else if (std::strcmp(a, "--dump") == 0) {
+            if (!value(&o->dump)) return kBatchCommandLine.usageError("--dump needs a file");
+        } else if (std::strcmp(a, "--frames") == 0) {
+            if (!value(&v) || !parseInt(v, 1, 10000000, &o->frames))
+                return kBatchCommandLine.usageError("--frames needs a number of frames from 1 up");
+        } else if (std::strcmp(a, "--fps") == 0) {
+            if (!value(&v) || !parseInt(v, 1, 1000, &o->fps))
+                return kBatchCommandLine.usageError("--fps needs a whole number from 1 to 1000");
+        } else if (std::strcmp(a, "--size") == 0) {
+            if (!value(&v)) return kBatchCommandLine.usageError("--size needs WIDTHxHEIGHT");
+            const char* x = std::strchr(v, 'x');
+            std::string w = x ? std::string(v, static_cast<size_t>(x - v)) : std::string();
+            if (!x || !parseInt(w.c_str(), kMinVideoSide, kMaxVideoSide, &o->width) ||
+                !parseInt(x + 1, kMinVideoSide, kMaxVideoSide, &o->height))
+                return kBatchCommandLine.usageError("--size needs WIDTHxHEIGHT, each from 16 to 4096");
+        } else if (std::strcmp(a, "--codec") == 0) {
+            if (!value(&v) || !videoCodecFromName(v, &o->codec))
+                return kBatchCommandLine.usageError("--codec needs raw, mjpeg or mpeg4");
+        } else if (a[0] == '-' && a[1]) {
+            return kBatchCommandLine.usageError((std::string("unknown option ") + a).c_str());
+        } else if (!o->pde) {
+            o->pde = a;
+        } else {
+            return kBatchCommandLine.usageError("only one performance definition at a time");
+        }
+    }
+    if (!o->pde) return kBatchCommandLine.usageError("no performance definition given");
+    return 0;
+}
+
+// Message boxes and dialogs of a run that nobody watches: their text goes to
+// standard error and they are answered at once.
+int answerModal(const ModalRequest& request) {
+    if (request.kind == ModalKind::MessageBox) {
+        std::fprintf(stderr, "tovrel: %s: %s\n", request.caption.c_str(), request.text.c_str());
+        return IDOK;
+    }
+    return IDCANCEL;
+}
+
+class Progress {
+  public:
+    explicit Progress(int total)
+        : total_(total), start_(std::chrono::steady_clock::now()), tty_(isatty(2) != 0) {}
+    void frameDone(int done) {
+        auto now = std::chrono::steady_clock::now();
+        double elapsed = std::chrono::duration<double>(now - start_).count();
+        bool last = done == total_;
+        // On a terminal one line that counts up; in a log a line a second.
+        if (!tty_ && !last && std::chrono::duration<double>(now - lastShown_).count() < 1.0) return;
+        lastShown_ = now;
+        double fps = elapsed > 0.0 ? done / elapsed : 0.0;
+        std::fprintf(stderr, "%sframe %d of %d, %.1f frames per second%s", tty_ ? "\r" : "", done, total_,
+                     fps, tty_ && !last ? "" : "\n");
+        std::fflush(stderr);
+    }
+
+  private:
+    int total_;
+    std::chrono::steady_clock::time_point start_, lastShown_{};
+    bool tty_;
+};
+
+int runFrames(Engine& engine, ManualClock& clock, const BatchOptions& o, int frames, StateDump* dump) {
+    Progress progress(frames);
+    const double step = 1.0 / o.fps;
+    for (int frame = 0; frame < frames; ++frame) {
+        dispatchPendingMessages();
+        engine.process();
+        if (dump && dump->writeFrame(engine, frame) != 0) {
+            std::fprintf(stderr, "tovrel: cannot write %s: %s\n", o.dump, dump->error().c_str());
+            return 1;
+        }
+        engine.render();
+        if (engine.renderFailed) {
+            std::fprintf(stderr, "tovrel: %s\n", engine.renderOutcome.c_str());
+            return 1;
+        }
+        // The frame count steps the clock: frame n is at n / F seconds.
+        clock.now = (frame + 1) * step;
+        progress.frameDone(frame + 1);
+    }
+    return 0;
+}
+
+} // namespace
+
+bool isBatchRun(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--") == 0) return false;
+        if (std::strcmp(argv[i], "--batch") == 0) return true;
+    }
+    return false;
+}
+
+int runBatch(int argc, char** argv) {
+    int answered = kBatchCommandLine.standardOptions(argc, argv);
+    if (answered >= 0) return answered;
+    BatchOptions o;
+    if (int usage = parseOptions(argc, argv, &o)) return usage;
+    if (!kBatchCommandLine.checkReadableFile(o.pde)) return 1;
+    if (o.take && !kBatchCommandLine.checkReadableFile(o.take)) return 1;
+
+    // Full paths: loading the definition makes its folder current.
+    std::error_code ec;
+    const std::string pde = std::filesystem::absolute(o.pde, ec).string();
+    const std::string take = o.take ? std::filesystem::absolute(o.take, ec).string() : std::string();
+    const std::string avi = o.avi ? std::filesystem::absolute(o.avi, ec).string() : std::string();
+    const std::string dumpPath = o.dump ? std::filesystem::absolute(o.dump, ec).string() : std::string();
+
+    // Nothing is shown: SDL draws offscreen and no message waits for a person.
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    if (!std::getenv("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 1);
+    setModalResponder(answerModal);
+    registerDialogTemplates();
+    if (initVideo() != 0) return 1;
+    setVsync(false);
+    WindowHandle window = createMainWindow("Tovrel", "Tovrel", 800, 600, batchWindowProc, &mainMenu());
+    if (!window) {
+        shutdownVideo();
+        return 1;
+    }
+    ManualClock clock;
+    clockSetManual(&clock);
+    Engine& engine = theEngine();
+    engine.startUp(nullptr, window);
+    engine.renderHeadless = 1;
+
+    int status = 0;
+    StateDump dump;
+    std::filesystem::path pdePath(pde);
+    changeDirectory(pdePath.parent_path().string().c_str());
+    engine.clearAll();
+    if (engine.loadScript(pde.c_str()) != 0 || engine.scriptManager.errorCount() > 0) {
+        std::fprintf(stderr, "tovrel: %s cannot be compiled\n", o.pde);
+        for (const std::string& line : engine.loadWarnings)
+            std::fprintf(stderr, "%s\n", line.c_str());
+        status = 1;
+    }
+    Recorder& recorder = engine.recorder;
+    if (status == 0 && o.take && recorder.load(take.c_str(), 0) != 0) {
+        std::fprintf(stderr, "tovrel: cannot read %s\n", o.take);
+        status = 1;
+    }
+    int frames = o.frames;
+    if (status == 0 && frames == 0) {
+        frames = 150;
+        if (recorder.eventCount() > 0) {
+            float last = recorder.event(recorder.eventCount() - 1).time;
+            frames = last > 0.0f ? static_cast<int>(std::ceil(static_cast<double>(last) * o.fps)) + 1 : 1;
+        }
+    }
+    if (status == 0 && o.dump && dump.open(dumpPath.c_str()) != 0) {
+        std::fprintf(stderr, "tovrel: cannot write %s: %s\n", o.dump, dump.error().c_str());
+        status = 1;
+    }
+    if (status == 0) {
+        recorder.setPlayKbd(1);
+        recorder.setPlayMouse(1);
+        engine.startPerformance();
+        engine.renderWidth = o.width;
+        engine.renderHeight = o.height;
+        engine.renderFrames = frames;
+        engine.renderFramesPerSecond = o.fps;
+        copyText(engine.renderFileName, sizeof engine.renderFileName, avi.c_str());
+        engine.aviWriter.askForCodec = false;
+        engine.aviWriter.codec = o.codec;
+        // The render step: the video opens, the clock goes to 0, the take
+        // starts from its beginning.
+        clock.now = 0.0;
+        engine.startRender();
+        if (engine.renderFailed) {
+            std::fprintf(stderr, "tovrel: %s\n", engine.renderOutcome.c_str());
+            status = 1;
+        }
+    }
+    if (status == 0) status = runFrames(engine, clock, o, frames, o.dump ? &dump : nullptr);
+    if (engine.rendering) {
+        // Ended early: what was written is still finished as a file.
+        engine.rendering = 0;
+        engine.aviWriter.close();
+    }
+    if (dump.close() != 0 && status == 0) {
+        std::fprintf(stderr, "tovrel: cannot write %s: %s\n", o.dump, dump.error().c_str());
+        status = 1;
+    }
+    if (status == 0 && engine.renderFailed) {
+        std::fprintf(stderr, "tovrel: %s\n", engine.renderOutcome.c_str());
+        status = 1;
+    }
+    engine.shutDown();
+    clockSetManual(nullptr);
+    setModalResponder(nullptr);
+    shutdownVideo();
+    return status;
+}

@@ -1,0 +1,173 @@
+#include "panels/RecorderPanel.h"
+
+#include <cstdio>
+#include <string>
+
+#include "base/TextHelpers.h"
+#include "engine/Engine.h"
+#include "platform/Modal.h"
+#include "platform/Paths.h"
+#include "platform/Window.h"
+#include "resources/RecordingDialogs.h"
+
+using namespace platform;
+
+namespace {
+// A top-level panel fits its dialog and sits in the screen's top-left corner.
+void fitToDialog(WindowHandle window, const Dialog* dialog) {
+    if (!window || !dialog) return;
+    Rect outer, client;
+    getWindowRect(window, &outer);
+    getClientRect(window, &client);
+    moveWindow(window, 0, 0, dialog->width + outer.width() - client.width(),
+               dialog->height + outer.height() - client.height());
+}
+} // namespace
+
+RecorderPanel::RecorderPanel() {
+    dialogTemplate = IDD_RECORDER;
+    caption = "Record";
+}
+
+RecorderPanel::~RecorderPanel() {
+    if (Recorder* r = recorder(); r && r->listener == this) r->listener = nullptr;
+}
+
+Recorder* RecorderPanel::recorder() const {
+    return engine ? &engine->recorder : nullptr;
+}
+
+intptr_t RecorderPanel::onInitDialog(LPARAM param) {
+    if (!engine) engine = reinterpret_cast<Engine*>(param);
+    Recorder* r = recorder();
+    if (!r) return 1;
+    r->listener = this;
+    checkDlgButton(dialog, IDC_REC_RECORD_KBD, r->recordKbd);
+    checkDlgButton(dialog, IDC_REC_RECORD_MOUSE, r->recordMouseOn);
+    checkDlgButton(dialog, IDC_REC_PLAY_KBD, r->playKbd);
+    checkDlgButton(dialog, IDC_REC_PLAY_MOUSE, r->playMouse);
+    checkDlgButton(dialog, IDC_REC_AUDIO_ENABLE, r->audioEnabled);
+    setDlgItemText(dialog, IDC_REC_TAKE_NAME, takeFileName);
+    setDlgItemText(dialog, IDC_REC_AUDIO_NAME, audioFileName);
+    // The audio track needs the media clip player, which this program does
+    // not have yet: its Load button stays off rather than pretend.
+    enableControl(dialog, IDC_REC_AUDIO_LOAD, false);
+    showEventCount();
+    frameStepped(*r);
+    return 1;
+}
+
+void RecorderPanel::onDestroy() {
+    if (Recorder* r = recorder(); r && r->listener == this) r->listener = nullptr;
+    DialogPanel::onDestroy();
+}
+
+void RecorderPanel::refresh() {
+    fitToDialog(window, dialog);
+}
+
+void RecorderPanel::showEventCount() {
+    Recorder* r = recorder();
+    if (!dialog || !r) return;
+    char text[24];
+    std::snprintf(text, sizeof text, "%7d", r->eventCount());
+    setDlgItemText(dialog, IDC_REC_KEYS, text);
+}
+
+void RecorderPanel::eventCountChanged(const Recorder&) {
+    showEventCount();
+}
+
+void RecorderPanel::frameStepped(const Recorder& r) {
+    if (!dialog) return;
+    char text[32];
+    std::snprintf(text, sizeof text, "%7.2f", static_cast<double>(r.position));
+    setDlgItemText(dialog, IDC_REC_TIME, text);
+    std::snprintf(text, sizeof text, "%d", r.playedCount);
+    setDlgItemText(dialog, IDC_REC_PLAYED, text);
+}
+
+int RecorderPanel::chooseTake(const char* title, bool mustExist) {
+    if (!takeFileName[0]) {
+        std::string start = currentDirectory() + "/*.txt";
+        copyText(takeFileName, sizeof takeFileName, start.c_str());
+    }
+    OpenFileName ofn;
+    ofn.owner = window;
+    ofn.title = title;
+    ofn.filters = {{".txt Files", "*.txt"}};
+    ofn.file = takeFileName;
+    ofn.maxFile = static_cast<int>(sizeof takeFileName);
+    ofn.flags = OFN_PATHMUSTEXIST | (mustExist ? OFN_FILEMUSTEXIST : 0u);
+    return getOpenFileName(&ofn);
+}
+
+intptr_t RecorderPanel::onCommand(int id, unsigned code) {
+    (void)code;
+    Recorder* r = recorder();
+    if (!r || !dialog) return 0;
+    switch (id) {
+    case IDC_REC_PLAY:
+        r->play();
+        r->running = 1;
+        return 1;
+    case IDC_REC_PAUSE:
+        r->running = 0;
+        r->pause();
+        return 1;
+    case IDC_REC_STOP:
+        r->running = 0;
+        r->stop();
+        return 1;
+    case IDC_REC_RECORD_KBD:
+        r->setRecordKbd(isDlgButtonChecked(dialog, id));
+        return 1;
+    case IDC_REC_RECORD_MOUSE:
+        r->setRecordMouse(isDlgButtonChecked(dialog, id));
+        return 1;
+    case IDC_REC_PLAY_KBD:
+        r->setPlayKbd(isDlgButtonChecked(dialog, id));
+        return 1;
+    case IDC_REC_PLAY_MOUSE:
+        r->setPlayMouse(isDlgButtonChecked(dialog, id));
+        return 1;
+    case IDC_REC_AUDIO_ENABLE:
+        r->setAudioEnabled(isDlgButtonChecked(dialog, id));
+        return 1;
+    case IDC_REC_LOAD:
+    case IDC_REC_MERGE: {
+        const bool merge = id == IDC_REC_MERGE;
+        // The name buffer is the take's own: a merge leaves the shown name alone.
+        char kept[sizeof takeFileName];
+        copyText(kept, sizeof kept, takeFileName);
+        if (!chooseTake(merge ? "Merge Recorded File" : "Load Recorded File", true)) return 1;
+        r->load(takeFileName, merge ? 1 : 0);
+        if (merge)
+            copyText(takeFileName, sizeof takeFileName, kept);
+        else
+            setDlgItemText(dialog, IDC_REC_TAKE_NAME, takeFileName);
+        showEventCount();
+        return 1;
+    }
+    case IDC_REC_SAVE: {
+        if (!chooseTake("Save Recorded File", false)) return 1;
+        if (r->save(takeFileName) != 0) {
+            // The previous file, if there was one, is still whole.
+            std::string text = std::string("Cannot save the take to ") + takeFileName + ": " + r->lastError();
+            messageBox(window, text.c_str(), "Save Recorded File", MB_OK);
+            return 1;
+        }
+        setDlgItemText(dialog, IDC_REC_TAKE_NAME, takeFileName);
+        return 1;
+    }
+    case IDC_REC_RESET:
+        r->clear();
+        showEventCount();
+        return 1;
+    case IDC_REC_RENDER:
+        if (engine) engine->showRenderPanel();
+        return 1;
+    default:
+        return 0;
+    }
+}

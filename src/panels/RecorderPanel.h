@@ -1,0 +1,30 @@
+#pragma once
+// The Record panel: starts, pauses and stops the take, chooses which input is
+// recorded and played, loads, merges, saves and resets takes, and opens the
+// Render panel. It shows the recorder's time, its number of events and the
+// events played since Stop.
+#include "panels/DialogPanel.h"
+#include "recording/Recorder.h"
+
+class RecorderPanel : public DialogPanel, public RecorderListener {
+  public:
+    RecorderPanel();
+    ~RecorderPanel() override;
+
+    char takeFileName[251] = "";
+    char audioFileName[251] = "";
+
+    intptr_t onInitDialog(platform::LPARAM param) override;
+    intptr_t onCommand(int id, unsigned code) override;
+    void onDestroy() override;
+    void refresh() override;
+
+    void eventCountChanged(const Recorder& recorder) override;
+    void frameStepped(const Recorder& recorder) override;
+
+  private:
+    Recorder* recorder() const;
+    // The file dialogs of Load, Merge and Save; 1 when a name was chosen.
+    int chooseTake(const char* title, bool mustExist);
+    void showEventCount();
+};

@@ -1,0 +1,304 @@
+#include "platform/VideoWriter.h"
+
+#include <gst/app/gstappsrc.h>
+#include <gst/gst.h>
+
+#include <cstring>
+
+#include "platform/GStreamer.h"
+
+namespace platform {
+
+namespace {
+// Longest wait for the muxer to finish the file after the last frame.
+constexpr GstClockTime kFinishTimeout = 60 * GST_SECOND;
+
+struct CodecEntry {
+    VideoCodec codec;
+    const char* name;
+    const char* description;
+    const char* encoder; // null: frames go to the muxer as they are
+};
+
+const CodecEntry kCodecs[kVideoCodecCount] = {
+    {VideoCodec::Raw, "raw", "Full Frames (Uncompressed)", nullptr},
+    {VideoCodec::Mjpeg, "mjpeg", "Motion JPEG", "jpegenc"},
+    {VideoCodec::Mpeg4, "mpeg4", "MPEG-4 Video", "avenc_mpeg4"},
+};
+
+const CodecEntry& entryOf(VideoCodec codec) {
+    for (const CodecEntry& e : kCodecs)
+        if (e.codec == codec) return e;
+    return kCodecs[0];
+}
+
+bool haveElement(const char* name) {
+    GstElementFactory* f = gst_element_factory_find(name);
+    if (!f) return false;
+    gst_object_unref(f);
+    return true;
+}
+} // namespace
+
+const char* videoCodecName(VideoCodec codec) {
+    return entryOf(codec).name;
+}
+
+const char* videoCodecDescription(VideoCodec codec) {
+    return entryOf(codec).description;
+}
+
+bool videoCodecFromName(const char* name, VideoCodec* codec) {
+    if (!name) return false;
+    for (const CodecEntry& e : kCodecs) {
+        if (std::strcmp(e.name, name) == 0) {
+            if (codec) *codec = e.codec;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool videoCodecPresent(VideoCodec codec) {
+    if (!startGStreamer()) return false;
+    const CodecEntry& e = entryOf(codec);
+    return haveElement("appsrc") && haveElement("avimux") && haveElement("filesink") &&
+           haveElement("videoconvert") && (!e.encoder || haveElement(e.encoder));
+}
+
+std::vector<VideoCodec> presentVideoCodecs() {
+    std::vector<VideoCodec> out;
+    for (const CodecEntry& e : kCodecs)
+        if (videoCodecPresent(e.codec)) out.push_back(e.codec);
+    return out;
+}
+
+struct VideoWriterState {
+    GstElement* pipeline = nullptr;
+    GstElement* source = nullptr;
+    int width = 0, height = 0, fps = 30;
+    size_t stride = 0;   // bytes in a row as GStreamer lays out BGR
+    bool failed = false; // the pipeline reported an error: no end of stream will come
+    std::string path;
+};
+
+VideoWriter::VideoWriter() = default;
+
+VideoWriter::~VideoWriter() {
+    close();
+}
+
+void VideoWriter::teardown() {
+    if (!state_) return;
+    if (state_->pipeline) {
+        gst_element_set_state(state_->pipeline, GST_STATE_NULL);
+        gst_object_unref(state_->pipeline);
+    }
+    delete state_;
+    state_ = nullptr;
+}
+
+bool VideoWriter::takeBusError() {
+    if (!state_ || !state_->pipeline) return false;
+    GstBus* bus = gst_element_get_bus(state_->pipeline);
+    if (!bus) return false;
+    bool found = false;
+    while (GstMessage* msg = gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR)) {
+        if (!found) {
+            GError* err = nullptr;
+            gst_message_parse_error(msg, &err, nullptr);
+            error_ = err && err->message ? err->message : "the video encoder failed";
+            if (err) g_error_free(err);
+        }
+        found = true;
+        gst_message_unref(msg);
+    }
+    gst_object_unref(bus);
+    if (found) state_->failed = true;
+    return found || state_->failed;
+}
+
+int VideoWriter::open(const char* path, int width, int height, int framesPerSecond, VideoCodec codec) {
+    close();
+    error_.clear();
+    if (!path || !*path) {
+        error_ = "no file name";
+        return -1;
+    }
+    if (width < kMinVideoSide || height < kMinVideoSide || width > kMaxVideoSide || height > kMaxVideoSide) {
+        error_ = "the frame size must be from 16 to 4096 pixels each way";
+        return -1;
+    }
+    if (framesPerSecond <= 0 || framesPerSecond > 1000) {
+        error_ = "the frame rate must be from 1 to 1000 frames per second";
+        return -1;
+    }
+    if (!startGStreamer()) {
+        error_ = "GStreamer cannot start";
+        return -1;
+    }
+    if (!videoCodecPresent(codec)) {
+        error_ = std::string("the ") + videoCodecDescription(codec) + " encoder is not installed";
+        return -1;
+    }
+    const CodecEntry& entry = entryOf(codec);
+
+    state_ = new VideoWriterState();
+    VideoWriterState* s = state_;
+    s->width = width;
+    s->height = height;
+    s->fps = framesPerSecond;
+    s->stride = (static_cast<size_t>(width) * 3 + 3) / 4 * 4;
+    s->path = path;
+    s->pipeline = gst_pipeline_new(nullptr);
+    s->source = gst_element_factory_make("appsrc", nullptr);
+    GstElement* convert = entry.encoder ? gst_element_factory_make("videoconvert", nullptr) : nullptr;
+    GstElement* encoder = entry.encoder ? gst_element_factory_make(entry.encoder, nullptr) : nullptr;
+    GstElement* mux = gst_element_factory_make("avimux", nullptr);
+    GstElement* sink = gst_element_factory_make("filesink", nullptr);
+    if (!s->pipeline || !s->source || !mux || !sink || (entry.encoder && (!convert || !encoder))) {
+        for (GstElement* e : {s->source, convert, encoder, mux, sink})
+            if (e) gst_object_unref(e);
+        s->source = nullptr;
+        teardown();
+        error_ = "the video pipeline cannot be made";
+        return -1;
+    }
+    GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGR", "width", G_TYPE_INT,
+                                        width, "height", G_TYPE_INT, height, "framerate", GST_TYPE_FRACTION,
+                                        framesPerSecond, 1, nullptr);
+    // The writer itself waits while frames queue up (see write), so that a
+    // pipeline that has failed can never hold it for good.
+    g_object_set(s->source, "caps", caps, "format", GST_FORMAT_TIME, "block", FALSE, "max-bytes",
+                 static_cast<guint64>(0), nullptr);
+    gst_caps_unref(caps);
+    if (codec == VideoCodec::Mjpeg) g_object_set(encoder, "quality", 90, nullptr);
+    // Every frame a key frame.
+    if (codec == VideoCodec::Mpeg4) g_object_set(encoder, "gop-size", 1, "bitrate", 8000000, nullptr);
+    g_object_set(sink, "location", path, nullptr);
+    bool linked;
+    GstElement* last = s->source; // what feeds the muxer
+    if (encoder) {
+        gst_bin_add_many(GST_BIN(s->pipeline), s->source, convert, encoder, mux, sink, nullptr);
+        linked = gst_element_link_many(s->source, convert, encoder, nullptr);
+        last = encoder;
+    } else {
+        gst_bin_add_many(GST_BIN(s->pipeline), s->source, mux, sink, nullptr);
+        linked = true;
+    }
+    // The muxer's video input is asked for by name: left to itself, linking
+    // raw frames may pick its audio input.
+    GstPad* videoPad = linked ? gst_element_request_pad_simple(mux, "video_%u") : nullptr;
+    GstPad* out = videoPad ? gst_element_get_static_pad(last, "src") : nullptr;
+    linked = out && gst_pad_link(out, videoPad) == GST_PAD_LINK_OK && gst_element_link(mux, sink);
+    if (out) gst_object_unref(out);
+    if (videoPad) gst_object_unref(videoPad);
+    if (!linked) {
+        teardown();
+        error_ = "the video pipeline cannot be linked";
+        return -1;
+    }
+    // The file is created on the way to PLAYING; a file that cannot be
+    // created fails here, synchronously.
+    if (gst_element_set_state(s->pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE || takeBusError()) {
+        if (error_.empty()) error_ = "cannot create the file";
+        teardown();
+        return -1;
+    }
+    return 0;
+}
+
+int VideoWriter::write(int index, const uint8_t* pixels, size_t size) {
+    if (!state_) {
+        error_ = "no video file is open";
+        return -1;
+    }
+    VideoWriterState* s = state_;
+    const size_t rowBytes = static_cast<size_t>(s->width) * 3;
+    if (!pixels || index < 0 || size < rowBytes * static_cast<size_t>(s->height)) {
+        error_ = "a frame of the wrong size";
+        return -1;
+    }
+    if (takeBusError()) return -1;
+    // A few frames may wait for the encoder; beyond that the writer waits, so
+    // a long render never piles frames up in memory. An error ends the wait.
+    const guint64 limit = static_cast<guint64>(s->stride) * static_cast<guint64>(s->height) * 4;
+    while (gst_app_src_get_current_level_bytes(GST_APP_SRC(s->source)) > limit) {
+        GstBus* bus = gst_element_get_bus(s->pipeline);
+        GstMessage* msg =
+            bus ? gst_bus_timed_pop_filtered(bus, 10 * GST_MSECOND, GST_MESSAGE_ERROR) : nullptr;
+        if (bus) gst_object_unref(bus);
+        if (msg) {
+            GError* err = nullptr;
+            gst_message_parse_error(msg, &err, nullptr);
+            error_ = err && err->message ? err->message : "the video encoder failed";
+            if (err) g_error_free(err);
+            gst_message_unref(msg);
+            s->failed = true;
+            return -1;
+        }
+    }
+    GstBuffer* buffer = gst_buffer_new_allocate(nullptr, s->stride * static_cast<size_t>(s->height), nullptr);
+    if (!buffer) {
+        error_ = "out of memory";
+        return -1;
+    }
+    GstMapInfo map;
+    if (!gst_buffer_map(buffer, &map, GST_MAP_WRITE)) {
+        gst_buffer_unref(buffer);
+        error_ = "out of memory";
+        return -1;
+    }
+    // Frames come bottom row first; GStreamer's rows go top down.
+    for (int y = 0; y < s->height; ++y) {
+        uint8_t* dst = map.data + s->stride * static_cast<size_t>(y);
+        std::memcpy(dst, pixels + rowBytes * static_cast<size_t>(s->height - 1 - y), rowBytes);
+        if (s->stride > rowBytes) std::memset(dst + rowBytes, 0, s->stride - rowBytes);
+    }
+    gst_buffer_unmap(buffer, &map);
+    GST_BUFFER_PTS(buffer) =
+        gst_util_uint64_scale(static_cast<guint64>(index), GST_SECOND, static_cast<guint64>(s->fps));
+    GST_BUFFER_DURATION(buffer) = gst_util_uint64_scale(1, GST_SECOND, static_cast<guint64>(s->fps));
+    GstFlowReturn flow = gst_app_src_push_buffer(GST_APP_SRC(s->source), buffer);
+    if (flow != GST_FLOW_OK) {
+        s->failed = true;
+        if (!takeBusError() || error_.empty())
+            error_ = std::string("the video stream stopped (") + gst_flow_get_name(flow) + ")";
+        return -1;
+    }
+    return 0;
+}
+
+int VideoWriter::close() {
+    if (!state_) return 0;
+    VideoWriterState* s = state_;
+    int result = 0;
+    bool failed = takeBusError();
+    if (failed && error_.empty()) error_ = "the video file could not be finished";
+    if (!failed) {
+        gst_app_src_end_of_stream(GST_APP_SRC(s->source));
+        // The muxer writes the index and the header at the end of the stream.
+        GstBus* bus = gst_element_get_bus(s->pipeline);
+        GstMessage* msg =
+            bus ? gst_bus_timed_pop_filtered(bus, kFinishTimeout,
+                                             static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR))
+                : nullptr;
+        if (!msg) {
+            error_ = "the video file was not finished in time";
+            failed = true;
+        } else if (GST_MESSAGE_TYPE(msg) == GST_MESSAGE_ERROR) {
+            GError* err = nullptr;
+            gst_message_parse_error(msg, &err, nullptr);
+            error_ = err && err->message ? err->message : "the video file could not be finished";
+            if (err) g_error_free(err);
+            failed = true;
+        }
+        if (msg) gst_message_unref(msg);
+        if (bus) gst_object_unref(bus);
+    }
+    if (failed) result = -1;
+    teardown();
+    return result;
+}
+
+} // namespace platform

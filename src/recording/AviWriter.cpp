@@ -1,0 +1,66 @@
+#include "recording/AviWriter.h"
+
+#include "platform/CodecChooser.h"
+
+AviWriter::~AviWriter() {
+    close();
+}
+
+int AviWriter::openFile(const char* fileName, int width, int height, int frameCount, int framesPerSecond) {
+    error_.clear();
+    if (!fileName || !*fileName) return -1;
+    if (open) close();
+    error_.clear();
+    fileName_ = fileName;
+    if (frameImage.allocate(width, height, 3) != 0) {
+        error_ = "the frame size cannot be used";
+        return -1;
+    }
+    frameFormat = FrameFormat();
+    frameFormat.width = width;
+    frameFormat.height = height;
+    frameFormat.sizeImage = 3 * width * height;
+    streamInfo = StreamInfo();
+    streamInfo.scale = 1;
+    streamInfo.rate = framesPerSecond;
+    streamInfo.length = frameCount;
+    streamInfo.suggestedBufferSize = frameFormat.sizeImage;
+    streamInfo.frame[2] = width;
+    streamInfo.frame[3] = height;
+
+    // The encoder is chosen before the file exists, so that a cancelled
+    // choice leaves no empty file behind.
+    platform::VideoCodec chosen = codec;
+    if (askForCodec && platform::chooseVideoCodec(owner, &chosen) != platform::IDOK) {
+        close();
+        return -1;
+    }
+    if (writer_.open(fileName, width, height, framesPerSecond, chosen) != 0) {
+        error_ = writer_.error();
+        close();
+        if (error_.empty()) error_ = "cannot create the file";
+        return -1;
+    }
+    open = 1;
+    return 0;
+}
+
+int AviWriter::writeFrame(int index, const unsigned char* pixels) {
+    if (!open || !pixels) return -1;
+    if (writer_.write(index, pixels, static_cast<size_t>(frameFormat.sizeImage)) != 0) {
+        error_ = writer_.error();
+        return -1;
+    }
+    return 0;
+}
+
+int AviWriter::close() {
+    open = 0;
+    int result = 0;
+    if (writer_.isOpen() && writer_.close() != 0) {
+        error_ = writer_.error();
+        result = -1;
+    }
+    frameImage.release();
+    return result;
+}
