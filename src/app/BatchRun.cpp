@@ -98,8 +98,8 @@ int parseOptions(int argc, char** argv, BatchOptions* o) {
             if (!value(&v)) return kBatchCommandLine.usageError("--size needs WIDTHxHEIGHT");
             const char* x = std::strchr(v, 'x');
             std::string w = x ? std::string(v, static_cast<size_t>(x - v)) : std::string();
-            if (!x || !parseInt(w.c_str(), kMinVideoSide, kMaxVideoSide, &o->width) ||
-                !parseInt(x + 1, kMinVideoSide, kMaxVideoSide, &o->height))
+            if (!x || !parseInt(w.c_str(), kMinVideoSide, kMaxEncodedSide, &o->width) ||
+                !parseInt(x + 1, kMinVideoSide, kMaxEncodedSide, &o->height))
                 return kBatchCommandLine.usageError("--size needs WIDTHxHEIGHT, each from 16 to 4096");
         } else if (std::strcmp(a, "--codec") == 0) {
             if (!value(&v) || !videoCodecFromName(v, &o->codec))

@@ -107,8 +107,6 @@ class Engine : public Manager, public EngineContext {
     std::unique_ptr<MorphPanel> morphPanelOwner;
     // Top-level panels made on first show; their own code fills these slots.
     std::unique_ptr<Panel> micPanel;
-    std::unique_ptr<Panel> recorderPanel;
-    std::unique_ptr<Panel> renderPanel;
     std::unique_ptr<ControllerPanel> controllerPanelOwner;
     std::unique_ptr<ObjectPanel> objectPanelOwner;
     PlayPanel& playPanel;

@@ -125,7 +125,8 @@ int VideoWriter::open(const char* path, int width, int height, int framesPerSeco
         error_ = "no file name";
         return -1;
     }
-    if (width < kMinVideoSide || height < kMinVideoSide || width > kMaxVideoSide || height > kMaxVideoSide) {
+    if (width < kMinVideoSide || height < kMinVideoSide || width > kMaxEncodedSide ||
+        height > kMaxEncodedSide) {
         error_ = "the frame size must be from 16 to 4096 pixels each way";
         return -1;
     }

@@ -25,7 +25,7 @@ std::vector<VideoCodec> presentVideoCodecs();
 
 // The sides a written frame may have.
 constexpr int kMinVideoSide = 16;
-constexpr int kMaxVideoSide = 4096;
+constexpr int kMaxEncodedSide = 4096;
 
 struct VideoWriterState;
 
