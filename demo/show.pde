@@ -119,7 +119,6 @@ onevent KBD 0 press KEY_V
   video = 1 - video;
   if (video == 1)
     MediaAddVideo("clip", "clip.avi", 0.66, 0.2, 0.3, 0.3, "vl1 loop noaud");
-    MediaSetRange("clip", 0, 4, 0, "loop", 1.0);
     MediaPlay("clip", 1);
   else
     MediaClose("clip");

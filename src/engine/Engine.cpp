@@ -344,6 +344,10 @@ int Engine::handleKey(int kind, int code, intptr_t keyData) {
             if (performing) playPanel.setGo(0);
         }
         if (code == 7) playPanel.setGo(!performing); // Ctrl+G, through "Go" so the box follows
+        if (code == 18) {                            // Ctrl+R: the Record panel, which no menu item opens
+            showRecorderPanel();
+            return 0;
+        }
         if (code == 12 && renderer) renderer->cameraLight = !renderer->cameraLight;              // Ctrl+L
         if (code == 20 && renderer) renderer->textureFilter = (renderer->textureFilter + 1) % 3; // Ctrl+T
         if (code == 4) {                                                                         // Ctrl+D

@@ -7,12 +7,14 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "support/Process.h"
@@ -105,6 +107,78 @@ class LiveBackgrounds : public ::testing::Test {
         return true;
     }
 
+    // The window's pixels (RGB rows, top first).
+    struct Shot {
+        int width = 0, height = 0;
+        std::string rgb;
+        const unsigned char* at(int x, int y) const {
+            return reinterpret_cast<const unsigned char*>(rgb.data()) +
+                   (static_cast<size_t>(y) * width + x) * 3;
+        }
+    };
+    bool grab(const Geometry& g, Shot* shot) {
+        ProcessResult r = runProcess({"import", "-window", "root", "-crop",
+                                      std::to_string(g.width) + "x" + std::to_string(g.height) + "+" +
+                                          std::to_string(g.x) + "+" + std::to_string(g.y),
+                                      "-depth", "8", "rgb:-"},
+                                     10000, env);
+        if (r.exitCode != 0 || r.out.size() != static_cast<size_t>(g.width) * g.height * 3) return false;
+        shot->width = g.width;
+        shot->height = g.height;
+        shot->rgb = std::move(r.out);
+        return true;
+    }
+
+    // The part of the window a colour covers: the view, when the background
+    // picture fills it.
+    static Geometry extentOf(const Shot& s, const int colour[3]) {
+        int x0 = s.width, y0 = s.height, x1 = -1, y1 = -1;
+        for (int y = 0; y < s.height; ++y)
+            for (int x = 0; x < s.width; ++x) {
+                const unsigned char* p = s.at(x, y);
+                const int rgb[3] = {p[0], p[1], p[2]};
+                if (!isColour(rgb, colour)) continue;
+                x0 = std::min(x0, x);
+                y0 = std::min(y0, y);
+                x1 = std::max(x1, x);
+                y1 = std::max(y1, y);
+            }
+        Geometry r;
+        if (x1 < 0) return r;
+        r.x = x0;
+        r.y = y0;
+        r.width = x1 - x0 + 1;
+        r.height = y1 - y0 + 1;
+        return r;
+    }
+
+    // Pixels of the view that differ between two shots.
+    static int changed(const Shot& a, const Shot& b, const Geometry& v) {
+        int n = 0;
+        for (int y = v.y; y < v.y + v.height; ++y)
+            for (int x = v.x; x < v.x + v.width; ++x) {
+                const unsigned char *p = a.at(x, y), *q = b.at(x, y);
+                for (int i = 0; i < 3; ++i)
+                    if (std::abs(p[i] - q[i]) > 6) {
+                        ++n;
+                        break;
+                    }
+            }
+        return n;
+    }
+
+    // Pixels of the view that show neither background picture: the puppet.
+    static std::vector<bool> figure(const Shot& s, const Geometry& v, const int bg1[3], const int bg2[3]) {
+        std::vector<bool> out;
+        for (int y = v.y; y < v.y + v.height; ++y)
+            for (int x = v.x; x < v.x + v.width; ++x) {
+                const unsigned char* p = s.at(x, y);
+                const int rgb[3] = {p[0], p[1], p[2]};
+                out.push_back(!isColour(rgb, bg1) && !isColour(rgb, bg2));
+            }
+        return out;
+    }
+
     // A screenshot of the window as a PNG in the build folder.
     std::string keep(const Geometry& g, const char* name) {
         const std::string path = std::string(TOVREL_BINARY_DIR) + "/e2e_live_" + name + ".png";
@@ -148,47 +222,75 @@ TEST_F(LiveBackgrounds, KeyMovesThePuppetAndTheMouseChangesThePictureBehindIt) {
     std::string window;
     ASSERT_TRUE(findWindow(&g, &window)) << appLog() << " running=" << app.running();
 
-    // Points of the view from the window's top left corner: open background,
-    // where the raised hand goes and the arm held out at rest.
-    const int open[2] = {150, 200}, raised[2] = {477, 321}, resting[2] = {498, 357};
+    // The background picture fills the view: where it shows is the view, a
+    // 4:3 rectangle beside the panels.
     int rgb[3];
-    ASSERT_TRUE(waitFor(g, open, dawn, true, rgb))
-        << "the background picture never showed: " << rgb[0] << "," << rgb[1] << "," << rgb[2] << "\n"
-        << appLog();
+    Shot before;
+    Geometry view;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (grab(g, &before)) {
+            view = extentOf(before, dawn);
+            if (view.width > 100) break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    ASSERT_GT(view.width, 100) << "the background picture never showed; " << keep(g, "before") << "\n"
+                               << appLog();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const std::string before = keep(g, "before");
-    ASSERT_TRUE(pixel(g, raised, rgb));
-    EXPECT_TRUE(isColour(rgb, dawn)) << before;
-    ASSERT_TRUE(pixel(g, resting, rgb));
-    EXPECT_FALSE(isColour(rgb, dawn)) << before;
+    ASSERT_TRUE(grab(g, &before));
+    const std::string beforePng = keep(g, "before");
+    EXPECT_NEAR(static_cast<double>(view.width) / view.height, 4.0 / 3.0, 0.02) << beforePng;
+    const int area = view.width * view.height;
+    // A point of the picture that the puppet never covers.
+    const int cornerInWindow[2] = {view.x + 4, view.y + 4};
+    // The puppet stands in front of the picture.
+    int figurePixels = 0;
+    for (bool f : figure(before, view, dawn, night))
+        figurePixels += f;
+    EXPECT_GT(figurePixels, area / 50) << beforePng;
 
     // Not performing: the key does nothing.
     xdo({"key", "--window", window, "space"});
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    ASSERT_TRUE(pixel(g, raised, rgb));
-    EXPECT_TRUE(isColour(rgb, dawn)) << before;
+    Shot idle;
+    ASSERT_TRUE(grab(g, &idle));
+    EXPECT_LT(changed(before, idle, view), area / 10000) << keep(g, "idle");
 
+    // Performing: the key poses the puppet (its arm rises, a few hundred
+    // pixels of the view), the picture stays.
     xdo({"key", "--window", window, "ctrl+g"});
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     xdo({"key", "--window", window, "space"});
-    EXPECT_TRUE(waitFor(g, raised, dawn, false, rgb)) << "the hand never rose; " << keep(g, "posed");
-    EXPECT_TRUE(waitFor(g, resting, dawn, true, rgb)) << "the arm never left its rest; " << keep(g, "posed");
-    const std::string posed = keep(g, "posed");
-    // The picture behind stays until the mouse moves.
-    ASSERT_TRUE(pixel(g, open, rgb));
-    EXPECT_TRUE(isColour(rgb, dawn)) << posed;
+    Shot posed;
+    bool moved = false;
+    deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!moved && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        moved = grab(g, &posed) && changed(before, posed, view) > area / 2000;
+    }
+    const std::string posedPng = keep(g, "posed");
+    EXPECT_TRUE(moved) << "the puppet never moved; " << posedPng;
+    ASSERT_TRUE(pixel(g, cornerInWindow, rgb));
+    EXPECT_TRUE(isColour(rgb, dawn)) << posedPng;
 
-    xdo({"mousemove", std::to_string(g.x + 300), std::to_string(g.y + 250)});
+    // Moving the mouse over the view brings the other picture; the pose holds.
+    const int cx = g.x + view.x + view.width / 2, cy = g.y + view.y + view.height / 2;
+    xdo({"mousemove", std::to_string(cx - 20), std::to_string(cy - 10)});
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    xdo({"mousemove", std::to_string(g.x + 320), std::to_string(g.y + 260)});
-    EXPECT_TRUE(waitFor(g, open, night, true, rgb)) << "the picture never changed: " << rgb[0] << ","
-                                                    << rgb[1] << "," << rgb[2] << " " << keep(g, "moved");
-    const std::string moved = keep(g, "moved");
-    // The pose held through the change of picture.
-    ASSERT_TRUE(pixel(g, resting, rgb));
-    EXPECT_TRUE(isColour(rgb, night)) << moved;
-    ASSERT_TRUE(pixel(g, raised, rgb));
-    EXPECT_FALSE(isColour(rgb, night)) << moved;
+    xdo({"mousemove", std::to_string(cx), std::to_string(cy)});
+    EXPECT_TRUE(waitFor(g, cornerInWindow, night, true, rgb))
+        << "the picture never changed: " << rgb[0] << "," << rgb[1] << "," << rgb[2] << " "
+        << keep(g, "moved");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Shot after;
+    ASSERT_TRUE(grab(g, &after));
+    const std::string movedPng = keep(g, "moved");
+    const std::vector<bool> a = figure(posed, view, dawn, night), b = figure(after, view, dawn, night);
+    int differ = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        differ += a[i] != b[i];
+    EXPECT_LT(differ, area / 500) << movedPng;
 
     app.signal(SIGTERM);
     EXPECT_EQ(app.wait(10000), 0) << appLog();

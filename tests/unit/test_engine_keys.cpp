@@ -2,6 +2,7 @@
 
 #include "base/Clock.h"
 #include "engine/Engine.h"
+#include "panels/RecorderPanel.h"
 
 TEST(EngineKeys, HeldKeyIsOnePressAndReleaseNeedsAPress) {
     Engine e;
@@ -67,4 +68,13 @@ TEST(EngineRenderer, ClearColourTakesBothRanges) {
     EXPECT_STREQ(glErrorName(0), "GL_NO_ERROR");
     EXPECT_STREQ(glErrorName(1285), "GL_OUT_OF_MEMORY");
     EXPECT_STREQ(glErrorName(99), "UNKNOWN ERRCODE");
+}
+
+TEST(EngineKeys, CtrlROpensTheRecordPanel) {
+    Engine e;
+    EXPECT_FALSE(e.recorderPanel);
+    e.handleKey(0, 18, 0);
+    ASSERT_TRUE(e.recorderPanel);
+    EXPECT_NE(e.recorderPanel->window, nullptr);
+    e.shutDown();
 }
