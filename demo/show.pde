@@ -27,7 +27,7 @@ sub OnPerform
   BFAdd("_FG_", "lights", "lights.pli", 0.25, 0.12, 0.5, 0.06, "");
   BFSetRange("lights", 0, 7, 0, "loop", 1.0);
   BFPlay("lights", 1);
-  # The body breathes; the head is left free for the mouse.
+# The body breathes; the head is left free for the mouse.
   playFrames("puppet", 1, 0, 60, 0, "loop", 1.0);
   setAlarm(0, "blink", 4.0);
 endsub

@@ -65,3 +65,12 @@ TEST(DocsExamples, EveryPdeBlockCompilesCleanly) {
         EXPECT_EQ(rest.find('['), std::string::npos) << rest;
     }
 }
+
+TEST(DocsExamples, DemoPerformanceCompilesCleanly) {
+    const std::string demo = std::string(TOVREL_SOURCE_DIR) + "/demo/show.pde";
+    ProcessResult r = runProcess({std::string(TOVREL_BIN_DIR) + "/tovrel-check", demo}, 20000, {"DISPLAY="});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    const size_t log = r.out.find("# log\n");
+    ASSERT_NE(log, std::string::npos) << r.out;
+    EXPECT_EQ(r.out.substr(log + 6), "") << r.out.substr(log);
+}
