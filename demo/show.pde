@@ -24,7 +24,7 @@ sub OnPerform
   BGSetColor(0, 0, 0);
   BFAdd("_BG_", "sky", "sky.tga", 0.0, 0.0, 1.0, 1.0, "");
   BFAdd("_FG_", "curtain", "curtain.tga", 0.0, 0.0, 1.0, 1.0, "");
-  BFAdd("_FG_", "lights", "lights.pli", 0.25, 0.12, 0.5, 0.06, "");
+  BFAdd("_FG_", "lights", "lights.pli", 0.2, 0.9, 0.6, 0.07, "");
   BFSetRange("lights", 0, 7, 0, "loop", 1.0);
   BFPlay("lights", 1);
 # The body breathes; the head is left free for the mouse.

@@ -260,7 +260,10 @@ int Engine::render() {
     if (renderHeadless) return 0;
     renderer->beginFrame();
     drawViewContents();
-    if (diagnosticMode || rendering) drawStatusOverlay();
+    if (diagnosticMode || rendering)
+        drawStatusOverlay();
+    else if (currentScript && !performing)
+        drawStartHint(); // a loaded performance waits for the performer
     renderer->endFrame();
     return 0;
 }

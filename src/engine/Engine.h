@@ -227,6 +227,8 @@ class Engine : public Manager, public EngineContext {
     void setBackgroundsShown(int on);
     int startPerformance();
     int stopPerformance();
+    // One line telling how to start a loaded performance that is not running.
+    void drawStartHint();
     void drawStatusOverlay();
 
   private:

@@ -51,3 +51,12 @@ void Engine::drawStatusOverlay() {
     drawStatusLines(*this);
     glPopAttrib();
 }
+
+void Engine::drawStartHint() {
+    if (!renderer) return;
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    renderer->printLine(0, 0, "%s", "Press Ctrl+G to start the performance");
+    glPopAttrib();
+}

@@ -11,6 +11,7 @@
 #include "platform/Window.h"
 #include "support/GlTestWindow.h"
 #include "support/Golden.h"
+#include "support/ImageFixtures.h"
 #include "support/TgaFixture.h"
 #include "tvf/TvfWriter.h"
 #include "ui/UiText.h"
@@ -429,4 +430,34 @@ TEST(SceneGolden, TransparentTexturedMeshIsLitLikeAWhiteMaterial) {
     }
     e.sceneSet->clearScene();
     e.textureLibrary.shutDown();
+}
+
+TEST(SceneGolden, LoadedPerformanceSaysHowToStartIt) {
+    TempDir dir;
+    TextView v;
+    const std::string pde = dir.file("hint.pde");
+    ASSERT_TRUE(writeText(pde, "sub OnPerform\nx = 1;\nendsub\n"));
+    // White pixels of the view where the hint is written (nothing else in
+    // this view is white).
+    auto hintPixels = [&] {
+        v.e.rendererObject.setClearColour(0, 0, 0);
+        v.e.render();
+        int w = 0, h = 0;
+        std::vector<uint8_t> rgb = v.frame(&w, &h);
+        int bright = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint8_t* p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
+                bright += p[0] > 150 && p[1] > 150 && p[2] > 150;
+            }
+        return bright;
+    };
+    EXPECT_EQ(hintPixels(), 0); // nothing loaded: no hint
+    v.e.scriptManager.init(&v.e);
+    ASSERT_EQ(v.e.loadScript(pde.c_str()), 0);
+    EXPECT_GT(hintPixels(), 20);
+    v.e.startPerformance();
+    EXPECT_EQ(hintPixels(), 0);
+    v.e.stopPerformance();
+    EXPECT_GT(hintPixels(), 20);
 }
