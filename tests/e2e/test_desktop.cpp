@@ -546,8 +546,13 @@ TEST_F(Desktop, PanelsPlayTheDemoPickACameraHideAnObjectAndViewAMouthShape) {
     // Normal: plays forward and stops at the end.
     press(kPlay, kRowTransport);
     EXPECT_TRUE(playing()) << "\">\" did not start playing";
-    std::this_thread::sleep_for(std::chrono::milliseconds(3500));
-    EXPECT_FALSE(playing()) << "Normal did not stop at the end";
+    // Three seconds of frames; a loaded machine may start late, so the end
+    // is waited for rather than timed.
+    bool stopped = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (!stopped && std::chrono::steady_clock::now() < deadline)
+        stopped = !playing();
+    EXPECT_TRUE(stopped) << "Normal did not stop at the end";
     // Loop: runs on past the end; "|||" stops it.
     press(kLoopX, kRowModes);
     press(kToStart, kRowTransport);
