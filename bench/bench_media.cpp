@@ -15,27 +15,9 @@
 #include "platform/MediaPlayer.h"
 #include "platform/Window.h"
 
+#include "BenchGlView.h"
+
 namespace {
-platform::LRESULT plainProc(platform::WindowHandle w, unsigned m, platform::WPARAM wp, platform::LPARAM lp) {
-    return platform::defWindowProc(w, m, wp, lp);
-}
-
-// A GL view to upload into (SDL's offscreen driver), made once.
-platform::WindowHandle glView() {
-    static platform::WindowHandle view = nullptr;
-    static bool tried = false;
-    if (!tried) {
-        tried = true;
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        if (platform::initVideo() == 0) {
-            platform::WindowHandle main =
-                platform::createMainWindow("Tovrel", "Tovrel", 256, 256, plainProc, nullptr);
-            if (main) view = platform::createChildWindow(main, "BenchView", plainProc, 0, 0, 128, 128, true);
-        }
-    }
-    return view;
-}
-
 // A 640 x 480 clip of 20 seconds at 25 fps (MJPEG: decoding costs what a
 // real clip costs), made once.
 std::string clip() {
@@ -63,7 +45,7 @@ void BM_MediaRefreshFourPlayingClips(benchmark::State& state) {
     platform::useSilentAudio(true);
     auto engine = std::make_unique<Engine>();
     if (state.range(0)) {
-        platform::WindowHandle view = glView();
+        platform::WindowHandle view = benchGlView();
         if (!view) {
             state.SkipWithError("no GL view");
             return;

@@ -14,24 +14,9 @@
 #include "tvf/DemoScene.h"
 #include "tvf/TvfWriter.h"
 
+#include "BenchGlView.h"
+
 namespace {
-platform::LRESULT plainProc(platform::WindowHandle w, unsigned m, platform::WPARAM a, platform::LPARAM b) {
-    return platform::defWindowProc(w, m, a, b);
-}
-
-platform::WindowHandle view() {
-    static platform::WindowHandle v = nullptr;
-    if (!v) {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        if (platform::initVideo() != 0) return nullptr;
-        platform::WindowHandle main =
-            platform::createMainWindow("Tovrel", "Tovrel", 1024, 768, plainProc, nullptr);
-        if (!main) return nullptr;
-        v = platform::createChildWindow(main, "view", plainProc, 0, 0, 1024, 768, true);
-    }
-    return v;
-}
-
 // A sphere of about `triangles` triangles with an untextured material.
 std::string writeSphere(int triangles) {
     int rings = static_cast<int>(std::sqrt(triangles / 2.0));
@@ -65,7 +50,7 @@ std::string writeSphere(int triangles) {
 }
 
 void runFrames(benchmark::State& state, const std::string& file) {
-    platform::WindowHandle v = view();
+    platform::WindowHandle v = benchGlView(1024, 768);
     if (!v) {
         state.SkipWithError("no GL");
         return;

@@ -11,28 +11,10 @@
 #include "media/TextureLibrary.h"
 #include "platform/Window.h"
 
+#include "BenchGlView.h"
+
 namespace {
 constexpr int kTextures = 50;
-
-platform::LRESULT plainProc(platform::WindowHandle w, unsigned m, platform::WPARAM wp, platform::LPARAM lp) {
-    return platform::defWindowProc(w, m, wp, lp);
-}
-
-// A GL view to upload into (SDL's offscreen driver), made once.
-platform::WindowHandle glView() {
-    static platform::WindowHandle view = nullptr;
-    static bool tried = false;
-    if (!tried) {
-        tried = true;
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        if (platform::initVideo() == 0) {
-            platform::WindowHandle main =
-                platform::createMainWindow("Tovrel", "Tovrel", 256, 256, plainProc, nullptr);
-            if (main) view = platform::createChildWindow(main, "BenchView", plainProc, 0, 0, 128, 128, true);
-        }
-    }
-    return view;
-}
 
 // Test clips: 64 x 64 (a power of two: uploaded in place) at 25 fps.
 std::string clip(const char* codec) {
@@ -56,7 +38,7 @@ void BM_TextureStep50Moving(benchmark::State& state) {
     }
     auto engine = std::make_unique<Engine>();
     if (state.range(2)) {
-        platform::WindowHandle view = glView();
+        platform::WindowHandle view = benchGlView();
         if (!view) {
             state.SkipWithError("no GL view");
             return;

@@ -179,13 +179,23 @@ void Engine::setBackgroundsShown(int on) {
     if (mainFG) mainFG->setVisible(showBackgrounds);
 }
 
+void Engine::freeTextures() {
+    // The UI's font texture is in the library too: it is given back and
+    // loaded again, so the layer never keeps an index that a later picture
+    // reuses and that shut-down would release from under it.
+    uiLayer.releaseFontTexture();
+    textureLibrary.freeAll();
+    if (!fontTexturePath.empty()) uiLayer.setFontTexture(fontTexturePath.c_str());
+}
+
 void Engine::createMainWindows() {
     // The view is composed in a 1024 x 768 layout: backgrounds, the scene, foregrounds.
     uiLayer.setLayoutRect(&uiLayer.root, 0, 0, 1024, 768);
     uiLayer.setDefaultTextColour(0, 1, 0, 1);
     mainBG = uiLayer.createWindow("window", "mainBG", &uiLayer.root, "caption", 0, 0, 1024, 768, "VI");
     std::string data = platform::dataDirectory();
-    uiLayer.setFontTexture((data + "ui/fonts/_fontTex.tga").c_str());
+    fontTexturePath = data + "ui/fonts/_fontTex.tga";
+    uiLayer.setFontTexture(fontTexturePath.c_str());
     uiLayer.loadFont((data + "ui/fonts/squareFont32_14.txt").c_str(), "deffont");
     uiLayer.addWindow("mainMenu", new UiSceneView(), &uiLayer.root, "caption", 0, 0, 1024, 768, "VI");
     mainFG = uiLayer.createWindow("window", "mainFG", &uiLayer.root, "caption", 0, 0, 1024, 768, "VI");
@@ -412,7 +422,7 @@ int Engine::loadTvf(const char* path) {
     bfManager.reset();
     mediaManager.closeAll();
     sceneSet->clearScene();
-    textureLibrary.freeAll();
+    freeTextures();
     tvfReader.setTextureHook(renderer ? &Renderer::materialTextureHook : nullptr, renderer);
     SceneObject* fileRoot =
         tvfBytes ? tvfReader.readSceneFromMemory(&sceneSet->root, name.c_str(), tvfBytes->data(),

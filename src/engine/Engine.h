@@ -233,6 +233,10 @@ class Engine : public Manager, public EngineContext {
 
   private:
     void createMainWindows();
+    // Empties the texture library (scene load, Clear All) and loads the UI's
+    // font texture again.
+    void freeTextures();
+    std::string fontTexturePath;
     // The scene in its windows, or the logo without a scene.
     void drawViewContents();
     // One frame of a render: drawn at the render size, read back, written.

@@ -139,8 +139,8 @@ int Engine::clearAll() {
     sceneSet->clearScene();
     eventDispatcher.clearAllBindings();
     bfManager.reset();
-    textureLibrary.freeAll();
     mediaManager.closeAll();
+    freeTextures();
     scriptManager.resetVariables();
     sceneLoaded = 0;
     objectPanel.rebuildSorted();

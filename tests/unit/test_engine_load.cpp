@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/Engine.h"
+#include "media/TextureSlot.h"
 #include "platform/Modal.h"
 #include "platform/Paths.h"
 #include "scene/CameraObj.h"
@@ -109,4 +111,43 @@ TEST(EngineLoad, MissingSceneNamedWithBackslashesIsNamedByNameAndExtension) {
     EXPECT_EQ(e.loadTvf(path.c_str()), -1);
     ASSERT_EQ(m.seen.size(), 1u);
     EXPECT_EQ(m.seen[0].text, "File [gone.tvf] not found.");
+}
+
+TEST(EngineLoad, EmptyingTheTextureLibraryKeepsTheUiFontTextureItsOwn) {
+    // Scene loads and Clear All empty the texture library. The UI's font
+    // texture must not be left as a stale index: a picture loaded afterwards
+    // can take that slot, and shut-down would release it from under it.
+    TempDir dir;
+    std::string scene = dir.file("every.tvf");
+    ASSERT_EQ(sampleEveryBlockKind().save(scene), 0);
+    const std::string picture = writeSolidTga(dir.file("later.tga"), 4, 4, 10, 20, 30);
+    struct Case {
+        const char* what;
+        std::function<void(Engine&)> empty;
+    } cases[] = {
+        {"scene load", [&](Engine& e) { ASSERT_EQ(e.loadTvf(scene.c_str()), 0); }},
+        {"Clear All", [](Engine& e) { e.clearAll(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine e;
+        Messages m;
+        e.startUp(nullptr, nullptr);
+        ASSERT_GT(e.uiLayer.fontTexture, 0);
+        c.empty(e);
+        const int font = e.uiLayer.fontTexture;
+        ASSERT_GT(font, 0);
+        TextureSlot* fontSlot = e.textureLibrary.slotOf(font);
+        ASSERT_NE(fontSlot, nullptr);
+        ASSERT_NE(fontSlot->name, nullptr);
+        EXPECT_NE(std::string(fontSlot->name).find("_fontTex.tga"), std::string::npos);
+        const int later = e.textureLibrary.load(picture.c_str(), "c");
+        ASSERT_GT(later, 0);
+        EXPECT_NE(later, font);
+        e.uiLayer.releaseFontTexture();
+        TextureSlot* laterSlot = e.textureLibrary.slotOf(later);
+        ASSERT_NE(laterSlot, nullptr);
+        EXPECT_EQ(laterSlot->refCount, 1);
+        e.shutDown();
+    }
 }

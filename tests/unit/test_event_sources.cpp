@@ -8,6 +8,7 @@
 #include "base/Clock.h"
 #include "engine/Engine.h"
 #include "platform/Modal.h"
+#include "support/LiveEngine.h"
 #include "support/ScriptTestSupport.h"
 #include "support/TgaFixture.h"
 
@@ -15,49 +16,7 @@ using scripttest::caseName;
 
 namespace {
 
-// A started Engine on a manual clock with a provider "note" that records
-// which handlers ran, and "noteF" for float results.
-struct LiveEngine {
-    ManualClock clock;
-    TempDir dir;
-    Engine e;
-    scripttest::RecordingProvider notes;
-    int scriptsWritten = 0;
-
-    LiveEngine() {
-        clockSetManual(&clock);
-        platform::setModalResponder([](const platform::ModalRequest&) { return platform::IDOK; });
-        e.startUp(nullptr, nullptr);
-        notes.add("note", "S");
-        notes.add("noteF", "F");
-        e.scriptManager.addProvider(&notes);
-    }
-    ~LiveEngine() {
-        e.shutDown();
-        platform::setModalResponder(nullptr);
-        clockSetManual(nullptr);
-    }
-    // Writes text as a performance definition and loads it as the menu does.
-    bool load(const std::string& text) {
-        const std::string path = dir.file("perf" + std::to_string(++scriptsWritten) + ".pde");
-        std::FILE* f = std::fopen(path.c_str(), "wb");
-        if (!f) return false;
-        std::fputs(text.c_str(), f);
-        std::fclose(f);
-        e.clearAll();
-        return e.loadScript(path.c_str()) == 0 && e.scriptManager.errorCount() == 0;
-    }
-    void togglePerformance() { e.handleKey(0, 7, 0); } // Ctrl+G
-    void frame(double seconds) {
-        clock.advance(seconds);
-        e.process();
-    }
-    std::vector<std::string> take() {
-        std::vector<std::string> out;
-        out.swap(notes.calls);
-        return out;
-    }
-};
+using LiveEngine = scripttest::LiveEngine;
 
 using Notes = std::vector<std::string>;
 

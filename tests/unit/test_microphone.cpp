@@ -12,6 +12,7 @@
 #include "input/VoiceAnalyzer.h"
 #include "platform/Modal.h"
 #include "scripting/ScriptManager.h"
+#include "support/LiveEngine.h"
 #include "support/ScriptTestSupport.h"
 #include "support/TgaFixture.h"
 
@@ -389,50 +390,13 @@ TEST(VoiceAnalysis, SinesVoteForTheirGroup) {
 // ---------------------------------------------------------------------------
 // Through the Engine
 
-struct MicEngine {
-    ManualClock clock;
-    TempDir dir;
-    Engine e;
-    scripttest::RecordingProvider notes;
-    int scriptsWritten = 0;
-
-    MicEngine() {
-        clockSetManual(&clock);
-        platform::setModalResponder([](const platform::ModalRequest&) { return platform::IDOK; });
-        e.startUp(nullptr, nullptr);
-        notes.add("note", "S");
-        notes.add("noteF", "F");
-        e.scriptManager.addProvider(&notes);
-    }
-    ~MicEngine() {
-        e.shutDown();
-        platform::setModalResponder(nullptr);
-        clockSetManual(nullptr);
-    }
-    bool load(const std::string& text) {
-        const std::string path = dir.file("perf" + std::to_string(++scriptsWritten) + ".pde");
-        std::FILE* f = std::fopen(path.c_str(), "wb");
-        if (!f) return false;
-        std::fputs(text.c_str(), f);
-        std::fclose(f);
-        e.clearAll();
-        return e.loadScript(path.c_str()) == 0 && e.scriptManager.errorCount() == 0;
-    }
+struct MicEngine : scripttest::LiveEngine {
     // One buffer of constant magnitude through the microphone's own work.
     void buffer(int16_t level) {
         int16_t samples[MicInput::kSamples];
         for (int i = 0; i < MicInput::kSamples; ++i)
             samples[i] = (i % 2) ? level : static_cast<int16_t>(-level);
         e.micInput.processBuffer(samples, MicInput::kSamples);
-    }
-    std::vector<std::string> take() {
-        std::vector<std::string> out;
-        out.swap(notes.calls);
-        return out;
-    }
-    const ScriptValue* var(const char* name) {
-        ScriptVariable* v = e.scriptManager.findVariable(name);
-        return v ? &v->value : nullptr;
     }
 };
 
