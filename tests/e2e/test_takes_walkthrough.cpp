@@ -290,8 +290,11 @@ TEST_F(TakesWalkthrough, RecordPlayBackSaveLoadMergeAndRenderATake) {
         << "no codec chooser: " << keepPng(g, "e2e_takes_no_codec");
     click(g, kCodecOk[0], kCodecOk[1]);
 
-    // The status line at the view's top left counts the frames.
-    const Geometry statusLine = area(236, 40, 420, 24);
+    // The status line at the view's top left counts the frames until the
+    // message at the end shades the view (the spot beside the view is in
+    // the same shot).
+    const Geometry statusLine = area(236, 40, kShade[0] + 4 - 236, 24);
+    const int shadeInShot[2] = {kShade[0] - 236, kShade[1] - 40};
     std::vector<int> seen;
     bool kept = false;
     waitUntil(
@@ -306,8 +309,8 @@ TEST_F(TakesWalkthrough, RecordPlayBackSaveLoadMergeAndRenderATake) {
                     kept = true;
                 }
             }
-            // Ended: the line is gone after it was seen.
-            return n < 0 && !seen.empty();
+            // (The codec chooser's shade may still be up at the start.)
+            return !seen.empty() && s.at(shadeInShot[0], shadeInShot[1])[0] < 110;
         },
         120000);
     ASSERT_GE(seen.size(), 3u) << "the status line did not count: " << keepPng(g, "e2e_takes_render_status");
