@@ -10,22 +10,12 @@
 #include "platform/Window.h"
 
 int Engine::showRecorderPanel() {
-    if (!recorderPanel) {
-        recorderPanel.reset(new RecorderPanel());
-        recorderPanel->engine = this;
-        recorderPanel->init(instance, mainWindow, 2);
-    }
-    recorderPanel->show();
+    showTopLevelPanel(recorderPanel, this, instance, mainWindow);
     return 0;
 }
 
 int Engine::showRenderPanel() {
-    if (!renderPanel) {
-        renderPanel.reset(new RenderPanel());
-        renderPanel->engine = this;
-        renderPanel->init(instance, mainWindow, 2);
-    }
-    renderPanel->show();
+    showTopLevelPanel(renderPanel, this, instance, mainWindow);
     return 0;
 }
 

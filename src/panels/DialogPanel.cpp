@@ -26,6 +26,20 @@ void DialogPanel::onDestroy() {
     Panel::onDestroy();
 }
 
+void DialogPanel::fitToDialog(bool toCorner) {
+    if (!window || !dialog) return;
+    // The frame around the dialog: the caption and the border.
+    Rect outer, client;
+    getWindowRect(window, &outer);
+    getClientRect(window, &client);
+    const int width = dialog->width + (outer.width() - client.width());
+    const int height = dialog->height + (outer.height() - client.height());
+    if (toCorner)
+        moveWindow(window, 0, 0, width, height);
+    else if (width != outer.width() || height != outer.height())
+        moveWindow(window, outer.left, outer.top, width, height);
+}
+
 int DialogPanel::onSize(int width, int height, int sizeType) {
     (void)width, (void)height, (void)sizeType;
     return 0;

@@ -3,6 +3,8 @@
 // in createContents, inside the panel's window, with the Engine as its
 // WM_INITDIALOG parameter; its WM_INITDIALOG, WM_COMMAND and WM_HSCROLL come
 // to the panel's handlers. A top-level panel is titled with its caption.
+#include <memory>
+
 #include "panels/Panel.h"
 #include "platform/Dialog.h"
 
@@ -34,7 +36,27 @@ class DialogPanel : public Panel {
     void onDestroy() override;
     int onSize(int width, int height, int sizeType) override;
 
+    // Top-level panels: sizes the window's frame around the dialog. With
+    // toCorner the window also moves to the screen's top-left corner;
+    // otherwise it stays where it is, and a frame that fits already is left
+    // alone (so that calling this from onSize ends).
+    void fitToDialog(bool toCorner);
+
     // The dialog procedure of every hosted dialog.
     static intptr_t dialogProc(platform::Dialog* d, unsigned message, platform::WPARAM wParam,
                                platform::LPARAM lParam);
 };
+
+// Top-level panels are made on their first show and then kept: what they hold
+// outlives their window, which each show makes again after a close.
+template <typename P>
+P* showTopLevelPanel(std::unique_ptr<P>& slot, Engine* engine, void* instance,
+                     platform::WindowHandle parent) {
+    if (!slot) {
+        slot.reset(new P());
+        slot->engine = engine;
+        slot->init(instance, parent, 2);
+    }
+    slot->show();
+    return slot.get();
+}

@@ -21,26 +21,14 @@ MicSource* MicPanel::source() const {
     return engine ? &engine->micSource : nullptr;
 }
 
-void MicPanel::fitToDialog() {
-    if (!window || !dialog) return;
-    // The frame around the dialog: the caption and the border.
-    Rect outer, client;
-    getWindowRect(window, &outer);
-    getClientRect(window, &client);
-    const int width = dialog->width + (outer.width() - client.width());
-    const int height = dialog->height + (outer.height() - client.height());
-    if (width != outer.width() || height != outer.height())
-        moveWindow(window, outer.left, outer.top, width, height);
-}
-
 int MicPanel::onSize(int width, int height, int sizeType) {
     (void)width, (void)height, (void)sizeType;
-    fitToDialog();
+    fitToDialog(false);
     return 0;
 }
 
 void MicPanel::refresh() {
-    fitToDialog();
+    fitToDialog(false);
     MicInput* in = input();
     if (!dialog || !in) return;
     listReset(dialog, IDC_MIC_DEVICE);

@@ -27,7 +27,6 @@ class MicPanel : public DialogPanel {
     ScrollbarSet scrollbars;
 
   private:
-    void fitToDialog();
     MicInput* input() const;
     MicSource* source() const;
     bool settingDisplay_ = false;

@@ -12,18 +12,6 @@
 
 using namespace platform;
 
-namespace {
-// A top-level panel fits its dialog and sits in the screen's top-left corner.
-void fitToDialog(WindowHandle window, const Dialog* dialog) {
-    if (!window || !dialog) return;
-    Rect outer, client;
-    getWindowRect(window, &outer);
-    getClientRect(window, &client);
-    moveWindow(window, 0, 0, dialog->width + outer.width() - client.width(),
-               dialog->height + outer.height() - client.height());
-}
-} // namespace
-
 RecorderPanel::RecorderPanel() {
     dialogTemplate = IDD_RECORDER;
     caption = "Record";
@@ -49,9 +37,7 @@ intptr_t RecorderPanel::onInitDialog(LPARAM param) {
     checkDlgButton(dialog, IDC_REC_AUDIO_ENABLE, r->audioEnabled);
     setDlgItemText(dialog, IDC_REC_TAKE_NAME, takeFileName);
     setDlgItemText(dialog, IDC_REC_AUDIO_NAME, audioFileName);
-    // The audio track needs the media clip player, which this program does
-    // not have yet: its Load button stays off rather than pretend.
-    enableControl(dialog, IDC_REC_AUDIO_LOAD, false);
+    showAudioLength();
     showEventCount();
     frameStepped(*r);
     return 1;
@@ -63,7 +49,7 @@ void RecorderPanel::onDestroy() {
 }
 
 void RecorderPanel::refresh() {
-    fitToDialog(window, dialog);
+    fitToDialog(true);
 }
 
 void RecorderPanel::showEventCount() {
@@ -78,9 +64,23 @@ void RecorderPanel::eventCountChanged(const Recorder&) {
     showEventCount();
 }
 
+void RecorderPanel::showAudioLength() {
+    if (!dialog) return;
+    double current = 0.0, length = 0.0;
+    audioClip.getPosition(&current, &length);
+    char text[32];
+    std::snprintf(text, sizeof text, "%7.2f", length);
+    setDlgItemText(dialog, IDC_REC_AUDIO_LENGTH, text);
+}
+
 void RecorderPanel::frameStepped(const Recorder& r) {
     if (!dialog) return;
     char text[32];
+    // No clip reads as 0.
+    double current = 0.0, length = 0.0;
+    audioClip.getPosition(&current, &length);
+    std::snprintf(text, sizeof text, "%7.2f", current);
+    setDlgItemText(dialog, IDC_REC_AUDIO_POSITION, text);
     std::snprintf(text, sizeof text, "%7.2f", static_cast<double>(r.position));
     setDlgItemText(dialog, IDC_REC_TIME, text);
     std::snprintf(text, sizeof text, "%d", r.playedCount);
@@ -102,6 +102,35 @@ int RecorderPanel::chooseTake(const char* title, bool mustExist) {
     return getOpenFileName(&ofn);
 }
 
+void RecorderPanel::loadAudio() {
+    // The dialog starts from the last choice; the first one starts in the
+    // working folder.
+    char chosen[sizeof audioFileName];
+    if (audioFileName[0])
+        copyText(chosen, sizeof chosen, audioFileName);
+    else
+        copyText(chosen, sizeof chosen, (currentDirectory() + "/*.wav").c_str());
+    OpenFileName ofn;
+    ofn.owner = window;
+    ofn.title = "Load Audio File";
+    ofn.filters = {{".WAV Files", "*.wav"}, {".MP3 Files", "*.mp3"}};
+    ofn.file = chosen;
+    ofn.maxFile = static_cast<int>(sizeof chosen);
+    ofn.flags = OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
+    if (!getOpenFileName(&ofn)) return;
+    copyText(audioFileName, sizeof audioFileName, chosen);
+    audioClip.close();
+    // Sound only: no picture is decoded.
+    const int opened = audioClip.open(audioFileName, 0, 1);
+    setDlgItemText(dialog, IDC_REC_AUDIO_NAME, audioFileName);
+    showAudioLength();
+    if (opened != 0) {
+        // Otherwise the take would just play in silence with no hint why.
+        std::string text = std::string("Cannot play ") + audioFileName;
+        messageBox(window, text.c_str(), "Load Audio File", MB_OK);
+    }
+}
+
 intptr_t RecorderPanel::onCommand(int id, unsigned code) {
     (void)code;
     Recorder* r = recorder();
@@ -110,14 +139,18 @@ intptr_t RecorderPanel::onCommand(int id, unsigned code) {
     case IDC_REC_PLAY:
         r->play();
         r->running = 1;
+        if (r->audioEnabled) audioClip.play();
         return 1;
     case IDC_REC_PAUSE:
         r->running = 0;
         r->pause();
+        audioClip.stop();
         return 1;
     case IDC_REC_STOP:
         r->running = 0;
         r->stop();
+        audioClip.stop();
+        audioClip.seek(0.0);
         return 1;
     case IDC_REC_RECORD_KBD:
         r->setRecordKbd(isDlgButtonChecked(dialog, id));
@@ -133,6 +166,9 @@ intptr_t RecorderPanel::onCommand(int id, unsigned code) {
         return 1;
     case IDC_REC_AUDIO_ENABLE:
         r->setAudioEnabled(isDlgButtonChecked(dialog, id));
+        return 1;
+    case IDC_REC_AUDIO_LOAD:
+        loadAudio();
         return 1;
     case IDC_REC_LOAD:
     case IDC_REC_MERGE: {

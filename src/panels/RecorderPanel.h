@@ -2,8 +2,11 @@
 // The Record panel: starts, pauses and stops the take, chooses which input is
 // recorded and played, loads, merges, saves and resets takes, and opens the
 // Render panel. It shows the recorder's time, its number of events and the
-// events played since Stop.
+// events played since Stop. It also plays a sound file along with the take:
+// the clip belongs to the panel object, so it keeps playing, and stays
+// loaded, while the panel's window is closed.
 #include "panels/DialogPanel.h"
+#include "platform/MediaPlayer.h"
 #include "recording/Recorder.h"
 
 class RecorderPanel : public DialogPanel, public RecorderListener {
@@ -13,6 +16,8 @@ class RecorderPanel : public DialogPanel, public RecorderListener {
 
     char takeFileName[251] = "";
     char audioFileName[251] = "";
+    // The sound played with the take ("Audio" group); opened without a picture.
+    platform::MediaPlayer audioClip;
 
     intptr_t onInitDialog(platform::LPARAM param) override;
     intptr_t onCommand(int id, unsigned code) override;
@@ -26,5 +31,8 @@ class RecorderPanel : public DialogPanel, public RecorderListener {
     Recorder* recorder() const;
     // The file dialogs of Load, Merge and Save; 1 when a name was chosen.
     int chooseTake(const char* title, bool mustExist);
+    // The "Load" of the Audio group: a file dialog, then the clip.
+    void loadAudio();
+    void showAudioLength();
     void showEventCount();
 };

@@ -32,15 +32,6 @@ void setInteger(Dialog* d, int id, int value) {
     setDlgItemText(d, id, text);
 }
 
-// A top-level panel fits its dialog and sits in the screen's top-left corner.
-void fitToDialog(WindowHandle window, const Dialog* dialog) {
-    if (!window || !dialog) return;
-    Rect outer, client;
-    getWindowRect(window, &outer);
-    getClientRect(window, &client);
-    moveWindow(window, 0, 0, dialog->width + outer.width() - client.width(),
-               dialog->height + outer.height() - client.height());
-}
 } // namespace
 
 RenderPanel::RenderPanel() {
@@ -65,7 +56,7 @@ intptr_t RenderPanel::onInitDialog(LPARAM param) {
 }
 
 void RenderPanel::refresh() {
-    fitToDialog(window, dialog);
+    fitToDialog(true);
     writeSettings();
 }
 

@@ -15,8 +15,7 @@
 #include <vector>
 
 #include "scene/SceneObject.h"
-#include "support/Process.h"
-#include "support/TgaFixture.h"
+#include "support/DesktopSession.h"
 #include "tvf/TvfWriter.h"
 
 namespace {
@@ -74,68 +73,8 @@ std::string writeBoxScene(const TempDir& dir, const char* name, bool withAlpha) 
     return path;
 }
 
-struct Shot {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgb; // top row first
-    const uint8_t* at(int x, int y) const { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }
-    int luminance(int x, int y) const {
-        const uint8_t* p = at(x, y);
-        return (p[0] * 3 + p[1] * 6 + p[2]) / 10;
-    }
-};
-
-class ComposedWindow : public ::testing::Test {
+class ComposedWindow : public DesktopSession {
   protected:
-    void SetUp() override {
-        for (const char* tool : {"Xvfb", "xdotool", "import"})
-            ASSERT_TRUE(haveProgram(tool))
-                << tool << " is not installed; scripts/install-deps.sh installs it";
-        ASSERT_TRUE(x.start()) << "the X server (Xvfb) did not start";
-        env = {"DISPLAY=" + x.display, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"};
-    }
-
-    std::string xdo(const std::vector<std::string>& args) {
-        std::vector<std::string> argv = {"xdotool"};
-        argv.insert(argv.end(), args.begin(), args.end());
-        return runProcess(argv, 5000, env).out;
-    }
-
-    // Position and size of the program's window, once it is there.
-    bool findWindow(int* x, int* y, int* w, int* h) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
-        while (std::chrono::steady_clock::now() < deadline) {
-            std::string id = xdo({"search", "--name", "^Tovrel$"});
-            if (!id.empty()) {
-                id = id.substr(0, id.find('\n'));
-                std::istringstream shell(xdo({"getwindowgeometry", "--shell", id}));
-                std::string line;
-                while (std::getline(shell, line)) {
-                    auto value = [&](size_t skip) { return std::stoi(line.substr(skip)); };
-                    if (line.rfind("X=", 0) == 0) *x = value(2);
-                    if (line.rfind("Y=", 0) == 0) *y = value(2);
-                    if (line.rfind("WIDTH=", 0) == 0) *w = value(6);
-                    if (line.rfind("HEIGHT=", 0) == 0) *h = value(7);
-                }
-                if (*w > 0 && *h > 0) return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
-
-    bool capture(int x, int y, int w, int h, Shot* shot) {
-        ProcessResult r = runProcess(
-            {"import", "-window", "root", "-crop",
-             std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(x) + "+" + std::to_string(y),
-             "-depth", "8", "rgb:-"},
-            20000, env);
-        if (r.exitCode != 0 || r.out.size() != static_cast<size_t>(w) * h * 3) return false;
-        shot->width = w;
-        shot->height = h;
-        shot->rgb.assign(r.out.begin(), r.out.end());
-        return true;
-    }
-
     // Runs the program on a scene and captures its window once the picture
     // holds still.
     bool shootScene(const std::string& scene, Shot* shot, std::string* why) {
@@ -145,8 +84,8 @@ class ComposedWindow : public ::testing::Test {
             *why = "the program did not start";
             return false;
         }
-        int x = 0, y = 0, w = 0, h = 0;
-        if (!findWindow(&x, &y, &w, &h)) {
+        Geometry window;
+        if (!findWindow(&window)) {
             *why = "no window appeared; log: " + runProcess({"cat", log}).out;
             return false;
         }
@@ -155,7 +94,7 @@ class ComposedWindow : public ::testing::Test {
         bool still = false;
         for (int i = 0; i < 40 && !still; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            if (!capture(x, y, w, h, shot)) {
+            if (!grab(window, shot)) {
                 *why = "the screen could not be captured";
                 return false;
             }
@@ -169,19 +108,7 @@ class ComposedWindow : public ::testing::Test {
     }
 
     // Keeps a capture where a failing run can be looked at.
-    static std::string keep(const Shot& s, const char* name) {
-        const std::string path = std::string(TOVREL_BINARY_DIR) + "/" + name + ".ppm";
-        if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-            std::fprintf(f, "P6\n%d %d\n255\n", s.width, s.height);
-            std::fwrite(s.rgb.data(), 1, s.rgb.size(), f);
-            std::fclose(f);
-        }
-        return path;
-    }
-
-    XServer x;
-    TempDir logs;
-    std::vector<std::string> env;
+    static std::string keep(const Shot& s, const char* name) { return keepPpm(s, name); }
 };
 } // namespace
 

@@ -11,136 +11,23 @@
 #include <sstream>
 #include <thread>
 
-#include "support/Process.h"
-#include "support/TgaFixture.h"
+#include "support/DesktopSession.h"
 #include "tvf/DemoScene.h"
 
 namespace {
 const std::string kTovrel = std::string(TOVREL_BIN_DIR) + "/tovrel";
 
-struct Geometry {
-    int x = 0, y = 0, width = 0, height = 0;
-};
-
-class Desktop : public ::testing::Test {
+class Desktop : public DesktopSession {
   protected:
-    void SetUp() override {
-        // Without its helpers the test cannot see anything: that is a failure
-        // of the set-up, and says so.
-        for (const char* tool : {"xdotool", "import"})
-            ASSERT_TRUE(haveProgram(tool))
-                << tool << " is not installed (scripts/install-deps.sh installs it)";
-        ASSERT_TRUE(x.start()) << x.error;
-        env = {"DISPLAY=" + x.display, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"};
-    }
-
-    std::string xdo(const std::vector<std::string>& args) {
-        std::vector<std::string> argv = {"xdotool"};
-        argv.insert(argv.end(), args.begin(), args.end());
-        return runProcess(argv, 5000, env).out;
-    }
-
-    // Waits for the main window and returns its geometry.
-    bool findWindow(Geometry* g) {
-        // Generous: a loaded machine takes a while to start the program.
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
-        while (std::chrono::steady_clock::now() < deadline) {
-            std::string id = xdo({"search", "--name", "^Tovrel$"});
-            if (!id.empty()) {
-                id = id.substr(0, id.find('\n'));
-                std::istringstream shell(xdo({"getwindowgeometry", "--shell", id}));
-                std::string line;
-                while (std::getline(shell, line)) {
-                    auto value = [&](const char* key) {
-                        return std::stoi(line.substr(std::string(key).size()));
-                    };
-                    if (line.rfind("X=", 0) == 0) g->x = value("X=");
-                    if (line.rfind("Y=", 0) == 0) g->y = value("Y=");
-                    if (line.rfind("WIDTH=", 0) == 0) g->width = value("WIDTH=");
-                    if (line.rfind("HEIGHT=", 0) == 0) g->height = value("HEIGHT=");
-                }
-                if (g->width > 0) return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
-
-    void click(const Geometry& g, int x, int y) {
-        xdo({"mousemove", std::to_string(g.x + x), std::to_string(g.y + y)});
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        xdo({"click", "1"});
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    }
-
-    // RGB of one screen pixel, read from a screenshot.
-    bool pixel(int x, int y, int rgb[3]) {
-        ProcessResult r =
-            runProcess({"import", "-window", "root", "-crop",
-                        "1x1+" + std::to_string(x) + "+" + std::to_string(y), "-depth", "8", "rgb:-"},
-                       10000, env);
-        if (r.exitCode != 0 || r.out.size() < 3) return false;
-        for (int i = 0; i < 3; ++i)
-            rgb[i] = static_cast<unsigned char>(r.out[static_cast<size_t>(i)]);
-        return true;
-    }
-
-    // Starts the program with its output in a log file that failures show;
-    // with a folder, the program starts in that folder.
-    bool startApp(BackgroundProcess& app, const std::vector<std::string>& args = {},
-                  const std::string& folder = "") {
-        std::vector<std::string> argv = {kTovrel};
-        argv.insert(argv.end(), args.begin(), args.end());
-        if (!folder.empty()) {
-            std::string command = "cd \"$0\" && exec \"$@\"";
-            argv.insert(argv.begin(), {"/bin/sh", "-c", command, folder});
-        }
-        return app.start(argv, env, logs.file("tovrel.log"));
-    }
-
-    void key(const std::string& name) {
-        xdo({"key", name});
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    }
-    // On a private X server without a window manager the UI learns where the
-    // pointer is from a click, so a double click starts with a single one.
-    void doubleClick(const Geometry& g, int x, int y) {
-        click(g, x, y);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        xdo({"click", "--repeat", "2", "--delay", "60", "1"});
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    }
-    void hover(const Geometry& g, int x, int y) {
-        xdo({"mousemove", std::to_string(g.x + x), std::to_string(g.y + y)});
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    }
-    // A screenshot of the window's client area as raw RGB.
-    std::string screenshot(const Geometry& g) {
-        ProcessResult r = runProcess({"import", "-window", "root", "-crop",
-                                      std::to_string(g.width) + "x" + std::to_string(g.height) + "+" +
-                                          std::to_string(g.x) + "+" + std::to_string(g.y),
-                                      "-depth", "8", "rgb:-"},
-                                     10000, env);
-        return r.out;
-    }
-    // Polls one screen pixel until it satisfies the test or the time is up
-    // (a loaded machine takes a while to load a scene); rgb holds the last read.
-    template <typename Test> bool waitForPixel(int x, int y, int rgb[3], Test test, int timeoutMs = 15000) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        do {
-            if (pixel(x, y, rgb) && test(rgb)) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        } while (std::chrono::steady_clock::now() < deadline);
-        return false;
-    }
     bool isMidGrey(int rgb[3]) {
         return std::abs(rgb[0] - 128) < 3 && std::abs(rgb[1] - 128) < 3 && std::abs(rgb[2] - 128) < 3;
     }
-    std::string appLog() { return runProcess({"cat", logs.file("tovrel.log")}).out; }
-
-    XServer x;
-    TempDir logs;
-    std::vector<std::string> env;
+    // A screenshot of the window's client area as raw RGB.
+    std::string screenshot(const Geometry& g) {
+        Shot s;
+        if (!grab(g, &s)) return std::string();
+        return std::string(s.rgb.begin(), s.rgb.end());
+    }
 };
 } // namespace
 

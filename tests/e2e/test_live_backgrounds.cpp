@@ -17,17 +17,10 @@
 #include <utility>
 #include <vector>
 
-#include "support/Process.h"
-#include "support/TgaFixture.h"
+#include "support/DesktopSession.h"
 #include "tvf/DemoScene.h"
 
 namespace {
-const std::string kTovrel = std::string(TOVREL_BIN_DIR) + "/tovrel";
-
-struct Geometry {
-    int x = 0, y = 0, width = 0, height = 0;
-};
-
 // Solid TGA pictures made here: the background the script shows first and
 // the one the mouse brings.
 void writePicture(const std::string& path, uint8_t r, uint8_t g, uint8_t b) {
@@ -38,57 +31,11 @@ void writePicture(const std::string& path, uint8_t r, uint8_t g, uint8_t b) {
     t.writeTo(path);
 }
 
-class LiveBackgrounds : public ::testing::Test {
+class LiveBackgrounds : public DesktopSession {
   protected:
-    void SetUp() override {
-        for (const char* tool : {"xdotool", "import"})
-            ASSERT_TRUE(haveProgram(tool))
-                << tool << " is not installed (scripts/install-deps.sh installs it)";
-        ASSERT_TRUE(x.start()) << x.error;
-        env = {"DISPLAY=" + x.display, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"};
-    }
-
-    std::string xdo(const std::vector<std::string>& args) {
-        std::vector<std::string> argv = {"xdotool"};
-        argv.insert(argv.end(), args.begin(), args.end());
-        return runProcess(argv, 5000, env).out;
-    }
-
-    bool findWindow(Geometry* g, std::string* id) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
-        while (std::chrono::steady_clock::now() < deadline) {
-            std::string found = xdo({"search", "--name", "^Tovrel$"});
-            if (!found.empty()) {
-                *id = found.substr(0, found.find('\n'));
-                std::istringstream shell(xdo({"getwindowgeometry", "--shell", *id}));
-                std::string line;
-                while (std::getline(shell, line)) {
-                    auto value = [&](const char* key) {
-                        return std::stoi(line.substr(std::string(key).size()));
-                    };
-                    if (line.rfind("X=", 0) == 0) g->x = value("X=");
-                    if (line.rfind("Y=", 0) == 0) g->y = value("Y=");
-                    if (line.rfind("WIDTH=", 0) == 0) g->width = value("WIDTH=");
-                    if (line.rfind("HEIGHT=", 0) == 0) g->height = value("HEIGHT=");
-                }
-                if (g->width > 0) return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
-
+    using DesktopSession::pixel;
     // RGB of one pixel of the window, from the window's top left corner.
-    bool pixel(const Geometry& g, const int p[2], int rgb[3]) {
-        ProcessResult r = runProcess({"import", "-window", "root", "-crop",
-                                      "1x1+" + std::to_string(g.x + p[0]) + "+" + std::to_string(g.y + p[1]),
-                                      "-depth", "8", "rgb:-"},
-                                     10000, env);
-        if (r.exitCode != 0 || r.out.size() < 3) return false;
-        for (int i = 0; i < 3; ++i)
-            rgb[i] = static_cast<unsigned char>(r.out[static_cast<size_t>(i)]);
-        return true;
-    }
+    bool pixel(const Geometry& g, const int p[2], int rgb[3]) { return pixel(g.x + p[0], g.y + p[1], rgb); }
 
     // Polls a pixel until it has the colour (or is no longer it, with
     // wanted false); a loaded machine takes a while.
@@ -107,35 +54,13 @@ class LiveBackgrounds : public ::testing::Test {
         return true;
     }
 
-    // The window's pixels (RGB rows, top first).
-    struct Shot {
-        int width = 0, height = 0;
-        std::string rgb;
-        const unsigned char* at(int x, int y) const {
-            return reinterpret_cast<const unsigned char*>(rgb.data()) +
-                   (static_cast<size_t>(y) * width + x) * 3;
-        }
-    };
-    bool grab(const Geometry& g, Shot* shot) {
-        ProcessResult r = runProcess({"import", "-window", "root", "-crop",
-                                      std::to_string(g.width) + "x" + std::to_string(g.height) + "+" +
-                                          std::to_string(g.x) + "+" + std::to_string(g.y),
-                                      "-depth", "8", "rgb:-"},
-                                     10000, env);
-        if (r.exitCode != 0 || r.out.size() != static_cast<size_t>(g.width) * g.height * 3) return false;
-        shot->width = g.width;
-        shot->height = g.height;
-        shot->rgb = std::move(r.out);
-        return true;
-    }
-
     // The part of the window a colour covers: the view, when the background
     // picture fills it.
     static Geometry extentOf(const Shot& s, const int colour[3]) {
         int x0 = s.width, y0 = s.height, x1 = -1, y1 = -1;
         for (int y = 0; y < s.height; ++y)
             for (int x = 0; x < s.width; ++x) {
-                const unsigned char* p = s.at(x, y);
+                const uint8_t* p = s.at(x, y);
                 const int rgb[3] = {p[0], p[1], p[2]};
                 if (!isColour(rgb, colour)) continue;
                 x0 = std::min(x0, x);
@@ -157,7 +82,7 @@ class LiveBackgrounds : public ::testing::Test {
         int n = 0;
         for (int y = v.y; y < v.y + v.height; ++y)
             for (int x = v.x; x < v.x + v.width; ++x) {
-                const unsigned char *p = a.at(x, y), *q = b.at(x, y);
+                const uint8_t *p = a.at(x, y), *q = b.at(x, y);
                 for (int i = 0; i < 3; ++i)
                     if (std::abs(p[i] - q[i]) > 6) {
                         ++n;
@@ -172,7 +97,7 @@ class LiveBackgrounds : public ::testing::Test {
         std::vector<bool> out;
         for (int y = v.y; y < v.y + v.height; ++y)
             for (int x = v.x; x < v.x + v.width; ++x) {
-                const unsigned char* p = s.at(x, y);
+                const uint8_t* p = s.at(x, y);
                 const int rgb[3] = {p[0], p[1], p[2]};
                 out.push_back(!isColour(rgb, bg1) && !isColour(rgb, bg2));
             }
@@ -181,20 +106,8 @@ class LiveBackgrounds : public ::testing::Test {
 
     // A screenshot of the window as a PNG in the build folder.
     std::string keep(const Geometry& g, const char* name) {
-        const std::string path = std::string(TOVREL_BINARY_DIR) + "/e2e_live_" + name + ".png";
-        runProcess({"import", "-window", "root", "-crop",
-                    std::to_string(g.width) + "x" + std::to_string(g.height) + "+" + std::to_string(g.x) +
-                        "+" + std::to_string(g.y),
-                    path},
-                   10000, env);
-        return path;
+        return keepPng(g, std::string("e2e_live_") + name);
     }
-
-    std::string appLog() { return runProcess({"cat", logs.file("tovrel.log")}).out; }
-
-    XServer x;
-    TempDir logs;
-    std::vector<std::string> env;
 };
 } // namespace
 
@@ -217,7 +130,7 @@ TEST_F(LiveBackgrounds, KeyMovesThePuppetAndTheMouseChangesThePictureBehindIt) {
                "onevent MOUSE 0 move\nBFAdd('_BG_', 'sky', 'night.tga', 0, 0, 1, 1, '');\nendonevent\n";
     }
     BackgroundProcess app;
-    ASSERT_TRUE(app.start({kTovrel, work.file("live.pde")}, env, logs.file("tovrel.log")));
+    ASSERT_TRUE(startApp(app, {work.file("live.pde")}));
     Geometry g;
     std::string window;
     ASSERT_TRUE(findWindow(&g, &window)) << appLog() << " running=" << app.running();

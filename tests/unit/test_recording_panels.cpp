@@ -1,10 +1,13 @@
 // The Record and Render panels, driven by pressing their controls.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/Clock.h"
@@ -12,10 +15,12 @@
 #include "panels/RecorderPanel.h"
 #include "panels/RenderPanel.h"
 #include "platform/Dialog.h"
+#include "platform/MediaPlayer.h"
 #include "platform/Modal.h"
 #include "platform/Window.h"
 #include "resources/AppResources.h"
 #include "resources/RecordingDialogs.h"
+#include "support/MediaFixtures.h"
 #include "support/TgaFixture.h"
 
 using namespace platform;
@@ -85,6 +90,17 @@ struct PanelEngine {
     void frameAt(double t) {
         clock.now = t;
         e.process();
+    }
+    // Frames until the condition holds or the time is up: a clip plays in
+    // real time, and a loaded machine plays it slowly.
+    bool framesUntil(const std::function<bool()>& done, int timeoutMs = 20000) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (std::chrono::steady_clock::now() < deadline) {
+            e.process();
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
     }
     std::string take(const char* name, const std::string& body) {
         const std::string path = dir.file(name);
@@ -236,6 +252,113 @@ TEST(RecorderPanel, ClosingThePanelKeepsTheTakeAndItsSettings) {
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(isDlgButtonChecked(d, IDC_REC_PLAY_KBD), 1);
     EXPECT_EQ(t.text(d, IDC_REC_KEYS), "      1");
+}
+
+namespace {
+double number(const std::string& text) {
+    return std::strtod(text.c_str(), nullptr);
+}
+} // namespace
+
+TEST(RecorderPanel, AudioClipPlaysWithTheTakeWhenEnabledAndStopRewindsIt) {
+    platform::useSilentAudio(true);
+    PanelEngine t;
+    const std::string wav = t.dir.file("music.wav");
+    ASSERT_TRUE(makeTestWav(wav, 2.0));
+    Dialog* d = t.recorderDialog();
+    ASSERT_NE(d, nullptr);
+    platform::MediaPlayer& clip = t.e.recorderPanel->audioClip;
+    ASSERT_NE(d->control(IDC_REC_AUDIO_LOAD), nullptr);
+    EXPECT_TRUE(d->control(IDC_REC_AUDIO_LOAD)->enabled);
+
+    t.files = {wav};
+    t.press(d, IDC_REC_AUDIO_LOAD);
+    EXPECT_EQ(t.fileTitles, (std::vector<std::string>{"Load Audio File"}));
+    ASSERT_EQ(clip.isOpen(), 1);
+    EXPECT_EQ(t.text(d, IDC_REC_AUDIO_NAME), wav);
+    // The length, as "%7.2f".
+    EXPECT_EQ(t.text(d, IDC_REC_AUDIO_LENGTH), "   2.00");
+    t.frameAt(1.0);
+    EXPECT_EQ(t.text(d, IDC_REC_AUDIO_POSITION), "   0.00");
+
+    // "Enable" off: the take plays, the clip does not.
+    t.press(d, IDC_REC_PLAY);
+    EXPECT_EQ(t.e.recorder.state, Recorder::kPlaying);
+    EXPECT_EQ(clip.isStarted(), 0);
+    t.press(d, IDC_REC_STOP);
+
+    t.press(d, IDC_REC_AUDIO_ENABLE);
+    t.press(d, IDC_REC_PLAY);
+    EXPECT_EQ(clip.isStarted(), 1);
+    // The per-frame step shows the clip's position.
+    ASSERT_TRUE(t.framesUntil([&] { return number(t.text(d, IDC_REC_AUDIO_POSITION)) >= 0.2; }))
+        << "the clip did not advance: " << t.text(d, IDC_REC_AUDIO_POSITION);
+    EXPECT_EQ(t.text(d, IDC_REC_AUDIO_POSITION).size(), 7u);
+
+    // Pause holds the clip where it is; Play goes on from there.
+    t.press(d, IDC_REC_PAUSE);
+    EXPECT_EQ(clip.isStarted(), 0);
+    double held = 0.0, length = 0.0;
+    ASSERT_EQ(clip.getPosition(&held, &length), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    double later = 0.0;
+    clip.getPosition(&later, &length);
+    EXPECT_NEAR(later, held, 0.05);
+    t.press(d, IDC_REC_PLAY);
+    ASSERT_TRUE(t.framesUntil([&] { return number(t.text(d, IDC_REC_AUDIO_POSITION)) > held + 0.1; }));
+
+    // Stop: the clip is back at its beginning.
+    t.press(d, IDC_REC_STOP);
+    EXPECT_EQ(clip.isStarted(), 0);
+    t.frameAt(2.0);
+    EXPECT_EQ(t.text(d, IDC_REC_AUDIO_POSITION), "   0.00");
+
+    // Closing the window keeps the clip; the dialog made again shows it.
+    ASSERT_EQ(pressCloseBox(t.e.recorderPanel->window), 0);
+    dispatchPendingMessages();
+    EXPECT_EQ(clip.isOpen(), 1);
+    d = t.recorderDialog();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(t.text(d, IDC_REC_AUDIO_NAME), wav);
+    EXPECT_EQ(t.text(d, IDC_REC_AUDIO_LENGTH), "   2.00");
+    // Play from the reopened panel starts the same clip.
+    t.press(d, IDC_REC_PLAY);
+    EXPECT_EQ(clip.isStarted(), 1);
+    t.press(d, IDC_REC_STOP);
+
+    // A cancelled dialog changes nothing.
+    t.press(d, IDC_REC_AUDIO_LOAD);
+    EXPECT_EQ(clip.isOpen(), 1);
+    EXPECT_EQ(t.text(d, IDC_REC_AUDIO_NAME), wav);
+    EXPECT_TRUE(t.messages.empty());
+}
+
+TEST(RecorderPanel, WithoutAPlayableClipTheAudioControlsDoNothing) {
+    platform::useSilentAudio(true);
+    PanelEngine t;
+    Dialog* d = t.recorderDialog();
+    ASSERT_NE(d, nullptr);
+    platform::MediaPlayer& clip = t.e.recorderPanel->audioClip;
+    t.press(d, IDC_REC_AUDIO_ENABLE);
+    for (int id : {IDC_REC_PLAY, IDC_REC_PAUSE, IDC_REC_PLAY, IDC_REC_STOP}) {
+        SCOPED_TRACE(id);
+        t.press(d, id);
+        EXPECT_EQ(clip.isOpen(), 0);
+        t.frameAt(1.0);
+        EXPECT_EQ(t.text(d, IDC_REC_AUDIO_POSITION), "   0.00");
+        EXPECT_EQ(t.text(d, IDC_REC_AUDIO_LENGTH), "   0.00");
+    }
+    // A file that is no sound: the person is told, and nothing plays.
+    const std::string notes = t.take("notes.wav", "these are not samples\n");
+    t.files = {notes};
+    t.press(d, IDC_REC_AUDIO_LOAD);
+    EXPECT_EQ(clip.isOpen(), 0);
+    EXPECT_EQ(t.text(d, IDC_REC_AUDIO_NAME), notes);
+    EXPECT_EQ(t.text(d, IDC_REC_AUDIO_LENGTH), "   0.00");
+    ASSERT_EQ(t.messages.size(), 1u);
+    EXPECT_NE(t.messages[0].find("Cannot play"), std::string::npos) << t.messages[0];
+    t.press(d, IDC_REC_PLAY);
+    EXPECT_EQ(clip.isStarted(), 0);
 }
 
 TEST(RecorderPanel, RenderOpensTheRenderPanel) {
