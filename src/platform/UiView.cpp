@@ -518,6 +518,13 @@ void uiBuildFrame() {
     bool modal = !s.modalStack.empty();
     // A detached view is shown alone: no menu bar, no panels.
     if (!s.detached) {
+        // Under a modal window the panels take no input but keep their look:
+        // the shade below dims them evenly. Fading them as disabled would
+        // make their backgrounds see-through, one panel showing through
+        // another.
+        ImGuiStyle& style = ImGui::GetStyle();
+        const float disabledAlpha = style.DisabledAlpha;
+        if (modal) style.DisabledAlpha = 1.0f;
         drawMenuBar(!modal);
         if (modal) ImGui::BeginDisabled();
         for (Dialog* d : liveDialogs())
@@ -528,6 +535,7 @@ void uiBuildFrame() {
             if (w != s.main && w->parent && !(w->style & WS_CHILD) && !w->offscreen && isShown(w))
                 drawFloatingWindow(w);
         if (modal) ImGui::EndDisabled();
+        style.DisabledAlpha = disabledAlpha;
     }
     if (modal) {
         // Everything under the modal windows is shaded and takes no input.
@@ -677,7 +685,11 @@ bool uiDrawFileDialog(FileDialogState* fs, const char* title, int* answer) {
             ImGui::EndListBox();
         }
         ImGui::SetNextItemWidth(330);
-        ImGui::InputText("##name", fs->name, sizeof fs->name);
+        if (fs->focusName) {
+            ImGui::SetKeyboardFocusHere();
+            fs->focusName = false;
+        }
+        ImGui::InputText("##name", fs->name, sizeof fs->name, ImGuiInputTextFlags_AutoSelectAll);
         if (!fs->filters.empty()) {
             ImGui::SameLine();
             ImGui::SetNextItemWidth(182);
@@ -694,9 +706,12 @@ bool uiDrawFileDialog(FileDialogState* fs, const char* title, int* answer) {
         }
         ImGui::SetCursorPosX(ImGui::GetCursorPosX() + 520 - 170);
         if ((ImGui::Button("Open", ImVec2(80, 0)) || keyPressed(ImGuiKey_Enter)) && fs->name[0]) {
-            // Open on a folder goes into it; on anything else it is the answer.
+            // Open on a folder goes into it; on anything else it is the
+            // answer. A pattern ("*.txt") names no file: it is not answered.
             std::string folder = folderNamed(fs, fs->name);
-            if (!folder.empty())
+            if (std::strpbrk(fs->name, "*?"))
+                fs->focusName = true;
+            else if (!folder.empty())
                 enterFolder(fs, folder);
             else
                 *answer = IDOK;

@@ -15,6 +15,9 @@ struct FileDialogState {
     int filter = 0;
     std::vector<std::string> entries; // folders end with "/"
     bool needsScan = true;
+    // The name field takes the keyboard, its text selected, when the dialog
+    // opens: typing a name replaces the pattern shown there.
+    bool focusName = true;
     std::string result;
 };
 

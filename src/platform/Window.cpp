@@ -639,22 +639,32 @@ void pumpEvents() {
     bool modal = s.modalDepth > 0;
     SDL_Event e;
     std::vector<Msg> keyMsgs;
-    for (const SDL_Event& held : s.heldKeyUps)
-        uiProcessEvent(held);
-    s.heldKeyUps.clear();
-    std::vector<SDL_Scancode> downNow;
+    // The UI sees the keys of a frame together: once a key went down in this
+    // frame, every release after it, and all keyboard input after that, waits
+    // for the next frame, in order. A quick Ctrl+A (Ctrl down, A down, Ctrl
+    // up, A up) still has Ctrl down when the UI sees the A.
+    std::vector<SDL_Event> held;
+    held.swap(s.heldKeys);
+    bool keyWentDown = false, holding = false;
+    auto toUi = [&](const SDL_Event& ev) {
+        const bool keyboard = ev.type == SDL_KEYDOWN || ev.type == SDL_KEYUP || ev.type == SDL_TEXTINPUT;
+        if (ev.type == SDL_KEYUP && keyWentDown) holding = true;
+        if (keyboard && holding) {
+            s.heldKeys.push_back(ev);
+            return;
+        }
+        if (ev.type == SDL_KEYDOWN) keyWentDown = true;
+        uiProcessEvent(ev);
+    };
+    for (const SDL_Event& ev : held)
+        toUi(ev);
     bool endOfFrame = false;
     while (!endOfFrame && SDL_PollEvent(&e)) {
         // A click ends the frame's input: the next click comes in a frame of
         // its own, so the UI sees every click, and two of them as a double
         // click, however long a frame takes.
         if (e.type == SDL_MOUSEBUTTONUP) endOfFrame = true;
-        if (e.type == SDL_KEYDOWN) downNow.push_back(e.key.keysym.scancode);
-        if (e.type == SDL_KEYUP &&
-            std::find(downNow.begin(), downNow.end(), e.key.keysym.scancode) != downNow.end())
-            s.heldKeyUps.push_back(e);
-        else
-            uiProcessEvent(e);
+        toUi(e);
         if (e.type == SDL_MOUSEMOTION) {
             s.pointerX = e.motion.x;
             s.pointerY = e.motion.y;

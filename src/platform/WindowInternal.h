@@ -58,9 +58,9 @@ struct PlatformState {
     // release can fall between two frames, where the UI's own key state
     // would never see the key down.
     bool escapePressed = false, enterPressed = false;
-    // Key releases held back for the UI until its next frame, so that it sees
-    // every key down for at least one frame.
-    std::vector<SDL_Event> heldKeyUps;
+    // Keyboard input held back for the UI until its next frame, so that it
+    // sees every key down for at least one frame.
+    std::vector<SDL_Event> heldKeys;
     // A window shown alone over the whole main window (mode 1 full screen,
     // mode 2 at its own size); null when none is.
     WindowRec* detached = nullptr;

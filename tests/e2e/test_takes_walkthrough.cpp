@@ -129,13 +129,14 @@ class TakesWalkthrough : public DesktopSession {
     bool isWhite(const int rgb[3]) { return rgb[0] > 235 && rgb[1] > 235 && rgb[2] > 235; }
 
     // A file dialog opened by the last press: types the name and presses
-    // Enter, as a person does.
+    // Enter, as a person does. The name field has the keyboard when the
+    // dialog opens, its pattern selected, so typing replaces it.
     void chooseFile(const std::string& name) {
         int rgb[3];
         ASSERT_TRUE(
             waitForPixel(g.x + kFileName[0], g.y + kFileName[1], rgb, [&](int* c) { return isWhite(c); }))
             << "no file dialog: " << keepPng(g, "e2e_takes_no_dialog");
-        replaceText(g, kFileName[0], kFileName[1], name);
+        xdo({"type", "--delay", "60", name});
         holdKey("Return");
         ASSERT_TRUE(
             waitForPixel(g.x + kFileName[0], g.y + kFileName[1], rgb, [&](int* c) { return !isWhite(c); }))

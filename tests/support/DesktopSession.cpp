@@ -144,7 +144,8 @@ void DesktopSession::holdKey(const std::string& name) {
 
 void DesktopSession::replaceText(const Geometry& g, int x0, int y0, const std::string& text) {
     click(g, x0, y0);
-    holdKey("ctrl+a");
+    // A quick press, as people type it: the UI must still see Ctrl with the A.
+    xdo({"key", "ctrl+a"});
     xdo({"type", "--delay", "60", text});
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
 }
