@@ -27,8 +27,8 @@ sub OnPerform
   BFAdd("_FG_", "lights", "lights.pli", 0.2, 0.9, 0.6, 0.07, "");
   BFSetRange("lights", 0, 7, 0, "loop", 1.0);
   BFPlay("lights", 1);
-# The body breathes; the head is left free for the mouse.
-  playFrames("puppet", 1, 0, 60, 0, "loop", 1.0);
+# The body breathes: only positions loop, so the head's turn is left to the mouse.
+  playFrames("puppet", 1, 0, 60, 0, "pos loop", 1.0);
   setAlarm(0, "blink", 4.0);
 endsub
 
