@@ -29,7 +29,8 @@ constexpr int kFps = 30;
 constexpr int kFrames = 435;
 
 // Virtual-key codes of the demo's keys.
-constexpr int kKeyB = 66, kKeyC = 67, kKeyH = 72, kKeyL = 76, kKeyS = 83, kKeyV = 86, kKeyW = 87, kSpace = 32;
+constexpr int kKeyB = 66, kKeyC = 67, kKeyH = 72, kKeyL = 76, kKeyR = 82, kKeyS = 83, kKeyV = 86, kKeyW = 87,
+              kSpace = 32;
 
 struct TakeEvent {
     float time = 0;
@@ -225,6 +226,19 @@ TEST(DemoTake, KeysAndMouseOfTheTakeActOnTheirFramesAndTheVideoHoldsEveryFrame) 
     ASSERT_LT(smiles[1] + 15, kFrames);
     EXPECT_GT(weight(dump[smiles[0] + 15], "Smile"), 99.0);
     EXPECT_LT(weight(dump[smiles[1] + 15], "Smile"), 1.0);
+
+    // R picks a mood at random, a smile, an "oo" or a wave: whichever it
+    // picks shows within half a second.
+    std::vector<int> moods = keyFrames(r.take, dump, kKeyR, 1);
+    ASSERT_FALSE(moods.empty());
+    for (int n : moods) {
+        if (n + 15 >= kFrames) continue;
+        const json& later = dump[n + 15];
+        bool smile = weight(later, "Smile") > weight(dump[n], "Smile") + 50.0;
+        bool oo = weight(later, "Oo") > weight(dump[n], "Oo") + 50.0;
+        bool wave = object(later, "shoulderR")["rot"] != object(dump[n], "shoulderR")["rot"];
+        EXPECT_TRUE(smile || oo || wave) << "no mood after the press at frame " << n;
+    }
 
     // W waves: the right shoulder, still until the press, rises from the next frame.
     std::vector<int> waves = keyFrames(r.take, dump, kKeyW, 1);
