@@ -21,14 +21,17 @@ sub OnPerform
   hat = 1;
   lights = 1;
   video = 0;
+  oo = 0;
+  ooNow = 0;
+  eeNow = 0;
   BGSetColor(0, 0, 0);
   BFAdd("_BG_", "sky", "sky.tga", 0.0, 0.0, 1.0, 1.0, "");
   BFAdd("_FG_", "curtain", "curtain.tga", 0.0, 0.0, 1.0, 1.0, "");
   BFAdd("_FG_", "lights", "lights.pli", 0.2, 0.9, 0.6, 0.07, "");
   BFSetRange("lights", 0, 7, 0, "loop", 1.0);
   BFPlay("lights", 1);
-# The body breathes; the head is left free for the mouse.
-  playFrames("puppet", 1, 0, 60, 0, "loop", 1.0);
+# The body breathes: only positions loop, so the head's turn is left to the mouse.
+  playFrames("puppet", 1, 0, 60, 0, "pos loop", 1.0);
   setAlarm(0, "blink", 4.0);
 endsub
 
@@ -75,10 +78,10 @@ onevent KBD 0 press KEY_R
   select random
   option 2
     MorphToShape("head", "Smile", 100, "", 0.3);
-    MorphToShape("head", "Oo", 0, "", 0.3);
+    oo = 0;
   option 1
     MorphToShape("head", "Smile", 0, "", 0.3);
-    MorphToShape("head", "Oo", 100, "", 0.3);
+    oo = 1;
   option 1
     callsub Wave
   endselect
@@ -134,6 +137,16 @@ onevent MIC 0 volchange
 endonevent
 
 sub OnProcess
-  MorphToShape("head", "Oo", 100 * mic(0, "Oo"), "", 0.1);
-  MorphToShape("head", "Ee", 100 * mic(0, "Ee"), "", 0.1);
+# "Oo" and "Ee" follow the voice, or "Oo" the round-mouthed mood. They are
+# eased here and set at once: a blend started anew every frame would not move.
+  if (oo == 1)
+    ooGoal = 100;
+  else
+    ooGoal = 100 * mic(0, "Oo");
+  endif
+  eeGoal = 100 * mic(0, "Ee");
+  ooNow = ooNow + (ooGoal - ooNow) * 0.3;
+  eeNow = eeNow + (eeGoal - eeNow) * 0.3;
+  MorphToShape("head", "Oo", ooNow, "", 0);
+  MorphToShape("head", "Ee", eeNow, "", 0);
 endsub

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "support/ImageFixtures.h"
 #include "support/Process.h"
 #include "support/TgaFixture.h"
@@ -39,7 +41,8 @@ TEST(Install, PrefixHoldsProgramToolsDataDemoAndDesktopFiles) {
 
     for (const char* file :
          {"bin/tovrel", "bin/tovrel-check", "bin/tvf-info", "share/tovrel/ui/fonts/_fontTex.tga",
-          "share/tovrel/demo/scenes/puppet.tvf", "share/applications/tovrel.desktop",
+          "share/tovrel/demo/scenes/puppet.tvf", "share/tovrel/demo/scenes/show.pde",
+          "share/tovrel/demo/scenes/show.take.txt", "share/applications/tovrel.desktop",
           "share/mime/packages/tovrel.xml", "share/icons/hicolor/32x32/apps/tovrel.png",
           "share/icons/hicolor/128x128/apps/tovrel.png"}) {
         SCOPED_TRACE(file);
@@ -82,6 +85,27 @@ TEST(Install, MovedInstallationStillRunsOnItsOwnDemo) {
     writeText(dir.file("show.pde"), "sub OnLoad\n  loadtvf(\"puppet.tvf\");\nendsub\n");
     ProcessResult check = runProcess({prefix + "/bin/tovrel-check", dir.file("show.pde")});
     EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+
+    // The installed demo and its take render from the moved tree: the take's
+    // first key (W, a wave) raises the right arm within its first two seconds.
+    const std::string demo = prefix + "/share/tovrel/demo/scenes";
+    ProcessResult batch =
+        runProcess({prefix + "/bin/tovrel", "--batch", demo + "/show.pde", "--take", demo + "/show.take.txt",
+                    "--frames", "60", "--size", "64x48", "--dump", dir.file("demo.jsonl")},
+                   120000, {"SDL_VIDEODRIVER=", "DISPLAY="});
+    ASSERT_EQ(batch.exitCode, 0) << batch.err;
+    std::ifstream dump(dir.file("demo.jsonl"));
+    std::vector<nlohmann::json> frames;
+    for (std::string line; std::getline(dump, line);)
+        frames.push_back(nlohmann::json::parse(line));
+    ASSERT_EQ(frames.size(), 60u);
+    auto shoulder = [](const nlohmann::json& frame) {
+        for (const nlohmann::json& o : frame["objects"])
+            if (o["name"] == "shoulderR") return o["rot"];
+        return nlohmann::json();
+    };
+    ASSERT_FALSE(shoulder(frames[0]).is_null());
+    EXPECT_NE(shoulder(frames[59]), shoulder(frames[0]));
 
     ProcessResult version = runProcess({prefix + "/bin/tovrel", "--version"}, 20000, {"DISPLAY="});
     EXPECT_EQ(version.exitCode, 0) << version.err;

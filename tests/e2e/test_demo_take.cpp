@@ -1,0 +1,333 @@
+// The bundled demo performance and its recorded take, rendered the way a user
+// would render them with `tovrel --batch`: the dump must show each key of the
+// take acting on the frame it falls on, the mouse turning the head and the
+// blink alarm keeping the period the script gives it; the video must hold
+// every frame.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "support/Process.h"
+#include "support/TgaFixture.h"
+
+using nlohmann::json;
+
+namespace {
+const std::string kTovrel = std::string(TOVREL_BIN_DIR) + "/tovrel";
+const std::string kDemo = std::string(TOVREL_BINARY_DIR) + "/demo/scenes";
+constexpr int kFps = 30;
+// The take's first 14.5 seconds press every kind of key once or twice and
+// sweep the mouse: enough to check them all at a CI-sized cost.
+constexpr int kFrames = 435;
+
+// Virtual-key codes of the demo's keys.
+constexpr int kKeyB = 66, kKeyC = 67, kKeyH = 72, kKeyL = 76, kKeyR = 82, kKeyS = 83, kKeyV = 86, kKeyW = 87,
+              kSpace = 32;
+
+struct TakeEvent {
+    float time = 0;
+    bool mouse = false;
+    int type = 0; // keyboard: 0 character, 1 down, 2 up; mouse: 0 move
+    int code = 0; // keyboard: key or character code
+    float x = 0;  // mouse: fraction of the view's width
+};
+
+// The take as the recorder saves it: "index time KBD first type code data" or
+// "index time MOUSE type flags x y extra".
+std::vector<TakeEvent> readTake(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<TakeEvent> events;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        int index = 0;
+        std::string kind;
+        TakeEvent e;
+        if (!(fields >> index >> e.time >> kind)) continue;
+        if (kind == "KBD") {
+            int first = 0;
+            if (fields >> first >> e.type >> e.code) events.push_back(e);
+        } else if (kind == "MOUSE") {
+            int flags = 0;
+            e.mouse = true;
+            if (fields >> e.type >> flags >> e.x) events.push_back(e);
+        }
+    }
+    return events;
+}
+
+std::vector<json> readDump(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<json> lines;
+    std::string line;
+    while (std::getline(in, line))
+        lines.push_back(json::parse(line));
+    return lines;
+}
+
+const json& object(const json& frame, const std::string& name) {
+    for (const json& o : frame["objects"])
+        if (o["name"] == name) return o;
+    ADD_FAILURE() << "no object " << name << " in frame " << frame["frame"];
+    static const json none = {{"pos", {0, 0, 0}}, {"rot", {0, 0, 0}}, {"visible", -1}};
+    return none;
+}
+
+double weight(const json& frame, const std::string& channel) {
+    for (const json& m : frame["morphs"])
+        if (m["object"] == "head" && m["channel"] == channel) return m["weight"].get<double>();
+    ADD_FAILURE() << "no morph channel " << channel << " in frame " << frame["frame"];
+    return -1;
+}
+
+double headTurn(const json& frame) {
+    return object(frame, "head")["rot"][2].get<double>();
+}
+
+// The recorder plays an event in the first frame whose clock has reached the
+// event's time; the dump's own clock says which frame that is. -1 when the
+// event falls after the last frame.
+int frameOf(const std::vector<json>& dump, float time) {
+    for (size_t n = 0; n < dump.size(); ++n)
+        if (static_cast<float>(dump[n]["time"].get<double>()) >= time) return static_cast<int>(n);
+    return -1;
+}
+
+// Frames, in the render, of the take's events of one key and type.
+std::vector<int> keyFrames(const std::vector<TakeEvent>& take, const std::vector<json>& dump, int code,
+                           int type) {
+    std::vector<int> frames;
+    for (const TakeEvent& e : take)
+        if (!e.mouse && e.type == type && e.code == code)
+            if (int n = frameOf(dump, e.time); n >= 0) frames.push_back(n);
+    return frames;
+}
+
+// One "Name: value" of gst-discoverer's report.
+std::string discovered(const std::string& report, const std::string& name) {
+    std::smatch m;
+    std::regex re(name + ": ([^\\n]*)");
+    return std::regex_search(report, m, re) ? m[1].str() : std::string();
+}
+
+struct DemoRender {
+    TempDir dir;
+    std::vector<TakeEvent> take;
+    std::vector<json> dump;
+    ProcessResult run;
+
+    explicit DemoRender(bool video) {
+        take = readTake(kDemo + "/show.take.txt");
+        std::vector<std::string> argv = {kTovrel,
+                                         "--batch",
+                                         kDemo + "/show.pde",
+                                         "--take",
+                                         kDemo + "/show.take.txt",
+                                         "--frames",
+                                         std::to_string(kFrames),
+                                         "--size",
+                                         "160x120",
+                                         "--dump",
+                                         dir.file("demo.jsonl")};
+        if (video) {
+            argv.insert(argv.end(), {"--avi", dir.file("demo.avi"), "--codec", "mjpeg"});
+        }
+        run = runProcess(argv, 120000, {"SDL_VIDEODRIVER=", "DISPLAY="});
+        if (run.exitCode == 0) dump = readDump(dir.file("demo.jsonl"));
+    }
+};
+} // namespace
+
+TEST(DemoTake, KeysAndMouseOfTheTakeActOnTheirFramesAndTheVideoHoldsEveryFrame) {
+    DemoRender r(true);
+    ASSERT_GT(r.take.size(), 100u) << "the demo's take is missing or nearly empty";
+    ASSERT_EQ(r.run.exitCode, 0) << r.run.err;
+    ASSERT_EQ(r.dump.size(), static_cast<size_t>(kFrames));
+    const std::vector<json>& dump = r.dump;
+    for (int n = 0; n < kFrames; ++n)
+        ASSERT_NEAR(dump[n]["time"].get<double>(), static_cast<double>(n) / kFps, 1e-6) << "frame " << n;
+
+    // Switches the script flips at once, in the handler's own frame: the state
+    // of every frame follows from the presses up to and including it.
+    struct Toggle {
+        const char* what;
+        int key;
+        bool startsOn;
+        std::function<bool(const json&)> on;
+    };
+    const Toggle toggles[] = {
+        {"C: the side camera", kKeyC, false,
+         [](const json& f) { return f["camera"] == "camSide" && f["vars"]["side"] == 1; }},
+        {"H: the hat", kKeyH, true,
+         [](const json& f) { return object(f, "hat")["visible"] == 1 && f["vars"]["hat"] == 1; }},
+        {"L: the stage lights", kKeyL, true, [](const json& f) { return f["vars"]["lights"] == 1; }},
+        {"V: the video clip", kKeyV, false, [](const json& f) { return f["vars"]["video"] == 1; }},
+    };
+    for (const Toggle& t : toggles) {
+        SCOPED_TRACE(t.what);
+        std::vector<int> presses = keyFrames(r.take, dump, t.key, 1);
+        ASSERT_FALSE(presses.empty()) << "the take's first seconds press the key";
+        size_t done = 0;
+        for (int n = 0; n < kFrames; ++n) {
+            while (done < presses.size() && presses[done] <= n)
+                ++done;
+            bool expected = t.startsOn != (done % 2 == 1);
+            EXPECT_EQ(t.on(dump[n]), expected) << "frame " << n;
+        }
+    }
+
+    // Morph animations and blends start in the handler's frame from where the
+    // face was, so the face moves from the next frame on: not a frame sooner,
+    // not a frame later.
+    struct Move {
+        const char* what;
+        int key;
+        int type;
+        const char* channel;
+        int direction; // +1 rises, -1 falls, 0 alternates starting with a rise
+    };
+    const Move moves[] = {
+        {"B: a blink", kKeyB, 1, "Blink", +1},
+        {"Space down: the mouth opens", kSpace, 1, "MouthOpen", +1},
+        {"Space up: the mouth closes", kSpace, 2, "MouthOpen", -1},
+        {"S: a smile, then none, in turn", kKeyS, 1, "Smile", 0},
+    };
+    for (const Move& m : moves) {
+        SCOPED_TRACE(m.what);
+        std::vector<int> frames = keyFrames(r.take, dump, m.key, m.type);
+        ASSERT_FALSE(frames.empty()) << "the take's first seconds press the key";
+        for (size_t i = 0; i < frames.size(); ++i) {
+            const int n = frames[i];
+            if (n + 1 >= kFrames) continue;
+            int direction = m.direction != 0 ? m.direction : (i % 2 == 0 ? +1 : -1);
+            double at = weight(dump[n], m.channel), next = weight(dump[n + 1], m.channel);
+            if (direction > 0) {
+                EXPECT_LT(at, 1.0) << "frame " << n;
+                EXPECT_GT(next, at + 5.0) << "frame " << n + 1;
+            } else {
+                EXPECT_LT(next, at - 5.0) << "frame " << n + 1;
+            }
+            if (n > 0 && direction > 0) {
+                EXPECT_LT(weight(dump[n - 1], m.channel), 1.0) << "frame " << n - 1;
+            }
+        }
+    }
+    // The smile is the select's: full after the first S, gone after the second.
+    std::vector<int> smiles = keyFrames(r.take, dump, kKeyS, 1);
+    ASSERT_GE(smiles.size(), 2u);
+    ASSERT_LT(smiles[1] + 15, kFrames);
+    EXPECT_GT(weight(dump[smiles[0] + 15], "Smile"), 99.0);
+    EXPECT_LT(weight(dump[smiles[1] + 15], "Smile"), 1.0);
+
+    // R picks a mood at random, a smile, an "oo" or a wave: whichever it
+    // picks shows within half a second.
+    std::vector<int> moods = keyFrames(r.take, dump, kKeyR, 1);
+    ASSERT_FALSE(moods.empty());
+    for (int n : moods) {
+        if (n + 15 >= kFrames) continue;
+        const json& later = dump[n + 15];
+        bool smile = weight(later, "Smile") > weight(dump[n], "Smile") + 50.0;
+        bool oo = weight(later, "Oo") > weight(dump[n], "Oo") + 50.0;
+        bool wave = object(later, "shoulderR")["rot"] != object(dump[n], "shoulderR")["rot"];
+        EXPECT_TRUE(smile || oo || wave) << "no mood after the press at frame " << n;
+    }
+
+    // W waves: the right shoulder, still until the press, rises from the next frame.
+    std::vector<int> waves = keyFrames(r.take, dump, kKeyW, 1);
+    ASSERT_FALSE(waves.empty());
+    const json rest = object(dump[0], "shoulderR")["rot"];
+    for (int n = 0; n <= waves[0]; ++n)
+        EXPECT_EQ(object(dump[n], "shoulderR")["rot"], rest) << "frame " << n;
+    EXPECT_NE(object(dump[waves[0] + 1], "shoulderR")["rot"], rest);
+
+    // The mouse turns the head: untouched until the first move, then turned
+    // further left the further left the pointer was at that frame (the last
+    // move played), over a wide range.
+    int firstMove = -1;
+    std::vector<float> pointer(kFrames, -1.0f);
+    for (const TakeEvent& e : r.take) {
+        if (!e.mouse) continue;
+        int n = frameOf(dump, e.time);
+        if (n < 0) break;
+        if (firstMove < 0) firstMove = n;
+        for (int k = n; k < kFrames; ++k)
+            pointer[static_cast<size_t>(k)] = e.x;
+    }
+    ASSERT_GT(firstMove, 0) << "the take's first seconds move the mouse";
+    std::vector<double> turn;
+    for (const json& f : dump)
+        turn.push_back(headTurn(f));
+    for (int n = 0; n < firstMove; ++n)
+        ASSERT_EQ(turn[n], 0.0) << "frame " << n;
+    double most = -1e9, least = 1e9;
+    for (int a = firstMove; a < kFrames; ++a) {
+        most = std::max(most, turn[a]);
+        least = std::min(least, turn[a]);
+        for (int b = firstMove; b < kFrames; ++b)
+            if (pointer[a] + 0.01f < pointer[b]) {
+                ASSERT_GT(turn[a], turn[b]) << "frame " << a << " (pointer at " << pointer[a]
+                                            << ") and frame " << b << " (pointer at " << pointer[b] << ")";
+            }
+    }
+    EXPECT_GT(most - least, 20.0) << "the head turns only a little";
+
+    // The video holds every frame at the size asked for.
+    ASSERT_TRUE(haveProgram("gst-discoverer-1.0")) << "gst-discoverer-1.0 is not installed "
+                                                      "(scripts/install-deps.sh installs it)";
+    ProcessResult d = runProcess({"gst-discoverer-1.0", "-v", r.dir.file("demo.avi")}, 60000);
+    ASSERT_EQ(d.exitCode, 0) << d.out << d.err;
+    EXPECT_EQ(discovered(d.out, "Width"), "160") << d.out;
+    EXPECT_EQ(discovered(d.out, "Height"), "120") << d.out;
+    EXPECT_EQ(discovered(d.out, "Frame rate"), "30/1") << d.out;
+    // 435 frames at 30 a second.
+    EXPECT_EQ(discovered(d.out, "Duration"), "0:00:14.500000000") << d.out;
+}
+
+TEST(DemoTake, TheBlinkAlarmKeepsThePeriodTheScriptSets) {
+    // The script arms the alarm when the performance starts and re-arms it
+    // from its handler, a whole random number of seconds in a range.
+    std::ifstream script(kDemo + "/show.pde");
+    std::stringstream text;
+    text << script.rdbuf();
+    std::smatch first, again;
+    const std::string source = text.str();
+    ASSERT_TRUE(std::regex_search(source, first, std::regex(R"(setAlarm\(0, "blink", ([0-9.]+)\);)")));
+    ASSERT_TRUE(std::regex_search(
+        source, again, std::regex(R"(setAlarm\(0, "blink", ([0-9.]+) \+ randF\(([0-9.]+), ([0-9.]+)\)\);)")));
+    const double firstDelay = std::stod(first[1]);
+    const double shortest = std::stod(again[1]) + std::stod(again[2]);
+    const double longest = std::stod(again[1]) + std::stod(again[3]);
+
+    DemoRender r(false);
+    ASSERT_EQ(r.run.exitCode, 0) << r.run.err;
+    ASSERT_EQ(r.dump.size(), static_cast<size_t>(kFrames));
+    const std::vector<json>& dump = r.dump;
+
+    // A blink starts in a frame where the eyes are still open and closes them
+    // from the next. Those the take's B key starts are not the alarm's.
+    std::vector<int> pressed = keyFrames(r.take, dump, kKeyB, 1);
+    std::vector<int> alarms;
+    for (int n = 0; n + 1 < kFrames; ++n) {
+        bool starts = weight(dump[n], "Blink") < 1.0 && weight(dump[n + 1], "Blink") > 5.0;
+        if (starts && std::find(pressed.begin(), pressed.end(), n) == pressed.end()) alarms.push_back(n);
+    }
+    ASSERT_FALSE(alarms.empty()) << "the puppet never blinks by itself";
+    EXPECT_EQ(alarms[0], frameOf(dump, static_cast<float>(firstDelay)));
+    for (size_t i = 1; i < alarms.size(); ++i) {
+        double gap = static_cast<double>(alarms[i] - alarms[i - 1]) / kFps;
+        EXPECT_GE(gap, shortest - 1e-6) << "blinks at frames " << alarms[i - 1] << " and " << alarms[i];
+        EXPECT_LE(gap, longest + 1e-6) << "blinks at frames " << alarms[i - 1] << " and " << alarms[i];
+    }
+    // And it keeps blinking to the end.
+    EXPECT_LE(static_cast<double>(kFrames - 1 - alarms.back()) / kFps, longest)
+        << "the last blink of its own is at frame " << alarms.back();
+    EXPECT_GE(alarms.size(), 2u);
+}
