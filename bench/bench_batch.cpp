@@ -4,14 +4,18 @@
 // 60 frames per second at 640 x 480 with Motion JPEG, twice real time.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "base/Clock.h"
 #include "engine/Engine.h"
+#include "input/MicRecording.h"
 #include "platform/Modal.h"
 #include "platform/VideoWriter.h"
 #include "platform/Window.h"
@@ -23,7 +27,11 @@ platform::LRESULT plainProc(platform::WindowHandle w, unsigned m, platform::WPAR
     return platform::defWindowProc(w, m, a, b);
 }
 
-void batchRender(benchmark::State& state, platform::VideoCodec codec, int width, int height) {
+// withMic: a voice recording fed as the microphone, as `--mic` does: one
+// buffer measured a frame, the mouth following it, and the recording written
+// as the video's sound track.
+void batchRender(benchmark::State& state, platform::VideoCodec codec, int width, int height,
+                 bool withMic = false) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     platform::setModalResponder([](const platform::ModalRequest& r) {
         if (r.kind == platform::ModalKind::MessageBox) std::fprintf(stderr, "%s\n", r.text.c_str());
@@ -40,8 +48,27 @@ void batchRender(benchmark::State& state, platform::VideoCodec codec, int width,
     const std::string dir = (std::filesystem::temp_directory_path() / "tovrel-bench-batch").string();
     std::filesystem::create_directories(dir);
     writeDemoScene(dir);
-    std::ofstream(dir + "/show.pde") << "sub OnLoad\nloadtvf('" << dir << "/puppet.tvf');\nendsub\n"
-                                     << "sub OnPerform\nposeToFrame('puppet', 0, 110, '', 0);\nendsub\n";
+    std::ofstream(dir + "/show.pde")
+        << "sub OnLoad\nloadtvf('" << dir << "/puppet.tvf');\nendsub\n"
+        << "sub OnPerform\nposeToFrame('puppet', 0, 110, '', 0);\nendsub\n"
+        << "onevent MIC 0 volchange\n"
+        << "MorphToShape('head', 'MouthOpen', 100 * mic(0, 'mouthopen'), '', 0);\n"
+        << "endonevent\n";
+    // Ten seconds of a tone whose loudness swells and falls twice a second.
+    MicRecording recording;
+    if (withMic) {
+        std::ofstream raw(dir + "/voice.raw", std::ios::binary);
+        for (int i = 0; i < 10 * MicRecording::kSampleRate; ++i) {
+            const double swell = 0.5 + 0.5 * std::sin(i * 2.0 * 3.14159265 * 2.0 / MicRecording::kSampleRate);
+            const auto v =
+                static_cast<int16_t>(20000.0 * swell * std::sin(i * 2.0 * 3.14159265 * 220.0 / 11025.0));
+            const char bytes[2] = {static_cast<char>(static_cast<uint16_t>(v) & 0xff),
+                                   static_cast<char>(static_cast<uint16_t>(v) >> 8)};
+            raw.write(bytes, 2);
+        }
+        raw.close();
+        if (recording.load((dir + "/voice.raw").c_str()) != 0) state.SkipWithError("no recording");
+    }
     ManualClock clock;
     clockSetManual(&clock);
     {
@@ -57,12 +84,36 @@ void batchRender(benchmark::State& state, platform::VideoCodec codec, int width,
         std::snprintf(engine.renderFileName, sizeof engine.renderFileName, "%s", out.c_str());
         engine.aviWriter.askForCodec = false;
         engine.aviWriter.codec = codec;
+        if (withMic) {
+            engine.micInput.setFedInput(true);
+            engine.micSource.enable(1);
+            engine.aviWriter.soundRate = MicRecording::kSampleRate;
+        }
         engine.startRender();
         if (!engine.aviWriter.open) state.SkipWithError("the video cannot be written");
+        int64_t frame = 0, soundFrames = 0;
+        std::vector<int16_t> sound;
         for (auto _ : state) {
+            if (withMic) {
+                // The recording loops; frame n hears the samples up to n / 30 s.
+                const int64_t start = MicRecording::sampleAtFrame(frame, 30) % recording.sampleCount();
+                int16_t buffer[MicInput::kSamples];
+                recording.copy(start - MicInput::kSamples, buffer, MicInput::kSamples);
+                engine.micInput.feed(buffer, MicInput::kSamples);
+            }
             engine.process();
+            // The sound a second ahead of the frames, as batch runs write it.
+            while (withMic && soundFrames <= frame + 31) {
+                const int64_t begin = MicRecording::sampleAtFrame(soundFrames, 30);
+                const int count = static_cast<int>(MicRecording::sampleAtFrame(soundFrames + 1, 30) - begin);
+                sound.resize(static_cast<size_t>(count));
+                recording.copy(begin % recording.sampleCount(), sound.data(), count);
+                engine.aviWriter.writeSound(sound.data(), count);
+                ++soundFrames;
+            }
             engine.render();
             clock.advance(1.0 / 30.0);
+            ++frame;
         }
         state.counters["fps"] =
             benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
@@ -81,8 +132,12 @@ void BM_BatchDemo640x480Mjpeg(benchmark::State& state) {
 void BM_BatchDemo640x480Raw(benchmark::State& state) {
     batchRender(state, platform::VideoCodec::Raw, 640, 480);
 }
+void BM_BatchDemo640x480MjpegWithMic(benchmark::State& state) {
+    batchRender(state, platform::VideoCodec::Mjpeg, 640, 480, true);
+}
 BENCHMARK(BM_BatchDemo640x480Mjpeg)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_BatchDemo640x480Raw)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_BatchDemo640x480MjpegWithMic)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 } // namespace
 
 BENCHMARK_MAIN();

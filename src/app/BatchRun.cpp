@@ -4,17 +4,20 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "base/Clock.h"
 #include "base/CommandLine.h"
 #include "base/TextHelpers.h"
 #include "engine/Engine.h"
 #include "engine/StateDump.h"
+#include "input/MicRecording.h"
 #include "platform/Modal.h"
 #include "platform/Paths.h"
 #include "platform/VideoWriter.h"
@@ -27,13 +30,17 @@ namespace {
 
 const CommandLine kBatchCommandLine{
     "tovrel",
-    "tovrel --batch FILE.pde [--take FILE] [--frames N] [--fps F] [--size WxH]\n"
-    "              [--avi OUT.avi] [--codec raw|mjpeg|mpeg4] [--dump OUT.jsonl]",
+    "tovrel --batch FILE.pde [--take FILE] [--mic FILE.raw] [--frames N] [--fps F]\n"
+    "              [--size WxH] [--avi OUT.avi] [--codec raw|mjpeg|mpeg4] [--dump OUT.jsonl]",
     "Runs a performance without a screen: loads the performance definition (whose\n"
     "OnLoad loads its scene), starts the performance, replays the take and steps a\n"
     "clock of 1/F seconds per frame. With --avi the frames go into a video file,\n"
     "with --dump the state of every frame goes into a file of JSON lines.\n"
     "  --take FILE      a recorded take to replay (keyboard and mouse)\n"
+    "  --mic FILE.raw   a recording (signed 16-bit little-endian mono, 11025 Hz,\n"
+    "                   up to three hours) as the microphone, the \"MIC\" source\n"
+    "                   on: each frame measures the 512 samples that end at the\n"
+    "                   frame's time; with --avi it is also the sound track\n"
     "  --frames N       frames to run (default: the take's length, else 150)\n"
     "  --fps F          frames per second, 1 to 1000 (default 30)\n"
     "  --size WxH       video frame size, 16 to 4096 each (default 640x480)\n"
@@ -51,6 +58,7 @@ LRESULT batchWindowProc(WindowHandle window, unsigned message, WPARAM wParam, LP
 struct BatchOptions {
     const char* pde = nullptr;
     const char* take = nullptr;
+    const char* mic = nullptr;
     const char* avi = nullptr;
     const char* dump = nullptr;
     int frames = 0; // 0: from the take
@@ -80,8 +88,7 @@ int parseOptions(int argc, char** argv, BatchOptions* o) {
         const char* v = nullptr;
         if (std::strcmp(a, "--batch") == 0) continue;
         if (std::strcmp(a, "--mic") == 0) {
-            return kBatchCommandLine.usageError(
-                "--mic is not available: this build has no microphone input to feed yet");
+            if (!value(&o->mic)) return kBatchCommandLine.usageError("--mic needs a file");
         } else if (std::strcmp(a, "--take") == 0) {
             if (!value(&o->take)) return kBatchCommandLine.usageError("--take needs a file");
         } else if (std::strcmp(a, "--avi") == 0) {
@@ -149,15 +156,53 @@ class Progress {
     bool tty_;
 };
 
-int runFrames(Engine& engine, ManualClock& clock, const BatchOptions& o, int frames, StateDump* dump) {
+// Hands the microphone the buffer frame n hears: the 512 samples that end
+// at the frame's time, n / F seconds.
+void feedMicrophone(Engine& engine, const MicRecording& recording, int frame, int fps) {
+    int16_t buffer[MicInput::kSamples];
+    const int64_t end = MicRecording::sampleAtFrame(frame, fps);
+    recording.copy(end - MicInput::kSamples, buffer, MicInput::kSamples);
+    engine.micInput.feed(buffer, MicInput::kSamples);
+}
+
+// The video's sound while frame n is shown: from its time to the next's.
+int writeFrameSound(Engine& engine, const MicRecording& recording, int frame, int fps,
+                    std::vector<int16_t>* sound) {
+    const int64_t begin = MicRecording::sampleAtFrame(frame, fps);
+    const int64_t end = MicRecording::sampleAtFrame(static_cast<int64_t>(frame) + 1, fps);
+    const int count = static_cast<int>(end - begin);
+    sound->resize(static_cast<size_t>(count));
+    recording.copy(begin, sound->data(), count);
+    if (engine.aviWriter.writeSound(sound->data(), count) != 0) {
+        std::fprintf(stderr, "tovrel: cannot write %s: %s\n", engine.renderFileName,
+                     engine.aviWriter.error().c_str());
+        return 1;
+    }
+    return 0;
+}
+
+int runFrames(Engine& engine, ManualClock& clock, const BatchOptions& o, int frames, StateDump* dump,
+              const MicRecording* recording) {
     Progress progress(frames);
     const double step = 1.0 / o.fps;
+    std::vector<int16_t> sound;
+    // The sound track runs a second (and a frame) ahead of the frames, as the
+    // video file interleaves them, but never past the last frame.
+    const int soundLead = o.fps + 1;
+    int soundFrames = 0; // frames whose sound is written
     for (int frame = 0; frame < frames; ++frame) {
         dispatchPendingMessages();
+        if (recording) feedMicrophone(engine, *recording, frame, o.fps);
         engine.process();
         if (dump && dump->writeFrame(engine, frame) != 0) {
             std::fprintf(stderr, "tovrel: cannot write %s: %s\n", o.dump, dump->error().c_str());
             return 1;
+        }
+        // The sound goes in before the frame: the last frame closes the file.
+        while (recording && engine.aviWriter.open && engine.aviWriter.soundRate > 0 && soundFrames < frames &&
+               soundFrames <= frame + soundLead) {
+            if (writeFrameSound(engine, *recording, soundFrames, o.fps, &sound) != 0) return 1;
+            ++soundFrames;
         }
         engine.render();
         if (engine.renderFailed) {
@@ -188,6 +233,17 @@ int runBatch(int argc, char** argv) {
     if (int usage = parseOptions(argc, argv, &o)) return usage;
     if (!kBatchCommandLine.checkReadableFile(o.pde)) return 1;
     if (o.take && !kBatchCommandLine.checkReadableFile(o.take)) return 1;
+    if (o.mic && !kBatchCommandLine.checkReadableFile(o.mic)) return 1;
+    // The recording is read whole before anything starts.
+    MicRecording recording;
+    if (o.mic) {
+        if (recording.load(o.mic) != 0) {
+            std::fprintf(stderr, "tovrel: cannot read %s: %s\n", o.mic, recording.error().c_str());
+            return 1;
+        }
+        if (!recording.warning().empty())
+            std::fprintf(stderr, "tovrel: %s: %s\n", o.mic, recording.warning().c_str());
+    }
 
     // Full paths: loading the definition makes its folder current.
     std::error_code ec;
@@ -213,6 +269,13 @@ int runBatch(int argc, char** argv) {
     Engine& engine = theEngine();
     engine.startUp(nullptr, window);
     engine.renderHeadless = 1;
+    if (o.mic) {
+        // The recording is the microphone: the "MIC" source on, as the
+        // performer would switch it, and no device opened.
+        engine.micInput.setFedInput(true);
+        engine.micSource.enable(1);
+        engine.aviWriter.soundRate = MicRecording::kSampleRate;
+    }
 
     int status = 0;
     StateDump dump;
@@ -262,7 +325,8 @@ int runBatch(int argc, char** argv) {
             status = 1;
         }
     }
-    if (status == 0) status = runFrames(engine, clock, o, frames, o.dump ? &dump : nullptr);
+    if (status == 0)
+        status = runFrames(engine, clock, o, frames, o.dump ? &dump : nullptr, o.mic ? &recording : nullptr);
     if (engine.rendering) {
         // Ended early: what was written is still finished as a file.
         engine.rendering = 0;

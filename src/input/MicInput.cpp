@@ -63,6 +63,7 @@ int MicInput::setEnabled(int flag) {
 int MicInput::startCapture() {
     peakLevel = 0.0f;
     if (capture_.isOpen()) stopCapture();
+    if (fedInput_) return 0; // the buffers come from feed(), no device opens
     // The panel only offers listed devices; anything else is the default.
     const int id = (deviceIndex >= 0 && deviceIndex < deviceCount_) ? devices_[deviceIndex].id : -1;
     if (capture_.open(id, kSampleRate, kSamples) != 0) {
@@ -85,6 +86,21 @@ int MicInput::stopCapture() {
     return 0;
 }
 
+void MicInput::setFedInput(bool on) {
+    if (on) stopCapture();
+    fedInput_ = on;
+    fedPending_ = false;
+    if (!on && enabled) startCapture();
+}
+
+int MicInput::feed(const int16_t* samples, int count) {
+    if (!fedInput_ || !samples || count <= 0 || count > kSamples) return -1;
+    for (int i = 0; i < kSamples; ++i)
+        captureBuffer[i] = i < count ? samples[i] : 0;
+    fedPending_ = true;
+    return 0;
+}
+
 int MicInput::processBuffer(const int16_t* samples, int count) {
     if (!samples || count <= 0 || count > kSamples) return -1;
     int largest = 0;
@@ -103,6 +119,16 @@ int MicInput::processBuffer(const int16_t* samples, int count) {
 }
 
 int MicInput::process() {
+    if (fedInput_) {
+        // A buffer handed over while the microphone was off is not heard.
+        const bool fed = fedPending_;
+        fedPending_ = false;
+        if (!enabled || !fed) return 0;
+        for (int i = 0; i < kSamples; ++i)
+            shownBuffer[i] = captureBuffer[i];
+        processBuffer(captureBuffer, kSamples);
+        return 0;
+    }
     if (!enabled || !capture_.isOpen()) return 0;
     if (pending.load(std::memory_order_acquire) == 1) return 0;
     for (int i = 0; i < kSamples; ++i)

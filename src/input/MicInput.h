@@ -58,6 +58,15 @@ class MicInput : public Manager {
     int stopCapture();
     bool captureOpen() const { return capture_.isOpen(); }
 
+    // Recordings in place of a device (batch runs): while set, enabling opens
+    // no device, and each frame measures the buffer last handed to feed().
+    void setFedInput(bool on);
+    bool fedInput() const { return fedInput_; }
+    // Hands over the next buffer to measure (up to 512 samples; fewer are
+    // padded with silence). Measured by the next process() while enabled.
+    // -1 when not in fed mode or the buffer is empty or too long.
+    int feed(const int16_t* samples, int count);
+
     // One buffer's work, the same for live capture and for recordings: the
     // peak level, the source's level tracking and the voice analysis. Returns
     // what the source's level update returned (1 when the value changed).
@@ -90,4 +99,6 @@ class MicInput : public Manager {
     int deviceCount_ = 0;
     platform::AudioCapture capture_;
     bool silenceReported_ = false;
+    bool fedInput_ = false;
+    bool fedPending_ = false;
 };

@@ -12,6 +12,8 @@ namespace platform {
 namespace {
 // Longest wait for the muxer to finish the file after the last frame.
 constexpr GstClockTime kFinishTimeout = 60 * GST_SECOND;
+// How far the sound track should run ahead of the frames written.
+constexpr GstClockTime kSoundLead = GST_SECOND;
 
 struct CodecEntry {
     VideoCodec codec;
@@ -76,11 +78,46 @@ std::vector<VideoCodec> presentVideoCodecs() {
 struct VideoWriterState {
     GstElement* pipeline = nullptr;
     GstElement* source = nullptr;
+    GstElement* audioSource = nullptr; // null: no sound track
+    int audioRate = 0, audioChannels = 0;
+    uint64_t audioWritten = 0; // sample frames
     int width = 0, height = 0, fps = 30;
     size_t stride = 0;   // bytes in a row as GStreamer lays out BGR
     bool failed = false; // the pipeline reported an error: no end of stream will come
     std::string path;
 };
+
+namespace {
+// An appsrc for the sound track, into the muxer's audio input.
+int linkAudioTrack(VideoWriterState* s, GstElement* mux, const AudioTrackFormat& audio, std::string* error) {
+    s->audioSource = gst_element_factory_make("appsrc", nullptr);
+    if (!s->audioSource) {
+        *error = "the sound track cannot be made";
+        return -1;
+    }
+    GstCaps* caps = gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, "S16LE", "layout",
+                                        G_TYPE_STRING, "interleaved", "rate", G_TYPE_INT, audio.rate,
+                                        "channels", G_TYPE_INT, audio.channels, nullptr);
+    // Sound is small beside the frames: it queues without a limit, and the
+    // frames' wait in write() keeps both in step.
+    g_object_set(s->audioSource, "caps", caps, "format", GST_FORMAT_TIME, "block", FALSE, "max-bytes",
+                 static_cast<guint64>(0), nullptr);
+    gst_caps_unref(caps);
+    gst_bin_add(GST_BIN(s->pipeline), s->audioSource);
+    GstPad* audioPad = gst_element_request_pad_simple(mux, "audio_%u");
+    GstPad* out = audioPad ? gst_element_get_static_pad(s->audioSource, "src") : nullptr;
+    const bool linked = out && gst_pad_link(out, audioPad) == GST_PAD_LINK_OK;
+    if (out) gst_object_unref(out);
+    if (audioPad) gst_object_unref(audioPad);
+    if (!linked) {
+        *error = "the sound track cannot be linked";
+        return -1;
+    }
+    s->audioRate = audio.rate;
+    s->audioChannels = audio.channels;
+    return 0;
+}
+} // namespace
 
 VideoWriter::VideoWriter() = default;
 
@@ -119,6 +156,11 @@ bool VideoWriter::takeBusError() {
 }
 
 int VideoWriter::open(const char* path, int width, int height, int framesPerSecond, VideoCodec codec) {
+    return open(path, width, height, framesPerSecond, codec, nullptr);
+}
+
+int VideoWriter::open(const char* path, int width, int height, int framesPerSecond, VideoCodec codec,
+                      const AudioTrackFormat* audio) {
     close();
     error_.clear();
     if (!path || !*path) {
@@ -132,6 +174,10 @@ int VideoWriter::open(const char* path, int width, int height, int framesPerSeco
     }
     if (framesPerSecond <= 0 || framesPerSecond > 1000) {
         error_ = "the frame rate must be from 1 to 1000 frames per second";
+        return -1;
+    }
+    if (audio && (audio->rate < 1000 || audio->rate > 96000 || audio->channels < 1 || audio->channels > 2)) {
+        error_ = "the sound track must have 1000 to 96000 samples per second and 1 or 2 channels";
         return -1;
     }
     if (!startGStreamer()) {
@@ -199,6 +245,10 @@ int VideoWriter::open(const char* path, int width, int height, int framesPerSeco
         error_ = "the video pipeline cannot be linked";
         return -1;
     }
+    if (audio && linkAudioTrack(s, mux, *audio, &error_) != 0) {
+        teardown();
+        return -1;
+    }
     // The file is created on the way to PLAYING; a file that cannot be
     // created fails here, synchronously.
     if (gst_element_set_state(s->pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE || takeBusError()) {
@@ -206,6 +256,59 @@ int VideoWriter::open(const char* path, int width, int height, int framesPerSeco
         teardown();
         return -1;
     }
+    return 0;
+}
+
+bool VideoWriter::hasAudio() const {
+    return state_ && state_->audioSource;
+}
+
+uint64_t VideoWriter::audioWritten() const {
+    return state_ ? state_->audioWritten : 0;
+}
+
+int VideoWriter::writeAudio(const int16_t* samples, size_t count) {
+    if (!state_ || !state_->audioSource) {
+        error_ = state_ ? "the video has no sound track" : "no video file is open";
+        return -1;
+    }
+    VideoWriterState* s = state_;
+    if (count == 0) return 0;
+    if (!samples) {
+        error_ = "no sound to write";
+        return -1;
+    }
+    if (takeBusError()) return -1;
+    const size_t bytes = count * static_cast<size_t>(s->audioChannels) * 2;
+    GstBuffer* buffer = gst_buffer_new_allocate(nullptr, bytes, nullptr);
+    GstMapInfo map;
+    if (!buffer || !gst_buffer_map(buffer, &map, GST_MAP_WRITE)) {
+        if (buffer) gst_buffer_unref(buffer);
+        error_ = "out of memory";
+        return -1;
+    }
+    // Little-endian whatever the machine.
+    for (size_t i = 0; i < count * static_cast<size_t>(s->audioChannels); ++i) {
+        const uint16_t v = static_cast<uint16_t>(samples[i]);
+        map.data[2 * i] = static_cast<uint8_t>(v & 0xff);
+        map.data[2 * i + 1] = static_cast<uint8_t>(v >> 8);
+    }
+    gst_buffer_unmap(buffer, &map);
+    const guint64 rate = static_cast<guint64>(s->audioRate);
+    const GstClockTime start = gst_util_uint64_scale(s->audioWritten, GST_SECOND, rate);
+    const GstClockTime end = gst_util_uint64_scale(s->audioWritten + count, GST_SECOND, rate);
+    GST_BUFFER_PTS(buffer) = start;
+    GST_BUFFER_DURATION(buffer) = end - start;
+    GST_BUFFER_OFFSET(buffer) = s->audioWritten;
+    GST_BUFFER_OFFSET_END(buffer) = s->audioWritten + count;
+    GstFlowReturn flow = gst_app_src_push_buffer(GST_APP_SRC(s->audioSource), buffer);
+    if (flow != GST_FLOW_OK) {
+        s->failed = true;
+        if (!takeBusError() || error_.empty())
+            error_ = std::string("the sound track stopped (") + gst_flow_get_name(flow) + ")";
+        return -1;
+    }
+    s->audioWritten += count;
     return 0;
 }
 
@@ -224,7 +327,16 @@ int VideoWriter::write(int index, const uint8_t* pixels, size_t size) {
     // A few frames may wait for the encoder; beyond that the writer waits, so
     // a long render never piles frames up in memory. An error ends the wait.
     const guint64 limit = static_cast<guint64>(s->stride) * static_cast<guint64>(s->height) * 4;
-    while (gst_app_src_get_current_level_bytes(GST_APP_SRC(s->source)) > limit) {
+    // The muxer interleaves sound up to half a second ahead of the frames:
+    // it holds a frame until it has the sound up to beyond half a second past
+    // it. While the sound is not a second ahead of this frame, waiting for
+    // the frames' queue could wait for ever.
+    const bool soundBehind =
+        s->audioSource &&
+        gst_util_uint64_scale(s->audioWritten, GST_SECOND, static_cast<guint64>(s->audioRate)) <
+            gst_util_uint64_scale(static_cast<guint64>(index), GST_SECOND, static_cast<guint64>(s->fps)) +
+                kSoundLead;
+    while (!soundBehind && gst_app_src_get_current_level_bytes(GST_APP_SRC(s->source)) > limit) {
         GstBus* bus = gst_element_get_bus(s->pipeline);
         GstMessage* msg =
             bus ? gst_bus_timed_pop_filtered(bus, 10 * GST_MSECOND, GST_MESSAGE_ERROR) : nullptr;
@@ -278,6 +390,7 @@ int VideoWriter::close() {
     if (failed && error_.empty()) error_ = "the video file could not be finished";
     if (!failed) {
         gst_app_src_end_of_stream(GST_APP_SRC(s->source));
+        if (s->audioSource) gst_app_src_end_of_stream(GST_APP_SRC(s->audioSource));
         // The muxer writes the index and the header at the end of the stream.
         GstBus* bus = gst_element_get_bus(s->pipeline);
         GstMessage* msg =

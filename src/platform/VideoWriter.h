@@ -27,6 +27,13 @@ std::vector<VideoCodec> presentVideoCodecs();
 constexpr int kMinVideoSide = 16;
 constexpr int kMaxEncodedSide = 4096;
 
+// A sound track beside the frames: signed 16-bit little-endian samples,
+// channels interleaved, stored as PCM.
+struct AudioTrackFormat {
+    int rate = 11025; // samples per second, 1000 to 96000
+    int channels = 1; // 1 or 2
+};
+
 struct VideoWriterState;
 
 class VideoWriter {
@@ -40,10 +47,24 @@ class VideoWriter {
     // error() (the file cannot be created, the size is out of range, the
     // encoder is missing). A file already open is closed first.
     int open(const char* path, int width, int height, int framesPerSecond, VideoCodec codec);
+    // The same with a sound track of that format when audio is not null.
+    int open(const char* path, int width, int height, int framesPerSecond, VideoCodec codec,
+             const AudioTrackFormat* audio);
     // One frame at position index: width x height pixels of 3 bytes, B, G, R,
     // bottom row first, rows without padding (size bytes at least). 0, or -1
     // with the reason when it cannot be written.
     int write(int index, const uint8_t* pixels, size_t size);
+    // The next stretch of the sound track: count sample frames (count x
+    // channels values), placed right after what was written before; the track
+    // starts at time 0 with the video. The file interleaves sound and frames
+    // by time, with the sound up to half a second ahead: keep the sound
+    // written a second ahead of the frames (or at its end), or frames pile up
+    // in memory until it comes. 0, or -1 with the reason (no sound track, or
+    // it cannot be written).
+    int writeAudio(const int16_t* samples, size_t count);
+    bool hasAudio() const;
+    // Sample frames of sound written so far.
+    uint64_t audioWritten() const;
     // Finishes the file. 0, or -1 with the reason when the file could not be
     // completed. Closing a closed writer does nothing and answers 0.
     int close();

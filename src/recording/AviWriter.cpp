@@ -35,7 +35,11 @@ int AviWriter::openFile(const char* fileName, int width, int height, int frameCo
         close();
         return -1;
     }
-    if (writer_.open(fileName, width, height, framesPerSecond, chosen) != 0) {
+    platform::AudioTrackFormat sound;
+    sound.rate = soundRate;
+    sound.channels = 1;
+    if (writer_.open(fileName, width, height, framesPerSecond, chosen, soundRate > 0 ? &sound : nullptr) !=
+        0) {
         error_ = writer_.error();
         close();
         if (error_.empty()) error_ = "cannot create the file";
@@ -48,6 +52,15 @@ int AviWriter::openFile(const char* fileName, int width, int height, int frameCo
 int AviWriter::writeFrame(int index, const unsigned char* pixels) {
     if (!open || !pixels) return -1;
     if (writer_.write(index, pixels, static_cast<size_t>(frameFormat.sizeImage)) != 0) {
+        error_ = writer_.error();
+        return -1;
+    }
+    return 0;
+}
+
+int AviWriter::writeSound(const int16_t* samples, int count) {
+    if (!open || !writer_.hasAudio() || count < 0) return -1;
+    if (writer_.writeAudio(samples, static_cast<size_t>(count)) != 0) {
         error_ = writer_.error();
         return -1;
     }

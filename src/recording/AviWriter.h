@@ -2,6 +2,7 @@
 // The video file a render writes: 24-bit frames of one size, 30 (or another
 // whole number of) frames per second, each frame stored as a key frame by the
 // encoder chosen when the file is opened.
+#include <cstdint>
 #include <string>
 
 #include "image/Image.h"
@@ -46,6 +47,9 @@ class AviWriter {
     bool askForCodec = true;
     platform::VideoCodec codec = platform::VideoCodec::Mjpeg;
     platform::WindowHandle owner = nullptr;
+    // A sound track of mono 16-bit samples at this rate beside the frames
+    // (batch runs fed a recording); 0: the video has no sound.
+    int soundRate = 0;
 
     // Prepares the file; a file already open is closed first. 0 when open;
     // -1 when there is no name, the person cancelled the codec chooser, or
@@ -55,6 +59,11 @@ class AviWriter {
     // while the writer is closed (-1). -1 with error() when the file cannot
     // take the frame.
     int writeFrame(int index, const unsigned char* pixels);
+    // The sound of the next stretch of time, after what was written before;
+    // best kept a second ahead of the frames written (see VideoWriter).
+    // -1 while closed or without a sound track; -1 with error() when the file
+    // cannot take it.
+    int writeSound(const int16_t* samples, int count);
     // Finishes the file. -1 with error() when it could not be completed.
     int close();
 

@@ -2,6 +2,8 @@
 // video checked by GStreamer's own discoverer and its per-frame dump read back.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -54,6 +56,96 @@ std::string discovered(const std::string& report, const std::string& name) {
     std::smatch m;
     std::regex re(name + ": ([^\\n]*)");
     return std::regex_search(report, m, re) ? m[1].str() : std::string();
+}
+
+// What an AVI file's movie data holds: its video frames and its sound, read
+// from the RIFF chunks themselves.
+struct AviContents {
+    int videoFrames = 0;
+    std::vector<int16_t> sound; // the audio chunks' samples, in file order
+    bool ok = false;
+};
+
+uint32_t le32(const std::string& b, size_t at) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(b[at])) |
+           static_cast<uint32_t>(static_cast<uint8_t>(b[at + 1])) << 8 |
+           static_cast<uint32_t>(static_cast<uint8_t>(b[at + 2])) << 16 |
+           static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24;
+}
+
+// Walks the chunks in [begin, end); false on a chunk that runs past its list.
+bool walkChunks(const std::string& b, size_t begin, size_t end, bool inMovie, AviContents* out) {
+    size_t at = begin;
+    while (at + 8 <= end) {
+        const std::string id = b.substr(at, 4);
+        const size_t size = le32(b, at + 4);
+        const size_t data = at + 8;
+        if (size > end - data) return false;
+        if (id == "RIFF" || id == "LIST") {
+            if (size < 4) return false;
+            const bool movie = inMovie || b.compare(data, 4, "movi") == 0;
+            if (!walkChunks(b, data + 4, data + size, movie, out)) return false;
+        } else if (inMovie && id.size() == 4 &&
+                   (id.compare(2, 2, "dc") == 0 || id.compare(2, 2, "db") == 0)) {
+            ++out->videoFrames;
+        } else if (inMovie && id.compare(2, 2, "wb") == 0) {
+            for (size_t i = 0; i + 1 < size; i += 2)
+                out->sound.push_back(static_cast<int16_t>(static_cast<uint16_t>(
+                    static_cast<uint8_t>(b[data + i]) | static_cast<uint8_t>(b[data + i + 1]) << 8)));
+        }
+        at = data + size + (size & 1);
+    }
+    return true;
+}
+
+AviContents readAvi(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    const std::string b = ss.str();
+    AviContents c;
+    c.ok = b.size() >= 12 && b.compare(0, 4, "RIFF") == 0 && b.compare(8, 4, "AVI ") == 0 &&
+           walkChunks(b, 0, b.size(), false, &c);
+    return c;
+}
+
+// Writes samples as a raw microphone recording (S16LE mono 11025 Hz).
+void writeRaw(const std::string& path, const std::vector<int16_t>& samples) {
+    std::ofstream out(path, std::ios::binary);
+    for (int16_t v : samples) {
+        const uint16_t u = static_cast<uint16_t>(v);
+        const char bytes[2] = {static_cast<char>(u & 0xff), static_cast<char>(u >> 8)};
+        out.write(bytes, 2);
+    }
+}
+
+// The demo puppet, whose mouth opens with the microphone's level and whose
+// performance totals the voice analysis's votes every frame.
+struct MicShow {
+    TempDir dir;
+    MicShow() {
+        EXPECT_EQ(writeDemoScene(dir.path), 0);
+        std::ofstream(dir.file("mic.pde"))
+            << "sub OnLoad\n  loadtvf('puppet.tvf');\nendsub\n"
+               "sub OnProcess\n  heard = mic(0, 'Oo') + mic(0, 'Ee');\nendsub\n"
+               "onevent MIC 0 volchange\n"
+               "  level = mic(0, 'vol');\n"
+               "  MorphToShape('head', 'MouthOpen', level * 100, '', 0);\n"
+               "endonevent\n";
+    }
+    std::string file(const char* name) const { return dir.file(name); }
+};
+
+double var(const json& frame, const char* name) {
+    const json& vars = frame["vars"];
+    return vars.contains(name) ? vars[name].get<double>() : 0.0;
+}
+
+double morphWeight(const json& frame, const char* object, const char* channel) {
+    for (const json& m : frame["morphs"])
+        if (m["object"] == object && m["channel"] == channel) return m["weight"].get<double>();
+    ADD_FAILURE() << "no morph " << object << "/" << channel;
+    return -1.0;
 }
 } // namespace
 
@@ -148,7 +240,15 @@ TEST(Batch, FailuresEndWithAClearMessage) {
         {"a size out of range", {show.file("show.pde"), "--size", "8x8"}, 64, "--size"},
         {"a size that is no size", {show.file("show.pde"), "--size", "large"}, 64, "--size"},
         {"no frames", {show.file("show.pde"), "--frames", "0"}, 64, "--frames"},
-        {"the microphone, not available yet", {show.file("show.pde"), "--mic", "voice.raw"}, 64, "--mic"},
+        {"a microphone recording that cannot be read",
+         {show.file("show.pde"), "--mic", show.file("voice.raw")},
+         1,
+         "voice.raw"},
+        {"a microphone recording that is a folder",
+         {show.file("show.pde"), "--mic", show.file("")},
+         1,
+         "folder"},
+        {"no microphone recording", {show.file("show.pde"), "--mic"}, 64, "--mic"},
         {"no definition", {}, 64, "usage"},
     };
     for (const Case& c : cases) {
@@ -159,4 +259,120 @@ TEST(Batch, FailuresEndWithAClearMessage) {
         EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
     }
+}
+
+// Frames at 30 per second; frame n hears the 512 samples that end at sample
+// round(n x 367.5). A tone starts one sample before frame 20's time and ends
+// 512 samples before frame 40's, so frames 20 to 39 hear it and no others: a
+// window a frame (or even a sample) late or early, or longer, moves an edge.
+// The recording (1.5 s) is shorter than the video (50 frames), whose sound
+// track is padded with silence.
+TEST(Batch, TheMicrophoneRecordingActsOnTheFramesThatHearItAndIsTheSoundTrack) {
+    MicShow show;
+    const int toneStart = 7350 - 1, toneEnd = 14700 - 512;
+    std::vector<int16_t> recording(16537, 0);
+    for (int i = toneStart; i < toneEnd; ++i)
+        recording[static_cast<size_t>(i)] = ((i - toneStart) / 12) % 2 == 0 ? 16384 : -16384;
+    writeRaw(show.file("voice.raw"), recording);
+
+    ProcessResult r =
+        runProcess({kTovrel, "--batch", show.file("mic.pde"), "--mic", show.file("voice.raw"), "--frames",
+                    "50", "--size", "64x48", "--avi", show.file("mic.avi"), "--dump", show.file("mic.jsonl")},
+                   120000);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("frame 50 of 50"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("no microphone"), std::string::npos) << "no device is opened: " << r.err;
+
+    std::vector<json> dump = readDump(show.file("mic.jsonl"));
+    ASSERT_EQ(dump.size(), 50u);
+    const double loud = 16384.0 / 32767.0;
+    for (size_t n = 0; n < dump.size(); ++n) {
+        SCOPED_TRACE("frame " + std::to_string(n));
+        const bool hears = n >= 20 && n < 40;
+        EXPECT_NEAR(var(dump[n], "level"), hears ? loud : 0.0, 1e-6);
+        EXPECT_NEAR(morphWeight(dump[n], "head", "MouthOpen"), hears ? loud * 100.0 : 0.0, 1e-3);
+        // The analysis votes once a frame on what the frame hears: silence
+        // votes for neither group, every frame with the tone for one.
+        const double votes = var(dump[n], "heard");
+        const double before = n > 0 ? var(dump[n - 1], "heard") : 0.0;
+        EXPECT_NEAR(votes - before, hears ? 0.1 : 0.0, 1e-4);
+    }
+
+    ASSERT_TRUE(haveProgram("gst-discoverer-1.0")) << "gst-discoverer-1.0 is not installed "
+                                                      "(scripts/install-deps.sh installs it)";
+    ProcessResult d = runProcess({"gst-discoverer-1.0", "-v", show.file("mic.avi")}, 60000);
+    ASSERT_EQ(d.exitCode, 0) << d.out << d.err;
+    EXPECT_EQ(discovered(d.out, "Width"), "64") << d.out;
+    EXPECT_EQ(discovered(d.out, "Height"), "48") << d.out;
+    EXPECT_EQ(discovered(d.out, "Sample rate"), "11025") << d.out;
+    const std::string channels = discovered(d.out, "Channels"); // "1 (unknown layout)"
+    EXPECT_TRUE(channels == "1" || channels.rfind("1 ", 0) == 0) << d.out;
+    // 50 frames at 30 per second, the sound as long as the frames.
+    EXPECT_EQ(discovered(d.out, "Duration"), "0:00:01.666666666") << d.out;
+
+    // The file holds every frame, and exactly the recording as its sound
+    // from time 0 on, silence after its end, up to the last frame's end.
+    AviContents avi = readAvi(show.file("mic.avi"));
+    ASSERT_TRUE(avi.ok);
+    EXPECT_EQ(avi.videoFrames, 50);
+    std::vector<int16_t> expected = recording;
+    expected.resize(18375, 0); // round(50 x 367.5)
+    EXPECT_EQ(avi.sound.size(), expected.size());
+    EXPECT_TRUE(avi.sound == expected) << "the sound track is not the recording";
+}
+
+TEST(Batch, EmptyAndOddMicrophoneRecordingsRunAsSilence) {
+    MicShow show;
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* warns; // null: nothing said
+    } cases[] = {
+        {"an empty file", "", nullptr},
+        {"a single byte", std::string("\x7f", 1), "half a sample"},
+        {"a loud sample and a half", std::string("\xff\x7f\x01", 3), "half a sample"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(show.file("odd.raw"), std::ios::binary) << c.bytes;
+        ProcessResult r = runProcess({kTovrel, "--batch", show.file("mic.pde"), "--mic", show.file("odd.raw"),
+                                      "--frames", "3", "--size", "32x32", "--codec", "raw", "--avi",
+                                      show.file("odd.avi"), "--dump", show.file("odd.jsonl")},
+                                     60000);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        if (c.warns)
+            EXPECT_NE(r.err.find(c.warns), std::string::npos) << r.err;
+        else
+            EXPECT_EQ(r.err.find("half a sample"), std::string::npos) << r.err;
+        std::vector<json> dump = readDump(show.file("odd.jsonl"));
+        ASSERT_EQ(dump.size(), 3u);
+        // A sample at the very start: frame 0 hears only the time before it,
+        // frame 1 the 512 samples before sample 368, which hold it, frame 2
+        // the samples from 223 on.
+        const bool heard = c.bytes.size() >= 2;
+        EXPECT_NEAR(var(dump[0], "level"), 0.0, 1e-6);
+        EXPECT_NEAR(var(dump[1], "level"), heard ? 1.0 : 0.0, 1e-6);
+        EXPECT_NEAR(var(dump[2], "level"), 0.0, 1e-6);
+        AviContents avi = readAvi(show.file("odd.avi"));
+        ASSERT_TRUE(avi.ok);
+        EXPECT_EQ(avi.videoFrames, 3);
+        std::vector<int16_t> expected(1103, 0); // round(3 x 367.5)
+        if (heard) expected[0] = 32767;
+        EXPECT_TRUE(avi.sound == expected) << avi.sound.size() << " samples";
+    }
+}
+
+TEST(Batch, WithoutAMicrophoneRecordingTheVideoHasNoSound) {
+    Show show;
+    ProcessResult r = runProcess({kTovrel, "--batch", show.file("show.pde"), "--frames", "4", "--size",
+                                  "32x32", "--avi", show.file("quiet.avi")},
+                                 60000);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    AviContents avi = readAvi(show.file("quiet.avi"));
+    ASSERT_TRUE(avi.ok);
+    EXPECT_EQ(avi.videoFrames, 4);
+    EXPECT_TRUE(avi.sound.empty());
+    ProcessResult d = runProcess({"gst-discoverer-1.0", "-v", show.file("quiet.avi")}, 60000);
+    ASSERT_EQ(d.exitCode, 0) << d.out << d.err;
+    EXPECT_EQ(discovered(d.out, "Sample rate"), "") << d.out;
 }
