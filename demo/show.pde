@@ -24,6 +24,8 @@ sub OnPerform
   oo = 0;
   ooNow = 0;
   eeNow = 0;
+  ooSeen = mic(0, "Oo");
+  eeSeen = mic(0, "Ee");
   BGSetColor(0, 0, 0);
   BFAdd("_BG_", "sky", "sky.tga", 0.0, 0.0, 1.0, 1.0, "");
   BFAdd("_FG_", "curtain", "curtain.tga", 0.0, 0.0, 1.0, 1.0, "");
@@ -133,18 +135,30 @@ onevent MOUSE 0 move
 endonevent
 
 onevent MIC 0 volchange
-  MorphToShape("head", "MouthOpen", 100 * mic(0, "mouthopen"), "", 0.05);
+# Set at once: the level changes nearly every frame, and a blend started
+# anew every frame would hardly move.
+  MorphToShape("head", "MouthOpen", 100 * mic(0, "mouthopen"), "", 0);
 endonevent
 
 sub OnProcess
-# "Oo" and "Ee" follow the voice, or "Oo" the round-mouthed mood. They are
-# eased here and set at once: a blend started anew every frame would not move.
+# "Oo" and "Ee" are running totals: each sound buffer adds to the vowel group
+# it sounds like. The one that grew since the last frame shapes the mouth;
+# the round-mouthed mood holds "Oo". The shapes are eased here and set at once.
+  ooTotal = mic(0, "Oo");
+  eeTotal = mic(0, "Ee");
+  ooGoal = 0;
+  eeGoal = 0;
+  if (ooTotal > ooSeen)
+    ooGoal = 100;
+  endif
+  if (eeTotal > eeSeen)
+    eeGoal = 100;
+  endif
   if (oo == 1)
     ooGoal = 100;
-  else
-    ooGoal = 100 * mic(0, "Oo");
   endif
-  eeGoal = 100 * mic(0, "Ee");
+  ooSeen = ooTotal;
+  eeSeen = eeTotal;
   ooNow = ooNow + (ooGoal - ooNow) * 0.3;
   eeNow = eeNow + (eeGoal - eeNow) * 0.3;
   MorphToShape("head", "Oo", ooNow, "", 0);

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <functional>
 #include <regex>
@@ -330,4 +332,63 @@ TEST(DemoTake, TheBlinkAlarmKeepsThePeriodTheScriptSets) {
     EXPECT_LE(static_cast<double>(kFrames - 1 - alarms.back()) / kFps, longest)
         << "the last blink of its own is at frame " << alarms.back();
     EXPECT_GE(alarms.size(), 2u);
+}
+
+TEST(DemoTake, TheMouthFollowsTheVoiceAndTheVowelShapesStayInRange) {
+    // A second of silence, two seconds of a 440 Hz "voice" whose loudness
+    // rises and falls four times a second like syllables, then silence again,
+    // fed to the demo as its microphone.
+    TempDir dir;
+    const std::string raw = dir.file("voice.raw");
+    {
+        constexpr int kRate = 11025;
+        std::ofstream out(raw, std::ios::binary);
+        for (int i = 0; i < 4 * kRate; ++i) {
+            const double t = static_cast<double>(i) / kRate;
+            double v = 0.0;
+            if (t >= 1.0 && t < 3.0)
+                v = 0.5 * (0.55 + 0.45 * std::sin(2 * M_PI * 4 * t)) * std::sin(2 * M_PI * 440 * t);
+            const int16_t s = static_cast<int16_t>(v * 32767);
+            const char bytes[2] = {static_cast<char>(s & 0xff), static_cast<char>((s >> 8) & 0xff)};
+            out.write(bytes, 2);
+        }
+    }
+    const int frames = 4 * kFps;
+    ProcessResult run =
+        runProcess({kTovrel, "--batch", kDemo + "/show.pde", "--mic", raw, "--frames", std::to_string(frames),
+                    "--size", "64x48", "--dump", dir.file("voice.jsonl")},
+                   120000, {"SDL_VIDEODRIVER=", "DISPLAY="});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<json> dump = readDump(dir.file("voice.jsonl"));
+    ASSERT_EQ(dump.size(), static_cast<size_t>(frames));
+
+    // Silence leaves the mouth shut.
+    for (int n = 0; n < kFps - 1; ++n)
+        EXPECT_EQ(weight(dump[n], "MouthOpen"), 0.0) << "frame " << n;
+    // The voice moves the mouth nearly every frame, wide and narrow with the
+    // syllables, instead of holding a value while blends restart.
+    int changes = 0;
+    double widest = 0, narrowest = 100;
+    for (int n = kFps + 2; n < 3 * kFps; ++n) {
+        const double w = weight(dump[n], "MouthOpen");
+        if (w != weight(dump[n - 1], "MouthOpen")) ++changes;
+        widest = std::max(widest, w);
+        narrowest = std::min(narrowest, w);
+    }
+    EXPECT_GE(changes, kFps * 3 / 2) << "the mouth held still while the voice went on";
+    EXPECT_GT(widest, 40.0);
+    EXPECT_LT(narrowest, widest / 2);
+    // The vowel shapes are weights of a shape, 0 to 100, however long the
+    // voice goes on: the microphone's vowel values are running totals.
+    double roundest = 0;
+    for (const json& f : dump) {
+        for (const char* channel : {"Oo", "Ee"}) {
+            const double w = weight(f, channel);
+            EXPECT_GE(w, 0.0) << channel << " in frame " << f["frame"];
+            EXPECT_LE(w, 100.0 + 1e-3) << channel << " in frame " << f["frame"];
+        }
+        roundest = std::max(roundest, weight(f, "Oo"));
+    }
+    EXPECT_GT(roundest, 50.0) << "a low voice never rounded the mouth";
+    EXPECT_LT(weight(dump.back(), "Oo"), 5.0) << "the mouth stayed round after the voice stopped";
 }
