@@ -56,15 +56,16 @@ TEST_F(Desktop, ShowsTheLogoAndExitsFromTheFileMenu) {
     ASSERT_TRUE(findWindow(&g)) << appLog() << " running=" << app.running();
     EXPECT_EQ(g.width, 800);
     EXPECT_EQ(g.height, 600);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     int rgb[3];
     // Mid-grey around the logo, the logo's own colours in the middle of the
-    // view (right of the lists, above the play controls).
-    ASSERT_TRUE(pixel(g.x + kShadeX, g.y + kShadeY, rgb));
-    EXPECT_NEAR(rgb[0], 128, 2);
-    EXPECT_NEAR(rgb[2], 128, 2);
-    ASSERT_TRUE(pixel(g.x + kLogoX, g.y + kLogoY, rgb));
-    EXPECT_FALSE(std::abs(rgb[0] - 128) < 3 && std::abs(rgb[1] - 128) < 3 && std::abs(rgb[2] - 128) < 3);
+    // view (right of the lists, above the play controls). The first frames
+    // may take a while on a busy machine: wait for them.
+    EXPECT_TRUE(waitForPixel(g.x + kShadeX, g.y + kShadeY, rgb,
+                             [](int* c) { return std::abs(c[0] - 128) <= 2 && std::abs(c[2] - 128) <= 2; }))
+        << "around the logo: " << rgb[0] << "," << rgb[1] << "," << rgb[2];
+    EXPECT_TRUE(waitForPixel(g.x + kLogoX, g.y + kLogoY, rgb, [](int* c) {
+        return !(std::abs(c[0] - 128) < 3 && std::abs(c[1] - 128) < 3 && std::abs(c[2] - 128) < 3);
+    })) << "no logo in the view";
 
     click(g, 26, 9);  // "File"
     click(g, 25, 88); // "Exit"
