@@ -12,6 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/JsonLines.h"
+#include "support/MediaReport.h"
 #include "support/Process.h"
 #include "support/TgaFixture.h"
 #include "tvf/DemoScene.h"
@@ -36,26 +38,10 @@ struct Show {
     std::string file(const char* name) const { return dir.file(name); }
 };
 
-std::vector<json> readDump(const std::string& path) {
-    std::ifstream in(path);
-    std::vector<json> lines;
-    std::string line;
-    while (std::getline(in, line))
-        lines.push_back(json::parse(line));
-    return lines;
-}
-
 const json* object(const json& frame, const std::string& name) {
     for (const json& o : frame["objects"])
         if (o["name"] == name) return &o;
     return nullptr;
-}
-
-// One "Name: value" of gst-discoverer's report.
-std::string discovered(const std::string& report, const std::string& name) {
-    std::smatch m;
-    std::regex re(name + ": ([^\\n]*)");
-    return std::regex_search(report, m, re) ? m[1].str() : std::string();
 }
 
 // What an AVI file's movie data holds: its video frames and its sound, read
@@ -159,17 +145,15 @@ TEST(Batch, RendersAPerformanceWithATakeIntoAVideoAndADump) {
     EXPECT_NE(r.err.find("frame 60 of 60"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("frames per second"), std::string::npos) << r.err;
 
-    ASSERT_TRUE(haveProgram("gst-discoverer-1.0")) << "gst-discoverer-1.0 is not installed "
-                                                      "(scripts/install-deps.sh installs it)";
-    ProcessResult d = runProcess({"gst-discoverer-1.0", "-v", show.file("out.avi")}, 60000);
-    ASSERT_EQ(d.exitCode, 0) << d.out << d.err;
-    EXPECT_EQ(discovered(d.out, "Width"), "160") << d.out;
-    EXPECT_EQ(discovered(d.out, "Height"), "120") << d.out;
-    EXPECT_EQ(discovered(d.out, "Frame rate"), "30/1") << d.out;
+    MediaReport d = discoverMedia(show.file("out.avi"));
+    ASSERT_TRUE(d.ran) << d.text;
+    EXPECT_EQ(d.field("Width"), "160") << d.text;
+    EXPECT_EQ(d.field("Height"), "120") << d.text;
+    EXPECT_EQ(d.field("Frame rate"), "30/1") << d.text;
     // 60 frames at 30 per second.
-    EXPECT_EQ(discovered(d.out, "Duration"), "0:00:02.000000000") << d.out;
+    EXPECT_EQ(d.field("Duration"), "0:00:02.000000000") << d.text;
 
-    std::vector<json> dump = readDump(show.file("out.jsonl"));
+    std::vector<json> dump = readJsonLines(show.file("out.jsonl"));
     ASSERT_EQ(dump.size(), 60u);
     for (size_t n = 0; n < dump.size(); ++n) {
         const json& f = dump[n];
@@ -206,12 +190,12 @@ TEST(Batch, TheTakeSetsTheLengthAndRawVideoIsTheDefaultSize) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     // The last event at 1.5 s: frames 0 to 15 at 10 per second.
     EXPECT_NE(r.err.find("frame 16 of 16"), std::string::npos) << r.err;
-    ProcessResult d = runProcess({"gst-discoverer-1.0", "-v", show.file("raw.avi")}, 60000);
-    ASSERT_EQ(d.exitCode, 0) << d.out << d.err;
-    EXPECT_EQ(discovered(d.out, "Width"), "640") << d.out;
-    EXPECT_EQ(discovered(d.out, "Height"), "480") << d.out;
-    EXPECT_EQ(discovered(d.out, "Frame rate"), "10/1") << d.out;
-    EXPECT_EQ(discovered(d.out, "Duration"), "0:00:01.600000000") << d.out;
+    MediaReport d = discoverMedia(show.file("raw.avi"));
+    ASSERT_TRUE(d.ran) << d.text;
+    EXPECT_EQ(d.field("Width"), "640") << d.text;
+    EXPECT_EQ(d.field("Height"), "480") << d.text;
+    EXPECT_EQ(d.field("Frame rate"), "10/1") << d.text;
+    EXPECT_EQ(d.field("Duration"), "0:00:01.600000000") << d.text;
 }
 
 TEST(Batch, FailuresEndWithAClearMessage) {
@@ -283,7 +267,7 @@ TEST(Batch, TheMicrophoneRecordingActsOnTheFramesThatHearItAndIsTheSoundTrack) {
     EXPECT_NE(r.err.find("frame 50 of 50"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("no microphone"), std::string::npos) << "no device is opened: " << r.err;
 
-    std::vector<json> dump = readDump(show.file("mic.jsonl"));
+    std::vector<json> dump = readJsonLines(show.file("mic.jsonl"));
     ASSERT_EQ(dump.size(), 50u);
     const double loud = 16384.0 / 32767.0;
     for (size_t n = 0; n < dump.size(); ++n) {
@@ -298,17 +282,15 @@ TEST(Batch, TheMicrophoneRecordingActsOnTheFramesThatHearItAndIsTheSoundTrack) {
         EXPECT_NEAR(votes - before, hears ? 0.1 : 0.0, 1e-4);
     }
 
-    ASSERT_TRUE(haveProgram("gst-discoverer-1.0")) << "gst-discoverer-1.0 is not installed "
-                                                      "(scripts/install-deps.sh installs it)";
-    ProcessResult d = runProcess({"gst-discoverer-1.0", "-v", show.file("mic.avi")}, 60000);
-    ASSERT_EQ(d.exitCode, 0) << d.out << d.err;
-    EXPECT_EQ(discovered(d.out, "Width"), "64") << d.out;
-    EXPECT_EQ(discovered(d.out, "Height"), "48") << d.out;
-    EXPECT_EQ(discovered(d.out, "Sample rate"), "11025") << d.out;
-    const std::string channels = discovered(d.out, "Channels"); // "1 (unknown layout)"
-    EXPECT_TRUE(channels == "1" || channels.rfind("1 ", 0) == 0) << d.out;
+    MediaReport d = discoverMedia(show.file("mic.avi"));
+    ASSERT_TRUE(d.ran) << d.text;
+    EXPECT_EQ(d.field("Width"), "64") << d.text;
+    EXPECT_EQ(d.field("Height"), "48") << d.text;
+    EXPECT_EQ(d.field("Sample rate"), "11025") << d.text;
+    const std::string channels = d.field("Channels"); // "1 (unknown layout)"
+    EXPECT_TRUE(channels == "1" || channels.rfind("1 ", 0) == 0) << d.text;
     // 50 frames at 30 per second, the sound as long as the frames.
-    EXPECT_EQ(discovered(d.out, "Duration"), "0:00:01.666666666") << d.out;
+    EXPECT_EQ(d.field("Duration"), "0:00:01.666666666") << d.text;
 
     // The file holds every frame, and exactly the recording as its sound
     // from time 0 on, silence after its end, up to the last frame's end.
@@ -344,7 +326,7 @@ TEST(Batch, EmptyAndOddMicrophoneRecordingsRunAsSilence) {
             EXPECT_NE(r.err.find(c.warns), std::string::npos) << r.err;
         else
             EXPECT_EQ(r.err.find("half a sample"), std::string::npos) << r.err;
-        std::vector<json> dump = readDump(show.file("odd.jsonl"));
+        std::vector<json> dump = readJsonLines(show.file("odd.jsonl"));
         ASSERT_EQ(dump.size(), 3u);
         // A sample at the very start: frame 0 hears only the time before it,
         // frame 1 the 512 samples before sample 368, which hold it, frame 2
@@ -372,7 +354,7 @@ TEST(Batch, WithoutAMicrophoneRecordingTheVideoHasNoSound) {
     ASSERT_TRUE(avi.ok);
     EXPECT_EQ(avi.videoFrames, 4);
     EXPECT_TRUE(avi.sound.empty());
-    ProcessResult d = runProcess({"gst-discoverer-1.0", "-v", show.file("quiet.avi")}, 60000);
-    ASSERT_EQ(d.exitCode, 0) << d.out << d.err;
-    EXPECT_EQ(discovered(d.out, "Sample rate"), "") << d.out;
+    MediaReport d = discoverMedia(show.file("quiet.avi"));
+    ASSERT_TRUE(d.ran) << d.text;
+    EXPECT_EQ(d.field("Sample rate"), "") << d.text;
 }

@@ -17,6 +17,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/JsonLines.h"
+#include "support/MediaReport.h"
 #include "support/Process.h"
 #include "support/TgaFixture.h"
 
@@ -66,15 +68,6 @@ std::vector<TakeEvent> readTake(const std::string& path) {
     return events;
 }
 
-std::vector<json> readDump(const std::string& path) {
-    std::ifstream in(path);
-    std::vector<json> lines;
-    std::string line;
-    while (std::getline(in, line))
-        lines.push_back(json::parse(line));
-    return lines;
-}
-
 const json& object(const json& frame, const std::string& name) {
     for (const json& o : frame["objects"])
         if (o["name"] == name) return o;
@@ -113,13 +106,6 @@ std::vector<int> keyFrames(const std::vector<TakeEvent>& take, const std::vector
     return frames;
 }
 
-// One "Name: value" of gst-discoverer's report.
-std::string discovered(const std::string& report, const std::string& name) {
-    std::smatch m;
-    std::regex re(name + ": ([^\\n]*)");
-    return std::regex_search(report, m, re) ? m[1].str() : std::string();
-}
-
 struct DemoRender {
     TempDir dir;
     std::vector<TakeEvent> take;
@@ -143,7 +129,7 @@ struct DemoRender {
             argv.insert(argv.end(), {"--avi", dir.file("demo.avi"), "--codec", "mjpeg"});
         }
         run = runProcess(argv, 120000, {"SDL_VIDEODRIVER=", "DISPLAY="});
-        if (run.exitCode == 0) dump = readDump(dir.file("demo.jsonl"));
+        if (run.exitCode == 0) dump = readJsonLines(dir.file("demo.jsonl"));
     }
 };
 } // namespace
@@ -282,15 +268,13 @@ TEST(DemoTake, KeysAndMouseOfTheTakeActOnTheirFramesAndTheVideoHoldsEveryFrame) 
     EXPECT_GT(most - least, 20.0) << "the head turns only a little";
 
     // The video holds every frame at the size asked for.
-    ASSERT_TRUE(haveProgram("gst-discoverer-1.0")) << "gst-discoverer-1.0 is not installed "
-                                                      "(scripts/install-deps.sh installs it)";
-    ProcessResult d = runProcess({"gst-discoverer-1.0", "-v", r.dir.file("demo.avi")}, 60000);
-    ASSERT_EQ(d.exitCode, 0) << d.out << d.err;
-    EXPECT_EQ(discovered(d.out, "Width"), "160") << d.out;
-    EXPECT_EQ(discovered(d.out, "Height"), "120") << d.out;
-    EXPECT_EQ(discovered(d.out, "Frame rate"), "30/1") << d.out;
+    MediaReport d = discoverMedia(r.dir.file("demo.avi"));
+    ASSERT_TRUE(d.ran) << d.text;
+    EXPECT_EQ(d.field("Width"), "160") << d.text;
+    EXPECT_EQ(d.field("Height"), "120") << d.text;
+    EXPECT_EQ(d.field("Frame rate"), "30/1") << d.text;
     // 435 frames at 30 a second.
-    EXPECT_EQ(discovered(d.out, "Duration"), "0:00:14.500000000") << d.out;
+    EXPECT_EQ(d.field("Duration"), "0:00:14.500000000") << d.text;
 }
 
 TEST(DemoTake, TheBlinkAlarmKeepsThePeriodTheScriptSets) {
@@ -359,7 +343,7 @@ TEST(DemoTake, TheMouthFollowsTheVoiceAndTheVowelShapesStayInRange) {
                     "--size", "64x48", "--dump", dir.file("voice.jsonl")},
                    120000, {"SDL_VIDEODRIVER=", "DISPLAY="});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    const std::vector<json> dump = readDump(dir.file("voice.jsonl"));
+    const std::vector<json> dump = readJsonLines(dir.file("voice.jsonl"));
     ASSERT_EQ(dump.size(), static_cast<size_t>(frames));
 
     // Silence leaves the mouth shut.

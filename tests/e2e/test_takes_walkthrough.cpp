@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/DesktopSession.h"
+#include "support/MediaReport.h"
 #include "tvf/DemoScene.h"
 
 namespace {
@@ -98,13 +99,6 @@ std::vector<TakeLine> readTake(const std::string& path) {
 bool exists(const std::string& path) {
     std::ifstream in(path);
     return in.good();
-}
-
-// One "Name: value" of gst-discoverer's report.
-std::string discovered(const std::string& report, const std::string& name) {
-    std::smatch m;
-    std::regex re(name + ": ([^\\n]*)");
-    return std::regex_search(report, m, re) ? m[1].str() : std::string();
 }
 
 // Places in the 800 x 600 window (client coordinates). The Record and Render
@@ -326,15 +320,13 @@ TEST_F(TakesWalkthrough, RecordPlayBackSaveLoadMergeAndRenderATake) {
     keepPng(g, "e2e_takes_rendered");
     holdKey("Return");
 
-    ASSERT_TRUE(haveProgram("gst-discoverer-1.0")) << "gst-discoverer-1.0 is not installed "
-                                                      "(scripts/install-deps.sh installs it)";
-    ProcessResult d = runProcess({"gst-discoverer-1.0", "-v", work.file("take.avi")}, 60000);
-    ASSERT_EQ(d.exitCode, 0) << d.out << d.err;
-    EXPECT_EQ(discovered(d.out, "Width"), "160") << d.out;
-    EXPECT_EQ(discovered(d.out, "Height"), "120") << d.out;
-    EXPECT_EQ(discovered(d.out, "Frame rate"), "30/1") << d.out;
+    MediaReport d = discoverMedia(work.file("take.avi"));
+    ASSERT_TRUE(d.ran) << d.text;
+    EXPECT_EQ(d.field("Width"), "160") << d.text;
+    EXPECT_EQ(d.field("Height"), "120") << d.text;
+    EXPECT_EQ(d.field("Frame rate"), "30/1") << d.text;
     // 150 frames at 30 per second.
-    EXPECT_EQ(discovered(d.out, "Duration"), "0:00:05.000000000") << d.out;
+    EXPECT_EQ(d.field("Duration"), "0:00:05.000000000") << d.text;
 
     app.signal(SIGTERM);
     EXPECT_EQ(app.wait(10000), 0) << appLog();
