@@ -1,13 +1,20 @@
 #include "support/MediaReport.h"
 
-#include <regex>
-
 #include "support/Process.h"
 
 std::string MediaReport::field(const std::string& name) const {
-    std::smatch m;
-    std::regex re(name + ": ([^\\n]*)");
-    return std::regex_search(text, m, re) ? m[1].str() : std::string();
+    // The first line whose text, after its indentation, starts "name: ".
+    const std::string key = name + ": ";
+    for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1)) {
+        size_t start = at;
+        while (start > 0 && text[start - 1] == ' ')
+            --start;
+        if (start != 0 && text[start - 1] != '\n') continue;
+        const size_t value = at + key.size();
+        const size_t end = text.find('\n', value);
+        return text.substr(value, end == std::string::npos ? std::string::npos : end - value);
+    }
+    return std::string();
 }
 
 MediaReport discoverMedia(const std::string& path) {
