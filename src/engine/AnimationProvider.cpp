@@ -8,6 +8,7 @@
 #include "scene/AnimationControllers.h"
 #include "scene/LightObj.h"
 #include "scene/SceneSet.h"
+#include "scripting/BuiltinCall.h"
 #include "scripting/ScriptThread.h"
 #include "scripting/ScriptValue.h"
 #include "scripting/WordList.h"
@@ -29,10 +30,7 @@ enum Builtin {
     kBuiltinCount
 };
 
-const struct {
-    const char* name;
-    const char* signature;
-} kBuiltins[kBuiltinCount] = {
+const BuiltinSignature kBuiltins[kBuiltinCount] = {
     {"poseToFrame", "SIISF"},
     {"playFrames", "SIIIISF"},
     {"poseToRange", "SIIISFFFSF"},
@@ -44,19 +42,6 @@ const struct {
     {"setCamera", "S"},
     {"rand", "II"},
     {"randF", "FF"},
-};
-
-// Arguments are read in place; string ones are copied because a call may
-// run code that reuses the stack.
-struct Args {
-    ScriptThread* t;
-    int n;
-    const char* text(int k, char* buf, size_t size) const {
-        copyText(buf, size, t->argText(k, n));
-        return buf;
-    }
-    int i(int k) const { return t->argInt(k, n); }
-    float f(int k) const { return t->argFloat(k, n); }
 };
 
 constexpr size_t kArgText = 256;
@@ -79,23 +64,10 @@ float randomFloatBetween(float low, float high, float u) {
 
 int AnimationProvider::tryCommand(ScriptThread* arguments, char* text, int signatureOnly, ScriptLog* log) {
     (void)log;
-    if (!text) return 0;
-    WordList words;
-    if (words.split(text) <= 0) return 0;
-    int which = -1;
-    for (int b = 0; b < kBuiltinCount; ++b) {
-        if (words.isWord(0, kBuiltins[b].name) == 0) {
-            which = b;
-            break;
-        }
-    }
+    const int which = matchBuiltin(text, signatureOnly, kBuiltins, kBuiltinCount);
     if (which < 0) return 0;
-    if (signatureOnly) {
-        copyText(text, kSignatureSize, kBuiltins[which].signature);
-        return 1;
-    }
-    if (!arguments) return 1;
-    const Args a{arguments, static_cast<int>(std::strlen(kBuiltins[which].signature))};
+    if (signatureOnly || !arguments) return 1;
+    const BuiltinArgs a(arguments, kBuiltins[which].signature);
     char s0[kArgText], s1[kArgText], s2[kArgText], s3[kArgText];
     AnimationControllers* ac = controllers;
     switch (which) {

@@ -7,9 +7,9 @@
 #include "base/TextHelpers.h"
 #include "media/TextureLibrary.h"
 #include "render/Renderer.h"
+#include "scripting/BuiltinCall.h"
 #include "scripting/ScriptThread.h"
 #include "scripting/ScriptValue.h"
-#include "scripting/WordList.h"
 #include "ui/UiLayer.h"
 #include "ui/UiWindow.h"
 
@@ -30,28 +30,13 @@ enum Builtin {
     kBuiltinCount
 };
 
-const struct {
-    const char* name;
-    const char* signature;
-} kBuiltins[kBuiltinCount] = {
+const BuiltinSignature kBuiltins[kBuiltinCount] = {
     {"BFAdd", "SSSFFFFS"}, {"BFClose", "S"},         {"BFShow", "S"},     {"BFHide", "S"},
     {"BGSetColor", "FFF"}, {"BFSetRange", "SIIISF"}, {"BFPlay", "SI"},    {"BFPause", "S"},
     {"BFStop", "S"},       {"BFSeek", "SI"},         {"BFSeekRel", "SI"},
 };
 
 constexpr size_t kArgText = 256;
-
-// Arguments are copied out before anything runs that could reuse the stack.
-struct Args {
-    ScriptThread* t;
-    int n;
-    const char* text(int k, char* buf, size_t size) const {
-        copyText(buf, size, t->argText(k, n));
-        return buf;
-    }
-    int i(int k) const { return t->argInt(k, n); }
-    float f(int k) const { return t->argFloat(k, n); }
-};
 
 } // namespace
 
@@ -149,19 +134,10 @@ int BFManager::textureOf(const char* name) {
 
 int BFManager::tryCommand(ScriptThread* arguments, char* text, int signatureOnly, ScriptLog* log) {
     (void)log;
-    if (!text) return 0;
-    WordList words;
-    if (words.split(text) <= 0) return 0;
-    int which = -1;
-    for (int b = 0; b < kBuiltinCount && which < 0; ++b)
-        if (words.isWord(0, kBuiltins[b].name) == 0) which = b;
+    const int which = matchBuiltin(text, signatureOnly, kBuiltins, kBuiltinCount);
     if (which < 0) return 0;
-    if (signatureOnly) {
-        copyText(text, kSignatureSize, kBuiltins[which].signature);
-        return 1;
-    }
-    if (!arguments) return 1;
-    const Args a{arguments, static_cast<int>(std::strlen(kBuiltins[which].signature))};
+    if (signatureOnly || !arguments) return 1;
+    const BuiltinArgs a(arguments, kBuiltins[which].signature);
     char s0[kArgText], s1[kArgText], s2[kArgText];
     a.text(0, s0, sizeof s0);
     // The playback built-ins only reach windows that show a texture.

@@ -10,6 +10,7 @@
 #include "base/TextHelpers.h"
 #include "media/MciInterpreter.h"
 #include "render/Renderer.h"
+#include "scripting/BuiltinCall.h"
 #include "scripting/ScriptThread.h"
 #include "scripting/ScriptValue.h"
 #include "scripting/WordList.h"
@@ -32,10 +33,7 @@ enum Builtin {
     kBuiltinCount
 };
 
-const struct {
-    const char* name;
-    const char* signature;
-} kBuiltins[kBuiltinCount] = {
+const BuiltinSignature kBuiltins[kBuiltinCount] = {
     {"MediaAddVideo", "SSFFFFS"}, {"MediaAddAudio", "SSS"}, {"MediaClose", "S"},         {"MediaPlay", "SI"},
     {"MediaPause", "S"},          {"MediaStop", "S"},       {"MediaSetRange", "SIIISF"}, {"MediaSeek", "SI"},
     {"MediaSeekRel", "SI"},       {"MediaShow", "S"},       {"MediaHide", "S"},          {"MCICmd", "SS"},
@@ -355,30 +353,14 @@ void MediaManager::drawLayerHook(void* manager, int layer) {
 
 int MediaManager::tryCommand(ScriptThread* arguments, char* text, int signatureOnly, ScriptLog* log) {
     (void)log;
-    if (!text) return 0;
-    WordList words;
-    if (words.split(text) <= 0) return 0;
-    int which = -1;
-    for (int b = 0; b < kBuiltinCount; ++b)
-        if (words.isWord(0, kBuiltins[b].name) == 0) {
-            which = b;
-            break;
-        }
+    const int which = matchBuiltin(text, signatureOnly, kBuiltins, kBuiltinCount);
     if (which < 0) return 0;
-    if (signatureOnly) {
-        copyText(text, kSignatureSize, kBuiltins[which].signature);
-        return 1;
-    }
-    if (!arguments) return 1;
-    const int n = static_cast<int>(std::strlen(kBuiltins[which].signature));
-    // String arguments are copied: a call may run code that reuses the stack.
+    if (signatureOnly || !arguments) return 1;
+    const BuiltinArgs a(arguments, kBuiltins[which].signature);
     char s0[kArgText], s1[kArgText], s2[kArgText];
-    auto text_ = [&](int k, char* buf) {
-        copyText(buf, kArgText, arguments->argText(k, n));
-        return buf;
-    };
-    auto i_ = [&](int k) { return arguments->argInt(k, n); };
-    auto f_ = [&](int k) { return arguments->argFloat(k, n); };
+    auto text_ = [&](int k, char* buf) { return a.text(k, buf, kArgText); };
+    auto i_ = [&](int k) { return a.i(k); };
+    auto f_ = [&](int k) { return a.f(k); };
     switch (which) {
     case kAddVideo:
         addVideo(text_(0, s0), text_(1, s1), f_(2), f_(3), f_(4), f_(5), text_(6, s2));
