@@ -2,6 +2,7 @@
 // The Engine's one OpenGL drawing object, bound to the 3D view's window.
 #include <cstdarg>
 #include <cstdint>
+#include <vector>
 
 #include "platform/Win.h"
 #include "render/TransparencySorter.h"
@@ -61,6 +62,9 @@ class Renderer {
     int cameraLight = 0;
     int showNormals = 0;
     int smoothNormals = 1;
+    // Meshes sent one glBegin/glEnd per triangle instead of one vertex-array
+    // draw per mesh: the reference the array path must match pixel for pixel.
+    int immediateMode = 0;
     float normalLength = 1.0f;
     int trianglesDrawn = 0;
     TransparencySorter sorter;
@@ -78,6 +82,7 @@ class Renderer {
     void setCameraLight(int on) { cameraLight = on; }
     void setShowNormals(int on) { showNormals = on; }
     void setSmoothNormals(int on) { smoothNormals = on; }
+    void setImmediateMode(int on) { immediateMode = on; }
     void setTextureFilter(int mode) { textureFilter = mode; }
     void setNormalLength(float length) { normalLength = length; }
 
@@ -157,12 +162,30 @@ class Renderer {
     void drawNode(SceneObject* node);
     void drawSkinned(SceneObject* node);
     void drawMesh(GeomObj* mesh);
+    void drawFacesImmediate(const GeomObj* mesh);
+    void drawFacesArrays(const GeomObj* mesh);
+    // One run of transparent triangles of one node, from sorted index first
+    // to last (exclusive).
+    void drawTransparentRun(int first, int last, int twoSided);
     void drawTerrain(SceneObject* node);
     void drawCentreMarker();
     // Material state of a mesh; sendColours also sets the GL material colours.
     // Returns 1 when it switched lighting off for a self-illuminated material.
     int applyMaterial(const MaterialObj* material, int wireColour, int sendColours,
                       int handleSelfIllumination);
+
+    // The vertex arrays of the mesh being drawn, kept between frames so a
+    // frame allocates nothing once the largest mesh was seen. A vertex is one
+    // distinct (position, normal, texture coordinate) of the mesh's corners.
+    struct ArrayVertex {
+        float position[3];
+        float normal[3];
+        float uv[2];
+    };
+    std::vector<ArrayVertex> arrayVertices_;
+    std::vector<unsigned> arrayIndices_;
+    std::vector<int> firstOfVertex_; // per mesh vertex: its first array vertex, or -1
+    std::vector<int> nextOfVertex_;  // per array vertex: the next one of the same mesh vertex
 };
 
 // Name of a GL error code as the program reports it.

@@ -4,6 +4,8 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <cstring>
+
 #include "render/Renderer.h"
 #include "scene/CameraObj.h"
 #include "scene/GeomObj.h"
@@ -283,44 +285,149 @@ void Renderer::drawMesh(GeomObj* mesh) {
     glColor3f(1, 1, 1);
     const int lightingOff = applyMaterial(mesh->material, mesh->wireColour, 1, 1);
     const Mesh& m = mesh->display;
-    const int faces = m.faceCount(), vcount = m.vertexCount(), uvcount = m.uvCount();
-    const int records = m.faceRecordCount(), texFaces = m.textureFaceCount();
-    trianglesDrawn += faces;
-    if (uvcount > 0 || records > 0) {
-        for (int f = 0; f < faces; ++f) {
-            const Int3& face = m.faces[f];
-            const int idx[3] = {face.a, face.b, face.c};
-            if (idx[0] < 0 || idx[1] < 0 || idx[2] < 0 || idx[0] >= vcount || idx[1] >= vcount ||
-                idx[2] >= vcount)
-                continue;
-            const FaceRecord* rec = f < records ? &m.faceRecords[f] : nullptr;
-            if (rec) glNormal3f(rec->faceNormal.x, rec->faceNormal.y, rec->faceNormal.z);
-            if (showNormals && rec) {
-                Vec3 p = m.vertices[idx[0]];
-                if (!smoothNormals)
-                    p = vecScale(vecAdd(vecAdd(m.vertices[idx[0]], m.vertices[idx[1]]), m.vertices[idx[2]]),
-                                 1.0f / 3.0f);
-                Vec3 q = vecAdd(p, vecScale(rec->faceNormal, normalLength));
-                glBegin(GL_LINES);
-                glVertex3f(p.x, p.y, p.z);
-                glVertex3f(q.x, q.y, q.z);
-                glEnd();
-            }
-            const Int3* tf = uvcount > 0 && f < texFaces ? &m.textureFaces[f] : nullptr;
-            const int tidx[3] = {tf ? tf->a : -1, tf ? tf->b : -1, tf ? tf->c : -1};
-            glBegin(GL_TRIANGLES);
-            for (int k = 0; k < 3; ++k) {
-                if (smoothNormals && rec)
-                    glNormal3f(rec->vertexNormal[k].x, rec->vertexNormal[k].y, rec->vertexNormal[k].z);
-                if (tidx[k] >= 0 && tidx[k] < uvcount) glTexCoord2f(m.uvs[tidx[k]].u, m.uvs[tidx[k]].v);
-                const Vec3& v = m.vertices[idx[k]];
-                glVertex3f(v.x, v.y, v.z);
-            }
-            glEnd();
-        }
+    trianglesDrawn += m.faceCount();
+    if (m.uvCount() > 0 || m.faceRecordCount() > 0) {
+        // Normal lines go between the triangles, so that view keeps the
+        // triangle-by-triangle order that decides which of the two shows.
+        if (immediateMode || showNormals)
+            drawFacesImmediate(mesh);
+        else
+            drawFacesArrays(mesh);
     }
     if (lightingOff) glEnable(GL_LIGHTING);
     if (textures) endTexturedPass();
+}
+
+void Renderer::drawFacesImmediate(const GeomObj* mesh) {
+    const Mesh& m = mesh->display;
+    const int faces = m.faceCount(), vcount = m.vertexCount(), uvcount = m.uvCount();
+    const int records = m.faceRecordCount(), texFaces = m.textureFaceCount();
+    for (int f = 0; f < faces; ++f) {
+        const Int3& face = m.faces[f];
+        const int idx[3] = {face.a, face.b, face.c};
+        if (idx[0] < 0 || idx[1] < 0 || idx[2] < 0 || idx[0] >= vcount || idx[1] >= vcount ||
+            idx[2] >= vcount)
+            continue;
+        const FaceRecord* rec = f < records ? &m.faceRecords[f] : nullptr;
+        if (rec) glNormal3f(rec->faceNormal.x, rec->faceNormal.y, rec->faceNormal.z);
+        if (showNormals && rec) {
+            Vec3 p = m.vertices[idx[0]];
+            if (!smoothNormals)
+                p = vecScale(vecAdd(vecAdd(m.vertices[idx[0]], m.vertices[idx[1]]), m.vertices[idx[2]]),
+                             1.0f / 3.0f);
+            Vec3 q = vecAdd(p, vecScale(rec->faceNormal, normalLength));
+            glBegin(GL_LINES);
+            glVertex3f(p.x, p.y, p.z);
+            glVertex3f(q.x, q.y, q.z);
+            glEnd();
+        }
+        const Int3* tf = uvcount > 0 && f < texFaces ? &m.textureFaces[f] : nullptr;
+        const int tidx[3] = {tf ? tf->a : -1, tf ? tf->b : -1, tf ? tf->c : -1};
+        glBegin(GL_TRIANGLES);
+        for (int k = 0; k < 3; ++k) {
+            if (smoothNormals && rec)
+                glNormal3f(rec->vertexNormal[k].x, rec->vertexNormal[k].y, rec->vertexNormal[k].z);
+            if (tidx[k] >= 0 && tidx[k] < uvcount) glTexCoord2f(m.uvs[tidx[k]].u, m.uvs[tidx[k]].v);
+            const Vec3& v = m.vertices[idx[k]];
+            glVertex3f(v.x, v.y, v.z);
+        }
+        glEnd();
+    }
+}
+
+namespace {
+bool sameBits(const float* a, const float* b, int n) {
+    return std::memcmp(a, b, sizeof(float) * static_cast<size_t>(n)) == 0;
+}
+} // namespace
+
+// The triangles of the immediate path as one indexed draw. Every corner gets
+// the very normal and texture coordinate that path would leave current when
+// its vertex is sent (a corner that sends none keeps the one before, as GL's
+// current value does), and corners that agree in all three share one array
+// vertex, so GL transforms each distinct vertex once.
+void Renderer::drawFacesArrays(const GeomObj* mesh) {
+    const Mesh& m = mesh->display;
+    const int faces = m.faceCount(), vcount = m.vertexCount(), uvcount = m.uvCount();
+    const int records = m.faceRecordCount(), texFaces = m.textureFaceCount();
+    if (faces <= 0 || vcount <= 0) return;
+    GLint boundBuffer = 0;
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &boundBuffer);
+    if (boundBuffer != 0) { // client arrays would be read as buffer offsets
+        drawFacesImmediate(mesh);
+        return;
+    }
+    float normal[3], uv[2];
+    {
+        GLfloat current[4];
+        glGetFloatv(GL_CURRENT_NORMAL, current);
+        std::memcpy(normal, current, sizeof normal);
+        glGetFloatv(GL_CURRENT_TEXTURE_COORDS, current);
+        std::memcpy(uv, current, sizeof uv);
+    }
+    const size_t corners = 3 * static_cast<size_t>(faces);
+    if (arrayVertices_.size() < corners) arrayVertices_.resize(corners);
+    if (arrayIndices_.size() < corners) arrayIndices_.resize(corners);
+    if (nextOfVertex_.size() < corners) nextOfVertex_.resize(corners);
+    firstOfVertex_.assign(static_cast<size_t>(vcount), -1);
+    ArrayVertex* out = arrayVertices_.data();
+    unsigned* indices = arrayIndices_.data();
+    int* first = firstOfVertex_.data();
+    int* next = nextOfVertex_.data();
+    int vertices = 0, used = 0;
+    bool anyUv = false;
+    for (int f = 0; f < faces; ++f) {
+        const Int3& face = m.faces[f];
+        const int idx[3] = {face.a, face.b, face.c};
+        if (idx[0] < 0 || idx[1] < 0 || idx[2] < 0 || idx[0] >= vcount || idx[1] >= vcount ||
+            idx[2] >= vcount)
+            continue;
+        const FaceRecord* rec = f < records ? &m.faceRecords[f] : nullptr;
+        if (rec) std::memcpy(normal, &rec->faceNormal, sizeof normal);
+        const Int3* tf = uvcount > 0 && f < texFaces ? &m.textureFaces[f] : nullptr;
+        const int tidx[3] = {tf ? tf->a : -1, tf ? tf->b : -1, tf ? tf->c : -1};
+        for (int k = 0; k < 3; ++k) {
+            if (smoothNormals && rec) std::memcpy(normal, &rec->vertexNormal[k], sizeof normal);
+            if (tidx[k] >= 0 && tidx[k] < uvcount) {
+                uv[0] = m.uvs[tidx[k]].u;
+                uv[1] = m.uvs[tidx[k]].v;
+                anyUv = true;
+            }
+            const int v = idx[k];
+            int a = first[v];
+            while (a >= 0 && !(sameBits(out[a].normal, normal, 3) && sameBits(out[a].uv, uv, 2)))
+                a = next[a];
+            if (a < 0) {
+                a = vertices++;
+                const Vec3& p = m.vertices[v];
+                out[a].position[0] = p.x;
+                out[a].position[1] = p.y;
+                out[a].position[2] = p.z;
+                std::memcpy(out[a].normal, normal, sizeof normal);
+                std::memcpy(out[a].uv, uv, sizeof uv);
+                next[a] = first[v];
+                first[v] = a;
+            }
+            indices[used++] = static_cast<unsigned>(a);
+        }
+    }
+    if (used == 0) return;
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, sizeof(ArrayVertex), out->position);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glNormalPointer(GL_FLOAT, sizeof(ArrayVertex), out->normal);
+    // Without any texture coordinate the current one stays, whole, as it
+    // does when none is sent.
+    if (anyUv) {
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glTexCoordPointer(2, GL_FLOAT, sizeof(ArrayVertex), out->uv);
+    }
+    glDrawElements(GL_TRIANGLES, used, GL_UNSIGNED_INT, indices);
+    glPopClientAttrib();
+    // What the last corner sent stays current, as after the immediate path.
+    glNormal3f(normal[0], normal[1], normal[2]);
+    if (anyUv) glTexCoord2f(uv[0], uv[1]);
 }
 
 int Renderer::drawTransparent() {
@@ -353,26 +460,18 @@ int Renderer::drawTransparent() {
             glColor3f(1, 1, 1);
             applyMaterial(material, mesh->wireColour, 0, 0);
         }
+        // The triangles that follow of the same node share its state.
+        int last = i + 1;
+        while (last < sorter.triangleCount() && sorter.triangle(last).node == t.node)
+            ++last;
         bool relight = false;
         if (material && material->selfIllumination > 0.0f && glIsEnabled(GL_LIGHTING)) {
             glDisable(GL_LIGHTING);
             relight = true;
         }
-        glBegin(GL_TRIANGLES);
-        for (int k = 0; k < 3; ++k) {
-            glTexCoord2f(t.u[k], t.v[k]);
-            glVertex3f(t.corner[k].x, t.corner[k].y, t.corner[k].z);
-        }
-        glEnd();
-        if (material && (material->flags & kTwoSidedBits)) {
-            glBegin(GL_TRIANGLES);
-            for (int k = 2; k >= 0; --k) {
-                glTexCoord2f(t.u[k], t.v[k]);
-                glVertex3f(t.corner[k].x, t.corner[k].y, t.corner[k].z);
-            }
-            glEnd();
-        }
+        drawTransparentRun(i, last, material && (material->flags & kTwoSidedBits));
         if (relight) glEnable(GL_LIGHTING);
+        i = last - 1;
     }
     glPopMatrix();
     // Whatever comes after the scene (foreground windows, overlays, the
@@ -380,6 +479,64 @@ int Renderer::drawTransparent() {
     // opaque unless it asks otherwise.
     endTexturedPass();
     return 0;
+}
+
+void Renderer::drawTransparentRun(int first, int last, int twoSided) {
+    GLint boundBuffer = 0;
+    if (!immediateMode) glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &boundBuffer);
+    if (immediateMode || boundBuffer != 0) {
+        for (int i = first; i < last; ++i) {
+            const SortedTriangle& t = sorter.triangle(i);
+            glBegin(GL_TRIANGLES);
+            for (int k = 0; k < 3; ++k) {
+                glTexCoord2f(t.u[k], t.v[k]);
+                glVertex3f(t.corner[k].x, t.corner[k].y, t.corner[k].z);
+            }
+            glEnd();
+            if (twoSided) {
+                glBegin(GL_TRIANGLES);
+                for (int k = 2; k >= 0; --k) {
+                    glTexCoord2f(t.u[k], t.v[k]);
+                    glVertex3f(t.corner[k].x, t.corner[k].y, t.corner[k].z);
+                }
+                glEnd();
+            }
+        }
+        return;
+    }
+    // The same corners in the same order, the back face of a two-sided
+    // triangle right after its front, in one draw.
+    const size_t corners = static_cast<size_t>(last - first) * (twoSided ? 6 : 3);
+    if (arrayVertices_.size() < corners) arrayVertices_.resize(corners);
+    ArrayVertex* out = arrayVertices_.data();
+    size_t n = 0;
+    auto put = [&](const SortedTriangle& t, int k) {
+        out[n].position[0] = t.corner[k].x;
+        out[n].position[1] = t.corner[k].y;
+        out[n].position[2] = t.corner[k].z;
+        out[n].uv[0] = t.u[k];
+        out[n].uv[1] = t.v[k];
+        ++n;
+    };
+    for (int i = first; i < last; ++i) {
+        const SortedTriangle& t = sorter.triangle(i);
+        put(t, 0);
+        put(t, 1);
+        put(t, 2);
+        if (twoSided) {
+            put(t, 2);
+            put(t, 1);
+            put(t, 0);
+        }
+    }
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, sizeof(ArrayVertex), out->position);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glTexCoordPointer(2, GL_FLOAT, sizeof(ArrayVertex), out->uv);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(n));
+    glPopClientAttrib();
+    glTexCoord2f(out[n - 1].uv[0], out[n - 1].uv[1]);
 }
 
 void Renderer::drawCentreMarker() {

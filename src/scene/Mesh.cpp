@@ -1,5 +1,7 @@
 #include "scene/Mesh.h"
 
+#include <cstring>
+
 int Mesh::copyFrom(const Mesh& other) {
     int r = 0;
     r |= vertices.copyFrom(other.vertices);
@@ -7,7 +9,6 @@ int Mesh::copyFrom(const Mesh& other) {
     r |= faces.copyFrom(other.faces);
     r |= textureFaces.copyFrom(other.textureFaces);
     r |= faceRecords.copyFrom(other.faceRecords);
-    adjacencyValid_ = 0;
     return r == 0 ? 0 : -1;
 }
 
@@ -44,75 +45,45 @@ int Mesh::dropInvalidFaces() {
         faces.truncate(kept);
         textureFaces.truncate(keptTex);
         faceRecords.truncate(keptRec);
-        adjacencyValid_ = 0;
     }
     return dropped;
-}
-
-int Mesh::buildAdjacency(int usable) {
-    const int nv = vertices.count();
-    if (adjacencyStart.resize(nv + 1) != 0) return -1;
-    for (int v = 0; v <= nv; ++v)
-        adjacencyStart[v] = 0;
-    for (int f = 0; f < usable; ++f) {
-        const Int3& t = faces[f];
-        if (!inRange(t, nv)) continue;
-        ++adjacencyStart[t.a + 1];
-        ++adjacencyStart[t.b + 1];
-        ++adjacencyStart[t.c + 1];
-    }
-    for (int v = 0; v < nv; ++v)
-        adjacencyStart[v + 1] += adjacencyStart[v];
-    const int total = adjacencyStart[nv];
-    adjacency.resize(0);
-    if (total > 0 && adjacency.resize(total) != 0) {
-        adjacencyStart.resize(0);
-        return -1;
-    }
-    OwnedArray<int> fill;
-    if (fill.resize(nv) != 0) return -1;
-    for (int v = 0; v < nv; ++v)
-        fill[v] = adjacencyStart[v];
-    for (int f = 0; f < usable; ++f) {
-        const Int3& t = faces[f];
-        if (!inRange(t, nv)) continue;
-        const int corners[3] = {t.a, t.b, t.c};
-        for (int k = 0; k < 3; ++k)
-            adjacency[fill[corners[k]]++] = MeshCorner{f, k};
-    }
-    adjacencyValid_ = 1;
-    adjacencyFaces_ = usable;
-    adjacencyVertices_ = nv;
-    return 0;
 }
 
 void Mesh::computeNormals() {
     const int nv = vertices.count();
     const int usable = faces.count() < faceRecords.count() ? faces.count() : faceRecords.count();
     if (nv <= 0 || usable <= 0) return;
+    if (normalSums_.resize(nv) != 0) return;
+    Vec3* sum = normalSums_.data();
+    std::memset(static_cast<void*>(sum), 0, sizeof(Vec3) * static_cast<size_t>(nv));
+    const Vec3* pos = vertices.data();
+    const Int3* tri = faces.data();
+    FaceRecord* rec = faceRecords.data();
+    // Face normals, each added to the sums of its three vertices as it is
+    // made: every vertex then holds its faces' normals added in face order.
     for (int f = 0; f < usable; ++f) {
-        const Int3& t = faces[f];
-        FaceRecord& rec = faceRecords[f];
-        if (inRange(t, nv)) {
-            const Vec3& p = vertices[t.a];
-            const Vec3& q = vertices[t.b];
-            const Vec3& r = vertices[t.c];
-            rec.faceNormal = vecNormalise(vecCross(vecSub(q, p), vecSub(r, q)));
+        const Int3 t = tri[f];
+        if (!inRange(t, nv)) {
+            // A face outside the vertex table keeps the normal it was given.
+            const Vec3 n = vecNormalise(rec[f].faceNormal);
+            rec[f].faceNormal = n;
+            rec[f].vertexNormal[0] = rec[f].vertexNormal[1] = rec[f].vertexNormal[2] = n;
+            continue;
         }
-        const Vec3 n = vecNormalise(rec.faceNormal);
-        rec.faceNormal = n;
-        rec.vertexNormal[0] = rec.vertexNormal[1] = rec.vertexNormal[2] = n;
+        const Vec3 p = pos[t.a], q = pos[t.b], r = pos[t.c];
+        const Vec3 n = vecNormalise(vecNormalise(vecCross(vecSub(q, p), vecSub(r, q))));
+        rec[f].faceNormal = n;
+        sum[t.a] = vecAdd(sum[t.a], n);
+        sum[t.b] = vecAdd(sum[t.b], n);
+        sum[t.c] = vecAdd(sum[t.c], n);
     }
-    if (!adjacencyValid_ || adjacencyFaces_ != usable || adjacencyVertices_ != nv) {
-        if (buildAdjacency(usable) != 0) return;
-    }
-    for (int v = 0; v < nv; ++v) {
-        Vec3 sum;
-        const int b = adjacencyStart[v], e = adjacencyStart[v + 1];
-        for (int k = b; k < e; ++k)
-            sum = vecAdd(sum, faceRecords[adjacency[k].face].faceNormal);
-        const Vec3 n = vecNormalise(sum);
-        for (int k = b; k < e; ++k)
-            faceRecords[adjacency[k].face].vertexNormal[adjacency[k].corner] = n;
+    for (int v = 0; v < nv; ++v)
+        sum[v] = vecNormalise(sum[v]);
+    for (int f = 0; f < usable; ++f) {
+        const Int3 t = tri[f];
+        if (!inRange(t, nv)) continue;
+        rec[f].vertexNormal[0] = sum[t.a];
+        rec[f].vertexNormal[1] = sum[t.b];
+        rec[f].vertexNormal[2] = sum[t.c];
     }
 }

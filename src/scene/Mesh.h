@@ -37,7 +37,7 @@ class Mesh {
     int textureFaceCount() const { return textureFaces.count(); }
     int faceRecordCount() const { return faceRecords.count(); }
 
-    // Copies every array of another mesh (not its adjacency). -1 when memory runs out.
+    // Copies every array of another mesh (not its scratch sums). -1 when memory runs out.
     int copyFrom(const Mesh& other);
     // Drops every face that names a vertex outside the vertex table, or a
     // texture coordinate outside the uv table, together with its texture face
@@ -46,18 +46,13 @@ class Mesh {
     int dropInvalidFaces();
     // Face normals from the corner positions, then smooth vertex normals over
     // shared vertices. Uses only faces that have both a face and a record.
+    // Each vertex sums the normals of its faces in face order, so the result
+    // does not depend on how the sums are gathered.
     void computeNormals();
-    // Forgets the adjacency; it is rebuilt by the next normal computation.
-    void invalidateAdjacency() { adjacencyValid_ = 0; }
-
-    // Vertex-to-(face, corner) table: the corners of vertex v are
-    // adjacency[adjacencyStart[v] .. adjacencyStart[v + 1]).
-    OwnedArray<int> adjacencyStart;
-    OwnedArray<MeshCorner> adjacency;
+    // Frees the per-vertex sums that normal computation keeps between frames
+    // (for a mesh whose faces were replaced).
+    void invalidateAdjacency() { normalSums_.clear(); }
 
   private:
-    int buildAdjacency(int usableFaces);
-    int adjacencyValid_ = 0;
-    int adjacencyFaces_ = 0;
-    int adjacencyVertices_ = 0;
+    OwnedArray<Vec3> normalSums_;
 };

@@ -137,30 +137,33 @@ std::vector<uint8_t> render(Engine& e, const Options& o, int* w, int* h) {
     platform::readSurfacePixels(glTestView(), &rgb, w, h);
     return rgb;
 }
+
+struct GoldenCase {
+    const char* name;
+    bool light;
+    Fixture kind;
+    Options options;
+};
+
+const GoldenCase kGoldenCases[] = {
+    {"unlit_cube", true, Fixture::Cube, {0, 0, 0, 0, 0}},
+    {"lit_cube", true, Fixture::Cube, {1, 0, 0, 0, 0}},
+    {"camera_light_only", false, Fixture::Cube, {1, 0, 0, 0, 0}},
+    {"wireframe_cube", true, Fixture::Cube, {0, 1, 0, 0, 0}},
+    {"object_centres", true, Fixture::Cube, {0, 0, 0, 1, 0}},
+    {"normal_lines", true, Fixture::Cube, {0, 0, 0, 0, 1}},
+    {"grid", true, Fixture::Cube, {0, 0, 1, 0, 0}},
+    {"transparent_in_front", false, Fixture::Quads, {0, 0, 0, 0, 0}},
+    {"textured_tiled_offset", false, Fixture::Tiled, {0, 0, 0, 0, 0}},
+    {"terrain_rows", false, Fixture::Terrain, {0, 0, 0, 0, 0}},
+    {"two_sided_transparent_only", false, Fixture::TwoSided, {0, 0, 0, 0, 0}},
+};
 } // namespace
 
 TEST(SceneGolden, PicturesMatchTheReferences) {
     platform::WindowHandle view = glTestView();
     ASSERT_NE(view, nullptr);
-    struct Case {
-        const char* name;
-        bool light;
-        Fixture kind;
-        Options options;
-    } cases[] = {
-        {"unlit_cube", true, Fixture::Cube, {0, 0, 0, 0, 0}},
-        {"lit_cube", true, Fixture::Cube, {1, 0, 0, 0, 0}},
-        {"camera_light_only", false, Fixture::Cube, {1, 0, 0, 0, 0}},
-        {"wireframe_cube", true, Fixture::Cube, {0, 1, 0, 0, 0}},
-        {"object_centres", true, Fixture::Cube, {0, 0, 0, 1, 0}},
-        {"normal_lines", true, Fixture::Cube, {0, 0, 0, 0, 1}},
-        {"grid", true, Fixture::Cube, {0, 0, 1, 0, 0}},
-        {"transparent_in_front", false, Fixture::Quads, {0, 0, 0, 0, 0}},
-        {"textured_tiled_offset", false, Fixture::Tiled, {0, 0, 0, 0, 0}},
-        {"terrain_rows", false, Fixture::Terrain, {0, 0, 0, 0, 0}},
-        {"two_sided_transparent_only", false, Fixture::TwoSided, {0, 0, 0, 0, 0}},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : kGoldenCases) {
         TempDir dir;
         Engine e;
         e.renderer = &e.rendererObject;
@@ -173,6 +176,34 @@ TEST(SceneGolden, PicturesMatchTheReferences) {
         ASSERT_EQ(w, 128);
         std::string message;
         EXPECT_TRUE(matchesGolden(c.name, rgb, w, h, 8, 0.005, &message)) << message;
+        e.sceneSet->clearScene();
+        e.textureLibrary.shutDown();
+    }
+}
+
+TEST(SceneGolden, ImmediateAndArrayDrawingGiveTheSamePictures) {
+    platform::WindowHandle view = glTestView();
+    ASSERT_NE(view, nullptr);
+    for (const auto& c : kGoldenCases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        Engine e;
+        e.renderer = &e.rendererObject;
+        ASSERT_EQ(e.renderer->attach(view), 0);
+        e.renderer->resize(128, 128);
+        e.textureLibrary.init(&e);
+        ASSERT_EQ(e.loadTvf(writeScene(dir, c.light, c.kind).c_str()), 0);
+        std::vector<uint8_t> pictures[2];
+        for (int immediate : {1, 0}) {
+            e.renderer->setImmediateMode(immediate);
+            int w = 0, h = 0;
+            pictures[immediate] = render(e, c.options, &w, &h);
+            ASSERT_EQ(w, 128);
+            std::string message;
+            EXPECT_TRUE(matchesGolden(c.name, pictures[immediate], w, h, 8, 0.005, &message))
+                << (immediate ? "immediate: " : "arrays: ") << message;
+        }
+        EXPECT_TRUE(pictures[0] == pictures[1]) << "the two ways of drawing differ";
         e.sceneSet->clearScene();
         e.textureLibrary.shutDown();
     }
