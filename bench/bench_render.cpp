@@ -1,5 +1,6 @@
 // Frame time of the scene view on the machine's GL (llvmpipe here) at
-// 1024 x 768, for meshes of growing size, and for the demo scene.
+// 1024 x 768, for meshes of growing size, and for the demo scene; the
+// triangle-by-triangle drawing runs beside as the reference.
 #include <benchmark/benchmark.h>
 
 #include <GL/gl.h>
@@ -49,7 +50,7 @@ std::string writeSphere(int triangles) {
     return path;
 }
 
-void runFrames(benchmark::State& state, const std::string& file) {
+void runFrames(benchmark::State& state, const std::string& file, int immediate = 0) {
     platform::WindowHandle v = benchGlView(1024, 768);
     if (!v) {
         state.SkipWithError("no GL");
@@ -59,6 +60,7 @@ void runFrames(benchmark::State& state, const std::string& file) {
     e.renderer = &e.rendererObject;
     e.renderer->attach(v);
     e.renderer->resize(1024, 768);
+    e.renderer->setImmediateMode(immediate);
     e.textureLibrary.init(&e);
     e.uiLayer.init(&e);
     e.uiLayer.textureLibrary = &e.textureLibrary;
@@ -85,6 +87,11 @@ void BM_FrameSphere(benchmark::State& state) {
     runFrames(state, writeSphere(static_cast<int>(state.range(0))));
 }
 BENCHMARK(BM_FrameSphere)->Arg(2000)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FrameSphereImmediate(benchmark::State& state) {
+    runFrames(state, writeSphere(static_cast<int>(state.range(0))), 1);
+}
+BENCHMARK(BM_FrameSphereImmediate)->Arg(2000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_FrameDemo(benchmark::State& state) {
     writeDemoScene("/tmp");

@@ -1,6 +1,9 @@
 #include "scene/Mesh.h"
 
+#include <cmath>
 #include <cstring>
+#include <new>
+#include <vector>
 
 int Mesh::copyFrom(const Mesh& other) {
     int r = 0;
@@ -49,41 +52,98 @@ int Mesh::dropInvalidFaces() {
     return dropped;
 }
 
+namespace {
+// Scratch of the normal computation, one set per thread, grown to the
+// largest mesh seen.
+struct NormalScratch {
+    std::vector<float> x, y, z;
+    int reserve(size_t n) {
+        if (x.size() >= n) return 0;
+        try {
+            x.resize(n);
+            y.resize(n);
+            z.resize(n);
+        } catch (const std::bad_alloc&) {
+            return -1;
+        }
+        return 0;
+    }
+};
+
+// Each (x[i], y[i], z[i]) divided by its length, a zero length dividing by
+// 1 (adding the comparison keeps the loop free of branches): vecNormalise's
+// arithmetic, four vectors at a time.
+void normaliseAll(float* x, float* y, float* z, int n) {
+    for (int i = 0; i < n; ++i) {
+        float len = std::sqrt(x[i] * x[i] + y[i] * y[i] + z[i] * z[i]);
+        len += static_cast<float>(len == 0.0f);
+        x[i] = x[i] / len;
+        y[i] = y[i] / len;
+        z[i] = z[i] / len;
+    }
+}
+} // namespace
+
 void Mesh::computeNormals() {
     const int nv = vertices.count();
     const int usable = faces.count() < faceRecords.count() ? faces.count() : faceRecords.count();
     if (nv <= 0 || usable <= 0) return;
-    if (normalSums_.resize(nv) != 0) return;
-    Vec3* sum = normalSums_.data();
-    std::memset(static_cast<void*>(sum), 0, sizeof(Vec3) * static_cast<size_t>(nv));
+    static thread_local NormalScratch faceScratch, vertexScratch;
+    if (faceScratch.reserve(static_cast<size_t>(usable)) != 0 ||
+        vertexScratch.reserve(static_cast<size_t>(nv)) != 0)
+        return;
+    float *fx = faceScratch.x.data(), *fy = faceScratch.y.data(), *fz = faceScratch.z.data();
+    float *sx = vertexScratch.x.data(), *sy = vertexScratch.y.data(), *sz = vertexScratch.z.data();
     const Vec3* pos = vertices.data();
     const Int3* tri = faces.data();
     FaceRecord* rec = faceRecords.data();
-    // Face normals, each added to the sums of its three vertices as it is
-    // made: every vertex then holds its faces' normals added in face order.
+    // The corners' cross products, then their normalisation (twice, as the
+    // record's normal is normalised once more when it is used) in bulk.
     for (int f = 0; f < usable; ++f) {
         const Int3 t = tri[f];
-        if (!inRange(t, nv)) {
-            // A face outside the vertex table keeps the normal it was given.
-            const Vec3 n = vecNormalise(rec[f].faceNormal);
-            rec[f].faceNormal = n;
-            rec[f].vertexNormal[0] = rec[f].vertexNormal[1] = rec[f].vertexNormal[2] = n;
-            continue;
+        Vec3 c = rec[f].faceNormal; // a face outside the vertex table keeps its own
+        if (inRange(t, nv)) {
+            const Vec3 p = pos[t.a], q = pos[t.b], r = pos[t.c];
+            c = vecCross(vecSub(q, p), vecSub(r, q));
         }
-        const Vec3 p = pos[t.a], q = pos[t.b], r = pos[t.c];
-        const Vec3 n = vecNormalise(vecNormalise(vecCross(vecSub(q, p), vecSub(r, q))));
-        rec[f].faceNormal = n;
-        sum[t.a] = vecAdd(sum[t.a], n);
-        sum[t.b] = vecAdd(sum[t.b], n);
-        sum[t.c] = vecAdd(sum[t.c], n);
+        fx[f] = c.x;
+        fy[f] = c.y;
+        fz[f] = c.z;
     }
-    for (int v = 0; v < nv; ++v)
-        sum[v] = vecNormalise(sum[v]);
+    normaliseAll(fx, fy, fz, usable);
+    // Faces outside the vertex table were normalised once, as given.
+    for (int f = 0; f < usable; ++f) {
+        if (inRange(tri[f], nv)) continue;
+        const Vec3 n(fx[f], fy[f], fz[f]);
+        rec[f].faceNormal = n;
+        rec[f].vertexNormal[0] = rec[f].vertexNormal[1] = rec[f].vertexNormal[2] = n;
+    }
+    normaliseAll(fx, fy, fz, usable);
+    // Each vertex adds the normals of its faces in face order.
+    std::memset(sx, 0, sizeof(float) * static_cast<size_t>(nv));
+    std::memset(sy, 0, sizeof(float) * static_cast<size_t>(nv));
+    std::memset(sz, 0, sizeof(float) * static_cast<size_t>(nv));
     for (int f = 0; f < usable; ++f) {
         const Int3 t = tri[f];
         if (!inRange(t, nv)) continue;
-        rec[f].vertexNormal[0] = sum[t.a];
-        rec[f].vertexNormal[1] = sum[t.b];
-        rec[f].vertexNormal[2] = sum[t.c];
+        const float x = fx[f], y = fy[f], z = fz[f];
+        rec[f].faceNormal = Vec3(x, y, z);
+        sx[t.a] += x;
+        sy[t.a] += y;
+        sz[t.a] += z;
+        sx[t.b] += x;
+        sy[t.b] += y;
+        sz[t.b] += z;
+        sx[t.c] += x;
+        sy[t.c] += y;
+        sz[t.c] += z;
+    }
+    normaliseAll(sx, sy, sz, nv);
+    for (int f = 0; f < usable; ++f) {
+        const Int3 t = tri[f];
+        if (!inRange(t, nv)) continue;
+        rec[f].vertexNormal[0] = Vec3(sx[t.a], sy[t.a], sz[t.a]);
+        rec[f].vertexNormal[1] = Vec3(sx[t.b], sy[t.b], sz[t.b]);
+        rec[f].vertexNormal[2] = Vec3(sx[t.c], sy[t.c], sz[t.c]);
     }
 }

@@ -37,7 +37,7 @@ class Mesh {
     int textureFaceCount() const { return textureFaces.count(); }
     int faceRecordCount() const { return faceRecords.count(); }
 
-    // Copies every array of another mesh (not its scratch sums). -1 when memory runs out.
+    // Copies every array of another mesh. -1 when memory runs out.
     int copyFrom(const Mesh& other);
     // Drops every face that names a vertex outside the vertex table, or a
     // texture coordinate outside the uv table, together with its texture face
@@ -49,10 +49,7 @@ class Mesh {
     // Each vertex sums the normals of its faces in face order, so the result
     // does not depend on how the sums are gathered.
     void computeNormals();
-    // Frees the per-vertex sums that normal computation keeps between frames
-    // (for a mesh whose faces were replaced).
-    void invalidateAdjacency() { normalSums_.clear(); }
-
-  private:
-    OwnedArray<Vec3> normalSums_;
+    // Normal computation keeps no tables of a mesh's faces between calls, so
+    // a mesh whose faces were replaced needs nothing done; kept for callers.
+    void invalidateAdjacency() {}
 };
