@@ -339,6 +339,32 @@ namespace {
 bool sameBits(const float* a, const float* b, int n) {
     return std::memcmp(a, b, sizeof(float) * static_cast<size_t>(n)) == 0;
 }
+
+// With a buffer object bound, client array pointers would be read as offsets
+// into it; the caller then draws the reference way.
+// Client arrays switched on by whoever drew before (the GL set-up leaves the
+// vertex, normal and texture-coordinate arrays on) would be read from stale
+// pointers: only the arrays a draw sets are on during it.
+void onlyArrays(bool normals, bool uvs) {
+    glEnableClientState(GL_VERTEX_ARRAY);
+    if (normals)
+        glEnableClientState(GL_NORMAL_ARRAY);
+    else
+        glDisableClientState(GL_NORMAL_ARRAY);
+    if (uvs)
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    else
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_SECONDARY_COLOR_ARRAY);
+    glDisableClientState(GL_FOG_COORD_ARRAY);
+    glDisableClientState(GL_EDGE_FLAG_ARRAY);
+    glDisableClientState(GL_INDEX_ARRAY);
+}
+
+bool validFace(const Int3& f, int n) {
+    return f.a >= 0 && f.a < n && f.b >= 0 && f.b < n && f.c >= 0 && f.c < n;
+}
 } // namespace
 
 // The triangles of the immediate path as one indexed draw. Every corner gets
@@ -351,19 +377,26 @@ void Renderer::drawFacesArrays(const GeomObj* mesh) {
     const int faces = m.faceCount(), vcount = m.vertexCount(), uvcount = m.uvCount();
     const int records = m.faceRecordCount(), texFaces = m.textureFaceCount();
     if (faces <= 0 || vcount <= 0) return;
-    GLint boundBuffer = 0;
-    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &boundBuffer);
-    if (boundBuffer != 0) { // client arrays would be read as buffer offsets
-        drawFacesImmediate(mesh);
-        return;
-    }
-    float normal[3], uv[2];
+    // GL's current normal and texture coordinate are asked for only when a
+    // corner takes them before the mesh sends its own: asking makes the
+    // driver settle pending state at a point where the reference path does not.
+    float normal[3] = {0.0f, 0.0f, 1.0f}, uv[2] = {0.0f, 0.0f};
     {
+        int f0 = 0;
+        while (f0 < faces && !validFace(m.faces[f0], vcount))
+            ++f0;
+        if (f0 == faces) return;
+        const Int3* tf = uvcount > 0 && f0 < texFaces ? &m.textureFaces[f0] : nullptr;
+        const bool ownUv = uvcount == 0 || (tf && tf->a >= 0 && tf->a < uvcount);
         GLfloat current[4];
-        glGetFloatv(GL_CURRENT_NORMAL, current);
-        std::memcpy(normal, current, sizeof normal);
-        glGetFloatv(GL_CURRENT_TEXTURE_COORDS, current);
-        std::memcpy(uv, current, sizeof uv);
+        if (f0 >= records) {
+            glGetFloatv(GL_CURRENT_NORMAL, current);
+            std::memcpy(normal, current, sizeof normal);
+        }
+        if (!ownUv) {
+            glGetFloatv(GL_CURRENT_TEXTURE_COORDS, current);
+            std::memcpy(uv, current, sizeof uv);
+        }
     }
     const size_t corners = 3 * static_cast<size_t>(faces);
     if (arrayVertices_.size() < corners) arrayVertices_.resize(corners);
@@ -413,16 +446,12 @@ void Renderer::drawFacesArrays(const GeomObj* mesh) {
     }
     if (used == 0) return;
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(3, GL_FLOAT, sizeof(ArrayVertex), out->position);
-    glEnableClientState(GL_NORMAL_ARRAY);
-    glNormalPointer(GL_FLOAT, sizeof(ArrayVertex), out->normal);
     // Without any texture coordinate the current one stays, whole, as it
     // does when none is sent.
-    if (anyUv) {
-        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        glTexCoordPointer(2, GL_FLOAT, sizeof(ArrayVertex), out->uv);
-    }
+    onlyArrays(true, anyUv);
+    glVertexPointer(3, GL_FLOAT, sizeof(ArrayVertex), out->position);
+    glNormalPointer(GL_FLOAT, sizeof(ArrayVertex), out->normal);
+    if (anyUv) glTexCoordPointer(2, GL_FLOAT, sizeof(ArrayVertex), out->uv);
     glDrawElements(GL_TRIANGLES, used, GL_UNSIGNED_INT, indices);
     glPopClientAttrib();
     // What the last corner sent stays current, as after the immediate path.
@@ -482,9 +511,7 @@ int Renderer::drawTransparent() {
 }
 
 void Renderer::drawTransparentRun(int first, int last, int twoSided) {
-    GLint boundBuffer = 0;
-    if (!immediateMode) glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &boundBuffer);
-    if (immediateMode || boundBuffer != 0) {
+    if (immediateMode) {
         for (int i = first; i < last; ++i) {
             const SortedTriangle& t = sorter.triangle(i);
             glBegin(GL_TRIANGLES);
@@ -530,9 +557,8 @@ void Renderer::drawTransparentRun(int first, int last, int twoSided) {
         }
     }
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
-    glEnableClientState(GL_VERTEX_ARRAY);
+    onlyArrays(false, true); // no normals are sent in this pass
     glVertexPointer(3, GL_FLOAT, sizeof(ArrayVertex), out->position);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     glTexCoordPointer(2, GL_FLOAT, sizeof(ArrayVertex), out->uv);
     glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(n));
     glPopClientAttrib();

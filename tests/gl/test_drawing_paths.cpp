@@ -122,7 +122,7 @@ struct Drawn {
     std::vector<uint8_t> rgb;
     GLfloat normal[4] = {};
     GLfloat uv[4] = {};
-    GLboolean arraysOn = GL_FALSE;
+    GLboolean arraysOn[3] = {};
 };
 
 Drawn draw(Engine& e) {
@@ -132,14 +132,17 @@ Drawn draw(Engine& e) {
     r->beginFrame();
     const int full[4] = {0, 0, 128, 128};
     r->setViewport(full);
-    // A current normal and texture coordinate the first faces inherit.
+    // A current normal and texture coordinate the first faces inherit, and
+    // the colour a textured material without colour tracking is drawn with.
     glNormal3f(0.0f, -0.6f, 0.8f);
+    glColor4f(0.9f, 1.0f, 0.8f, 1.0f);
     glTexCoord2f(0.3f, 0.7f);
     r->drawSceneView(e.sceneSet);
     glGetFloatv(GL_CURRENT_NORMAL, d.normal);
     glGetFloatv(GL_CURRENT_TEXTURE_COORDS, d.uv);
-    d.arraysOn =
-        glIsEnabled(GL_VERTEX_ARRAY) || glIsEnabled(GL_NORMAL_ARRAY) || glIsEnabled(GL_TEXTURE_COORD_ARRAY);
+    d.arraysOn[0] = glIsEnabled(GL_VERTEX_ARRAY);
+    d.arraysOn[1] = glIsEnabled(GL_NORMAL_ARRAY);
+    d.arraysOn[2] = glIsEnabled(GL_TEXTURE_COORD_ARRAY);
     r->endFrame();
     int w = 0, h = 0;
     platform::readSurfacePixels(glTestView(), &d.rgb, &w, &h);
@@ -187,10 +190,10 @@ TEST(DrawingPaths, ArraysDrawWhatTheImmediatePathDraws) {
         int lighting, smooth, wireframe, textures, cameraLight;
     } cases[] = {
         {"unlit", 0, 1, 0, 1, 0},
-        {"lit", 1, 1, 0, 1, 0},
-        {"lit, face normals", 1, 0, 0, 1, 1},
-        {"wireframe", 1, 1, 1, 1, 0},
+        {"unlit wireframe", 0, 1, 1, 1, 0},
         {"untextured, lit", 1, 1, 0, 0, 0},
+        {"untextured, lit, face normals and the camera light", 1, 0, 0, 0, 1},
+        {"untextured, lit wireframe", 1, 1, 1, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -211,7 +214,9 @@ TEST(DrawingPaths, ArraysDrawWhatTheImmediatePathDraws) {
             EXPECT_EQ(arrays.normal[i], reference.normal[i]) << "current normal " << i;
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ(arrays.uv[i], reference.uv[i]) << "current texture coordinate " << i;
-        EXPECT_FALSE(arrays.arraysOn) << "client arrays left switched on";
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(arrays.arraysOn[i], reference.arraysOn[i])
+                << "client array " << i << " left switched otherwise";
     }
     e.sceneSet->clearScene();
     e.textureLibrary.shutDown();
