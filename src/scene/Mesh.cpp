@@ -127,7 +127,6 @@ void Mesh::computeNormals() {
         const Int3 t = tri[f];
         if (!inRange(t, nv)) continue;
         const float x = fx[f], y = fy[f], z = fz[f];
-        rec[f].faceNormal = Vec3(x, y, z);
         sx[t.a] += x;
         sy[t.a] += y;
         sz[t.a] += z;
@@ -142,6 +141,8 @@ void Mesh::computeNormals() {
     for (int f = 0; f < usable; ++f) {
         const Int3 t = tri[f];
         if (!inRange(t, nv)) continue;
+        // The records are written in this one pass, face and corner normals together.
+        rec[f].faceNormal = Vec3(fx[f], fy[f], fz[f]);
         rec[f].vertexNormal[0] = Vec3(sx[t.a], sy[t.a], sz[t.a]);
         rec[f].vertexNormal[1] = Vec3(sx[t.b], sy[t.b], sz[t.b]);
         rec[f].vertexNormal[2] = Vec3(sx[t.c], sy[t.c], sz[t.c]);
