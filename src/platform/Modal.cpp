@@ -58,6 +58,26 @@ void runModalLoop(ModalDraw& draw, const std::function<bool()>& done) {
         s.queue.push_front(*it);
 }
 
+// One pass of a modal loop (see runModalLoop); messages for windows other
+// than dialogs are kept in deferred for after it.
+void runModalPass(std::deque<Msg>* deferred) {
+    PlatformState& s = state();
+    pumpEvents();
+    uiBuildFrame();
+    Msg m;
+    while (peekMessage(&m)) {
+        if (m.message != WM_QUIT && dialogFromWindow(m.window))
+            dispatchMessage(m);
+        else
+            deferred->push_back(m);
+    }
+    compositeSurfaces();
+    uiRenderDrawData();
+    swapMainWindow();
+    for (const Msg& d : *deferred)
+        if (d.message == WM_CLOSE && d.window == s.main) uiCancelTopModal();
+}
+
 void dispatchDialogMessages(Dialog* d) {
     std::deque<Msg> others;
     Msg m;
@@ -161,6 +181,38 @@ int getOpenFileName(OpenFileName* ofn) {
     if (!(ofn->flags & OFN_NOCHANGEDIR) && p.has_parent_path())
         std::filesystem::current_path(p.parent_path(), ec);
     return 1;
+}
+
+ProgressBox::ProgressBox(WindowHandle, const char* caption) : caption_(caption ? caption : "") {}
+
+ProgressBox::~ProgressBox() {
+    if (!shown_) return;
+    PlatformState& s = state();
+    s.modalStack.pop_back();
+    s.modalDepth--;
+}
+
+bool ProgressBox::step(const char* text) {
+    if (answer_ == IDCANCEL) return false;
+    if (responder() || !haveUi()) return true;
+    text_ = text ? text : "";
+    PlatformState& s = state();
+    if (!shown_) {
+        shown_ = true;
+        draw_ = [this]() {
+            uiDrawProgressBox(caption_.c_str(), text_.c_str(), this, &answer_);
+            return answer_ == 0;
+        };
+        s.modalDepth++;
+        s.modalStack.push_back(&draw_);
+    }
+    std::deque<Msg> deferred;
+    runModalPass(&deferred);
+    // Whatever came for other windows waits for the work to end, as it
+    // would behind any modal window.
+    for (auto it = deferred.rbegin(); it != deferred.rend(); ++it)
+        s.queue.push_front(*it);
+    return answer_ != IDCANCEL;
 }
 
 } // namespace platform

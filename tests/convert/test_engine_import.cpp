@@ -107,7 +107,7 @@ TEST_F(EngineImport, RefusedFileSaysWhyAndKeepsTheScene) {
     EXPECT_EQ(engine.importSceneFile(bad.c_str()), -1);
     ASSERT_EQ(desk.count(platform::ModalKind::MessageBox), 1);
     EXPECT_EQ(desk.seen.back().caption, "Error");
-    EXPECT_EQ(desk.seen.back().text.rfind("Cannot import [broken.glb]: ", 0), 0u) << desk.seen.back().text;
+    EXPECT_EQ(desk.seen.back().text.rfind("could not import broken.glb: ", 0), 0u) << desk.seen.back().text;
     EXPECT_NE(engine.sceneSet->findObject(&engine.sceneSet->root, "armMesh"), nullptr);
 }
 

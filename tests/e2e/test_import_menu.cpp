@@ -5,9 +5,11 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -153,6 +155,97 @@ TEST_F(ImportMenu, GltfCubeImportedThroughTheFileMenuIsDrawnTextured) {
                         << runProcess({"cat", dir + "/tovrel.log"}).out;
     app.signal(SIGTERM);
     app.wait(10000);
+}
+
+// A file that makes the reader ask for far more memory than any machine has:
+// a PLY scene whose header promises four billion vertices. The reader sizes
+// its lists from the header before it reads a single vertex.
+std::string writeMemoryEater(const std::string& dir) {
+    const std::string path = dir + "/hungry.ply";
+    std::ofstream(path) << "ply\nformat ascii 1.0\nelement vertex 4000000000\nproperty float x\n"
+                           "property float y\nproperty float z\nelement face 4000000000\n"
+                           "property list uchar int vertex_indices\nend_header\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n";
+    return path;
+}
+
+// Files that crash the scene reader or exhaust its memory, imported through
+// the menu: each ends in a message naming the file, and the program keeps
+// running with the scene it had.
+TEST_F(ImportMenu, FilesThatCrashOrExhaustTheReaderLeaveTheProgramRunning) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(TOVREL_FIXTURES_DIR) + "/import-crashers")) {
+        std::filesystem::copy_file(entry.path(), dir + "/" + entry.path().filename().string());
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    // One crash of each format is enough for the window; tvf-import takes them all.
+    names.erase(std::unique(names.begin(), names.end(),
+                            [](const std::string& a, const std::string& b) {
+                                return std::filesystem::path(a).extension() == std::filesystem::path(b).extension();
+                            }),
+                names.end());
+    names.push_back(std::filesystem::path(writeMemoryEater(dir)).filename().string());
+    ASSERT_TRUE(std::filesystem::exists(writeTexturedCubeGltf(dir)));
+
+    BackgroundProcess app;
+    ASSERT_TRUE(
+        app.start({"/bin/sh", "-c", "cd '" + dir + "' && exec '" + kTovrel + "'"}, env, dir + "/tovrel.log"))
+        << "the program did not start";
+    ASSERT_TRUE(findWindow()) << "no window appeared; log: " << runProcess({"cat", dir + "/tovrel.log"}).out;
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    auto log = [&]() { return runProcess({"cat", dir + "/tovrel.log"}).out; };
+    auto importByName = [&](const std::string& name) {
+        click(25, 9); // File
+        if (!waitForLight(150, 60, 25, 9)) return false;
+        click(30, 50); // Import
+        if (!waitForLight(400, 58, 30, 50)) return false;
+        click(300, 68); // 3D Scene (glTF, FBX, COLLADA, OBJ)
+        if (!waitForLight(400, 300, 300, 68)) return false;
+        // The name field has the keyboard when the dialog opens.
+        xdo({"type", "--delay", "40", name});
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        xdo({"key", "Return"});
+        return true;
+    };
+    auto waitForLog = [&](const std::string& text) {
+        for (int i = 0; i < 600; ++i) {
+            if (log().find(text) != std::string::npos) return true;
+            if (!app.running()) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    };
+
+    // A scene first, which the failed imports must leave in place.
+    ASSERT_TRUE(importByName("cube.gltf")) << "File > Import > 3D Scene did not open the file dialog";
+    int red = 0;
+    for (int i = 0; i < 30 && red < 500; ++i) {
+        click(399, 432); // OK of the load warnings
+        red = redPixels();
+    }
+    ASSERT_GE(red, 500) << "the cube was not imported; log: " << log();
+
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(importByName(name)) << "File > Import > 3D Scene did not open the file dialog";
+        EXPECT_TRUE(waitForLog("could not import " + name + ": ")) << "no message for " << name << "; log: " << log();
+        ASSERT_TRUE(app.running()) << "the program ended importing " << name << "; log: " << log();
+        // OK closes the message; the scene is still drawn.
+        xdo({"key", "Return"});
+        red = 0;
+        for (int i = 0; i < 20 && red < 500; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            red = redPixels();
+            if (red < 500 && i % 4 == 3) xdo({"key", "Return"});
+        }
+        EXPECT_GE(red, 500) << "the scene did not stay after " << name;
+    }
+    const std::string text = log();
+    EXPECT_NE(text.find("could not import crash-14853e97.dae: the converter crashed"), std::string::npos) << text;
+    EXPECT_NE(text.find("could not import hungry.ply: it needs more than 2048 MB of memory"), std::string::npos)
+        << text;
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait(20000), 0) << "the program did not end cleanly; log: " << log();
 }
 
 } // namespace
