@@ -13,7 +13,8 @@ int convertScene(const char* path, const char* textureFolder, SceneConversion* r
     ImportOptions options;
     options.textureFolder = textureFolder;
     SandboxOutcome outcome;
-    const int rc = importInSandbox(selfProgram(), path, options, SandboxLimits(), &outcome, result->keepGoing);
+    const int rc =
+        importInSandbox(selfProgram(), path, options, SandboxLimits(), &outcome, result->keepGoing);
     result->warnings = std::move(outcome.warnings);
     result->cancelled = outcome.cancelled;
     if (rc != 0) {

@@ -171,7 +171,8 @@ bool parseRecords(const std::vector<unsigned char>& data, SandboxOutcome* out, b
             out->error.assign(text, line);
             break;
         case kTvf:
-            out->tvf.assign(data.begin() + static_cast<long>(at), data.begin() + static_cast<long>(at + size));
+            out->tvf.assign(data.begin() + static_cast<long>(at),
+                            data.begin() + static_cast<long>(at + size));
             *haveTvf = true;
             break;
         case kDone:
@@ -274,7 +275,8 @@ int importInSandbox(const std::string& program, const std::string& path, const I
                 open = false;
             }
         }
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (stopped.empty() && residentBytes(pid) > limits.memoryBytes)
             stopped = "it needs more than " + std::to_string(memoryMb) + " MB of memory";
         if (stopped.empty() && limits.seconds > 0 && seconds > limits.seconds)
@@ -330,7 +332,8 @@ int importInSandbox(const std::string& program, const std::string& path, const I
     if (code == 0 && complete && haveTvf) return 0;
     out->tvf.clear();
     if (out->error.empty())
-        out->error = complete ? "the converter gave no scene"
-                              : "the converter ended without an answer (exit status " + std::to_string(code) + ")";
+        out->error = complete
+                         ? "the converter gave no scene"
+                         : "the converter ended without an answer (exit status " + std::to_string(code) + ")";
     return -1;
 }

@@ -98,7 +98,8 @@ int Engine::importSceneFile(const char* path) {
         result.keepGoing = [&](double seconds) {
             if (seconds < 0.5) return true;
             char line[400];
-            std::snprintf(line, sizeof line, "Importing %s ... %d s", fileName.c_str(), static_cast<int>(seconds));
+            std::snprintf(line, sizeof line, "Importing %s ... %d s", fileName.c_str(),
+                          static_cast<int>(seconds));
             return progress.step(line);
         };
         const int rc = sceneConverter(path, folder.string().c_str(), &result);

@@ -11,7 +11,8 @@ struct SceneConversion {
     std::vector<unsigned char> tvf;
     std::vector<std::string> warnings;
     std::string error; // why nothing could be made of the file
-    bool cancelled = false; // the person stopped it; nothing to say
+    // The person stopped it: there is nothing to say.
+    bool cancelled = false;
     // Asked now and then while a long conversion runs, with the seconds so
     // far; false stops it. May be empty.
     std::function<bool(double seconds)> keepGoing;

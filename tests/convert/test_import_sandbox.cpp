@@ -59,8 +59,8 @@ TEST_F(ImportSandbox, ChildrenThatFailAreReportedAndGiveNoScene) {
     const Case cases[] = {
         {"crash", "kill -SEGV $$", "crashed"},
         {"abort", "kill -ABRT $$", "crashed"},
-        {"refusal",
-         "printf 'E\\004\\000\\000\\000nope' >&3; printf 'D\\000\\000\\000\\000' >&3; exit 1", "nope"},
+        {"refusal", "printf 'E\\004\\000\\000\\000nope' >&3; printf 'D\\000\\000\\000\\000' >&3; exit 1",
+         "nope"},
         // A scene followed by a crash is no scene.
         {"scene then crash", "printf 'T\\003\\000\\000\\000TVF' >&3; kill -SEGV $$", "crashed"},
         // The end mark is missing: the answer is unfinished.
@@ -129,10 +129,11 @@ TEST_F(ImportSandbox, TheChildIsToldWhatToConvertAndItsLimits) {
     SandboxLimits limits;
     limits.memoryBytes = 512ull << 20;
     limits.seconds = 30;
-    const std::string body = "args=\"$*\"; n=$(printf %s \"$args\" | wc -c); "
-                             "printf 'W' >&3; printf \"\\\\$(printf %03o $((n & 255)))\" >&3; "
-                             "printf \"\\\\$(printf %03o $((n >> 8)))\\\\000\\\\000\" >&3; printf %s \"$args\" >&3; "
-                             "printf 'D\\000\\000\\000\\000' >&3; exit 1";
+    const std::string body =
+        "args=\"$*\"; n=$(printf %s \"$args\" | wc -c); "
+        "printf 'W' >&3; printf \"\\\\$(printf %03o $((n & 255)))\" >&3; "
+        "printf \"\\\\$(printf %03o $((n >> 8)))\\\\000\\\\000\" >&3; printf %s \"$args\" >&3; "
+        "printf 'D\\000\\000\\000\\000' >&3; exit 1";
     EXPECT_EQ(run(child(body), limits), -1);
     ASSERT_EQ(outcome.warnings.size(), 1u) << outcome.error;
     EXPECT_EQ(outcome.warnings[0], "--import-child " + dir + "/scene.glb " + dir + "  30 1 - 512 30");

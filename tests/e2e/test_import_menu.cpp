@@ -162,9 +162,10 @@ TEST_F(ImportMenu, GltfCubeImportedThroughTheFileMenuIsDrawnTextured) {
 // its lists from the header before it reads a single vertex.
 std::string writeMemoryEater(const std::string& dir) {
     const std::string path = dir + "/hungry.ply";
-    std::ofstream(path) << "ply\nformat ascii 1.0\nelement vertex 4000000000\nproperty float x\n"
-                           "property float y\nproperty float z\nelement face 4000000000\n"
-                           "property list uchar int vertex_indices\nend_header\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n";
+    std::ofstream(path)
+        << "ply\nformat ascii 1.0\nelement vertex 4000000000\nproperty float x\n"
+           "property float y\nproperty float z\nelement face 4000000000\n"
+           "property list uchar int vertex_indices\nend_header\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n";
     return path;
 }
 
@@ -173,7 +174,8 @@ std::string writeMemoryEater(const std::string& dir) {
 // running with the scene it had.
 TEST_F(ImportMenu, FilesThatCrashOrExhaustTheReaderLeaveTheProgramRunning) {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(std::string(TOVREL_FIXTURES_DIR) + "/import-crashers")) {
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::string(TOVREL_FIXTURES_DIR) + "/import-crashers")) {
         std::filesystem::copy_file(entry.path(), dir + "/" + entry.path().filename().string());
         names.push_back(entry.path().filename().string());
     }
@@ -181,7 +183,8 @@ TEST_F(ImportMenu, FilesThatCrashOrExhaustTheReaderLeaveTheProgramRunning) {
     // One crash of each format is enough for the window; tvf-import takes them all.
     names.erase(std::unique(names.begin(), names.end(),
                             [](const std::string& a, const std::string& b) {
-                                return std::filesystem::path(a).extension() == std::filesystem::path(b).extension();
+                                return std::filesystem::path(a).extension() ==
+                                       std::filesystem::path(b).extension();
                             }),
                 names.end());
     names.push_back(std::filesystem::path(writeMemoryEater(dir)).filename().string());
@@ -228,7 +231,8 @@ TEST_F(ImportMenu, FilesThatCrashOrExhaustTheReaderLeaveTheProgramRunning) {
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(importByName(name)) << "File > Import > 3D Scene did not open the file dialog";
-        EXPECT_TRUE(waitForLog("could not import " + name + ": ")) << "no message for " << name << "; log: " << log();
+        EXPECT_TRUE(waitForLog("could not import " + name + ": "))
+            << "no message for " << name << "; log: " << log();
         ASSERT_TRUE(app.running()) << "the program ended importing " << name << "; log: " << log();
         // OK closes the message; the scene is still drawn.
         xdo({"key", "Return"});
@@ -241,8 +245,10 @@ TEST_F(ImportMenu, FilesThatCrashOrExhaustTheReaderLeaveTheProgramRunning) {
         EXPECT_GE(red, 500) << "the scene did not stay after " << name;
     }
     const std::string text = log();
-    EXPECT_NE(text.find("could not import crash-14853e97.dae: the converter crashed"), std::string::npos) << text;
-    EXPECT_NE(text.find("could not import hungry.ply: it needs more than 2048 MB of memory"), std::string::npos)
+    EXPECT_NE(text.find("could not import crash-14853e97.dae: the converter crashed"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("could not import hungry.ply: it needs more than 2048 MB of memory"),
+              std::string::npos)
         << text;
     app.signal(SIGTERM);
     EXPECT_EQ(app.wait(20000), 0) << "the program did not end cleanly; log: " << log();
