@@ -115,6 +115,9 @@ int childMain(int argc, char** argv) {
             writeLine(kWarning, w);
         if (rc == 0) {
             writeRecord(kTvf, writer.bytes().data(), writer.bytes().size());
+        } else if (report.error.find("bad_alloc") != std::string::npos) {
+            // The reader caught the failed allocation itself.
+            writeLine(kError, "it needs more than " + std::string(argv[8]) + " MB of memory");
         } else {
             writeLine(kError, rc == 1 ? "not a scene file this program can read (" + report.error + ")"
                                       : report.error);

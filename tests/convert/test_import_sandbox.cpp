@@ -101,7 +101,8 @@ TEST_F(ImportSandbox, AChildOverTheMemoryLimitIsStopped) {
     SandboxLimits limits;
     limits.memoryBytes = 64ull << 20;
     limits.seconds = 60;
-    const std::string body = "exec python3 -c 'import time; b = bytes([7]) * (300 << 20); time.sleep(60)'";
+    const std::string body =
+        "cd / && exec /usr/bin/python3 -c 'import time; b = bytes([7]) * (300 << 20); time.sleep(60)'";
     EXPECT_EQ(run(child(body), limits), -1);
     EXPECT_NE(outcome.error.find("more than 64 MB of memory"), std::string::npos) << outcome.error;
 }

@@ -122,13 +122,13 @@ TEST_F(ConvertTools, InputsThatCrashTheReaderEndInAMessage) {
     EXPECT_GT(files, 0) << "no crash inputs in " << TOVREL_FIXTURES_DIR;
 }
 
-// A file whose header makes the reader ask for far more memory than the
-// limit: the child ends at the limit and the tool says so.
+// A file whose header makes the reader set up 50 million vertices (over a
+// gigabyte) before it reads one: the child ends at the limit and the tool
+// says so. Without the limit it grows for minutes.
 TEST_F(ConvertTools, AFileThatExhaustsMemoryStopsAtTheLimit) {
     const std::string in = dir + "/hungry.ply";
-    std::ofstream(in) << "ply\nformat ascii 1.0\nelement vertex 4000000000\nproperty float x\n"
-                         "property float y\nproperty float z\nelement face 4000000000\n"
-                         "property list uchar int vertex_indices\nend_header\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n";
+    std::ofstream(in) << "ply\nformat ascii 1.0\nelement vertex 50000000\nproperty float x\n"
+                         "property float y\nproperty float z\nend_header\n0 0 0\n1 0 0\n0 1 0\n";
     ProcessResult r = runProcess({tool("tvf-import"), in, "--memory", "512"}, 120000);
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_NE(r.err.find("more than 512 MB of memory"), std::string::npos) << r.err;

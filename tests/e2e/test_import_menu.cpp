@@ -157,15 +157,13 @@ TEST_F(ImportMenu, GltfCubeImportedThroughTheFileMenuIsDrawnTextured) {
     app.wait(10000);
 }
 
-// A file that makes the reader ask for far more memory than any machine has:
-// a PLY scene whose header promises four billion vertices. The reader sizes
-// its lists from the header before it reads a single vertex.
+// A file made to exhaust memory: a PLY scene whose header promises 200
+// million vertices, which the reader sets up (some 5 GB) before it reads one.
+// Without a limit it grows for minutes on a machine that has the memory.
 std::string writeMemoryEater(const std::string& dir) {
     const std::string path = dir + "/hungry.ply";
-    std::ofstream(path)
-        << "ply\nformat ascii 1.0\nelement vertex 4000000000\nproperty float x\n"
-           "property float y\nproperty float z\nelement face 4000000000\n"
-           "property list uchar int vertex_indices\nend_header\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n";
+    std::ofstream(path) << "ply\nformat ascii 1.0\nelement vertex 200000000\nproperty float x\n"
+                           "property float y\nproperty float z\nend_header\n0 0 0\n1 0 0\n0 1 0\n";
     return path;
 }
 
