@@ -26,40 +26,9 @@ bool haveUi() {
     return !(driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0));
 }
 
-// The nested loop of a modal call: pumps events (input reaches only the modal
-// windows), draws frames and dispatches the messages of dialogs until done()
-// says the answer is in. Messages for other windows wait until it returns.
-void runModalLoop(ModalDraw& draw, const std::function<bool()>& done) {
-    PlatformState& s = state();
-    s.modalDepth++;
-    s.modalStack.push_back(&draw);
-    std::deque<Msg> deferred;
-    while (!done()) {
-        pumpEvents();
-        uiBuildFrame();
-        Msg m;
-        while (peekMessage(&m)) {
-            if (m.message != WM_QUIT && dialogFromWindow(m.window))
-                dispatchMessage(m);
-            else
-                deferred.push_back(m);
-        }
-        compositeSurfaces();
-        uiRenderDrawData();
-        swapMainWindow();
-        // A close request while a modal window is up answers it like Cancel
-        // and is then handled by the main window after the modal call.
-        for (const Msg& d : deferred)
-            if (d.message == WM_CLOSE && d.window == s.main) uiCancelTopModal();
-    }
-    s.modalStack.pop_back();
-    s.modalDepth--;
-    for (auto it = deferred.rbegin(); it != deferred.rend(); ++it)
-        s.queue.push_front(*it);
-}
-
-// One pass of a modal loop (see runModalLoop); messages for windows other
-// than dialogs are kept in deferred for after it.
+// One pass of a modal loop: pumps events (input reaches only the modal
+// windows), draws a frame and dispatches the messages of dialogs; messages
+// for other windows are kept in deferred for after the modal call.
 void runModalPass(std::deque<Msg>* deferred) {
     PlatformState& s = state();
     pumpEvents();
@@ -74,8 +43,25 @@ void runModalPass(std::deque<Msg>* deferred) {
     compositeSurfaces();
     uiRenderDrawData();
     swapMainWindow();
+    // A close request while a modal window is up answers it like Cancel
+    // and is then handled by the main window after the modal call.
     for (const Msg& d : *deferred)
         if (d.message == WM_CLOSE && d.window == s.main) uiCancelTopModal();
+}
+
+// The nested loop of a modal call: passes until done() says the answer is
+// in. Messages for other windows wait until it returns.
+void runModalLoop(ModalDraw& draw, const std::function<bool()>& done) {
+    PlatformState& s = state();
+    s.modalDepth++;
+    s.modalStack.push_back(&draw);
+    std::deque<Msg> deferred;
+    while (!done())
+        runModalPass(&deferred);
+    s.modalStack.pop_back();
+    s.modalDepth--;
+    for (auto it = deferred.rbegin(); it != deferred.rend(); ++it)
+        s.queue.push_front(*it);
 }
 
 void dispatchDialogMessages(Dialog* d) {
