@@ -284,7 +284,7 @@ TEST_F(ImportMenu, ALongImportShowsItsProgressAndCancelStopsIt) {
     ASSERT_TRUE(findWindow()) << "no window appeared; log: " << runProcess({"cat", dir + "/tovrel.log"}).out;
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
     auto importers = [&]() {
-        return runProcess({"pgrep", "-P", std::to_string(app.pid), "-f", "--import-child"}).out;
+        return runProcess({"pgrep", "-P", std::to_string(app.pid), "-f", "--", "--import-child"}).out;
     };
     click(25, 9); // File
     ASSERT_TRUE(waitForLight(150, 60, 25, 9)) << "the File menu did not open";
