@@ -16,7 +16,9 @@ for f in "$tovrel" "$show" "$take"; do
     [ -e "$f" ] || { echo "soak-batch.sh: $f is missing (build the tovrel and demo targets)" >&2; exit 1; }
 done
 work=$(mktemp -d /tmp/tovrel-soak.XXXXXX)
-trap 'kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
+# A batch run does not stop on SIGTERM (no one reads its window's quit
+# event), so the soak ends it with SIGKILL.
+trap 'kill -KILL "$pid" 2>/dev/null; rm -rf "$work"' EXIT
 start=$(date +%s)
 run=0
 pid=0
@@ -33,7 +35,7 @@ while [ $(( $(date +%s) - start )) -lt "$seconds" ]; do
         sleep "$sample"
     done
     if kill -0 "$pid" 2>/dev/null; then
-        kill "$pid"
+        kill -KILL "$pid"
         wait "$pid" 2>/dev/null
         break
     fi
