@@ -8,10 +8,10 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "base/CommandLine.h"
-#include "convert/SceneImporter.h"
-#include "tvf/TvfWriter.h"
+#include "convert/ImportSandbox.h"
 
 namespace {
 
@@ -23,8 +23,12 @@ const CommandLine kCommandLine{
     "  --fps N       keys per second of the sampled animation (default 30)\n"
     "  --scale S     multiplies every length (default 1)\n"
     "  --up y|z      the source's up axis (default: as the file says, else y)\n"
-    "Exit status: 0 written, 1 the input cannot be read or converted or OUT cannot be\n"
-    "written, 64 usage error."};
+    "  --memory MB   memory the conversion may use (default 2048)\n"
+    "  --time S      seconds the conversion may take (default 120)\n"
+    "The conversion runs in a child process: a file that crashes the reader or\n"
+    "exceeds a limit ends it with a message, never this tool.\n"
+    "Exit status: 0 written, 1 the input cannot be read or converted (a crash or a\n"
+    "limit included) or OUT cannot be written, 64 usage error."};
 
 bool parseNumber(const char* text, float* out) {
     char* end = nullptr;
@@ -35,12 +39,20 @@ bool parseNumber(const char* text, float* out) {
     return true;
 }
 
+int writeFile(const std::string& path, const std::vector<unsigned char>& bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return -1;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && written ? 0 : -1;
+}
+
 int run(int argc, char** argv) {
     const int answered = kCommandLine.standardOptions(argc, argv);
     if (answered >= 0) return answered;
     const char* input = nullptr;
     std::string output;
     ImportOptions options;
+    SandboxLimits limits;
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -68,6 +80,18 @@ int run(int argc, char** argv) {
             if (!v || (std::strcmp(v, "y") != 0 && std::strcmp(v, "z") != 0))
                 return kCommandLine.usageError("--up takes y or z");
             options.upAxis = v[0];
+        } else if (!optionsEnded && a == "--memory") {
+            const char* v = value("--memory");
+            float mb = 0.0f;
+            if (!v || !parseNumber(v, &mb) || mb < 16.0f)
+                return kCommandLine.usageError("--memory needs a number of megabytes from 16 up");
+            limits.memoryBytes = static_cast<uint64_t>(mb) << 20;
+        } else if (!optionsEnded && a == "--time") {
+            const char* v = value("--time");
+            float seconds = 0.0f;
+            if (!v || !parseNumber(v, &seconds))
+                return kCommandLine.usageError("--time needs a positive number of seconds");
+            limits.seconds = seconds;
         } else if (!optionsEnded && a.size() > 1 && a[0] == '-') {
             return kCommandLine.usageError(("unknown option " + a).c_str());
         } else if (!input) {
@@ -89,17 +113,15 @@ int run(int argc, char** argv) {
     options.textureFolder = out.has_parent_path() ? out.parent_path().string() : std::string(".");
     options.textureStem = out.stem().string();
 
-    TvfWriter writer;
-    ImportReport report;
-    const int rc = importSceneFile(input, options, &writer, &report);
+    SandboxOutcome report;
+    const int rc = importInSandbox(selfProgram(), input, options, limits, &report);
     for (const std::string& w : report.warnings)
         std::fprintf(stderr, "tvf-import: warning: %s\n", w.c_str());
     if (rc != 0) {
-        std::fprintf(stderr, "tvf-import: %s: %s\n", input,
-                     rc == 1 ? ("cannot read the scene: " + report.error).c_str() : report.error.c_str());
+        std::fprintf(stderr, "tvf-import: could not import %s: %s\n", input, report.error.c_str());
         return 1;
     }
-    if (writer.save(output) != 0) {
+    if (writeFile(output, report.tvf) != 0) {
         std::fprintf(stderr, "tvf-import: cannot write %s: %s\n", output.c_str(), std::strerror(errno));
         return 1;
     }
@@ -113,5 +135,6 @@ int run(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (isImportChild(argc, argv)) return runImportChild(argc, argv);
     return run(argc, argv);
 }

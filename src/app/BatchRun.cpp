@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Program.h"
 #include "base/Clock.h"
 #include "base/CommandLine.h"
 #include "base/TextHelpers.h"
@@ -257,17 +258,16 @@ int runBatch(int argc, char** argv) {
     if (!std::getenv("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 1);
     setModalResponder(answerModal);
     registerDialogTemplates();
+    // Owns the Engine and the window system; its end is the run's end.
+    Program program;
     if (initVideo() != 0) return 1;
     setVsync(false);
     WindowHandle window = createMainWindow("Tovrel", "Tovrel", 800, 600, batchWindowProc, &mainMenu());
-    if (!window) {
-        shutdownVideo();
-        return 1;
-    }
+    if (!window) return 1;
     ManualClock clock;
     clockSetManual(&clock);
-    Engine& engine = theEngine();
-    engine.startUp(nullptr, window);
+    Engine& engine = program.engine();
+    program.startEngine(nullptr, window);
     engine.renderHeadless = 1;
     if (o.mic) {
         // The recording is the microphone: the "MIC" source on, as the
@@ -340,9 +340,8 @@ int runBatch(int argc, char** argv) {
         std::fprintf(stderr, "tovrel: %s\n", engine.renderOutcome.c_str());
         status = 1;
     }
-    engine.shutDown();
+    program.shutDown();
     clockSetManual(nullptr);
     setModalResponder(nullptr);
-    shutdownVideo();
     return status;
 }

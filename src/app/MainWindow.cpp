@@ -9,6 +9,7 @@
 #include "app/BatchRun.h"
 #include "resources/AppResources.h"
 #include "app/MessageLoop.h"
+#include "app/Program.h"
 #include "panels/Panel.h"
 #include "panels/ViewPanel.h"
 #include "base/CommandLine.h"
@@ -155,7 +156,7 @@ void openFromCommandLine(const std::string& path, FileKind kind) {
 }
 } // namespace
 
-int runTovrel(int argc, char** argv) {
+int runTovrel(int argc, char** argv, SceneConverter converter) {
     if (isBatchRun(argc, argv)) return runBatch(argc, argv);
     int answered = kCommandLine.standardOptions(argc, argv);
     if (answered >= 0) return answered;
@@ -191,19 +192,19 @@ int runTovrel(int argc, char** argv) {
     copyText(gWindowTitle, sizeof gWindowTitle, "Tovrel");
     copyText(gClassName, sizeof gClassName, "Tovrel");
     registerDialogTemplates();
+    // Owns the Engine and the window system and ends them in one order when
+    // this returns, whichever way.
+    Program program(converter);
     if (initVideo() != 0) return 1;
     setVsync(vsync);
     gMainWindow = createMainWindow(gClassName, gWindowTitle, 800, 600, mainWindowProc, &mainMenu());
-    if (!gMainWindow) {
-        shutdownVideo();
-        return 1;
-    }
+    if (!gMainWindow) return 1;
     setProgramIcon(gMainWindow);
-    theEngine().startUp(nullptr, gMainWindow);
+    program.startEngine(nullptr, gMainWindow);
     if (file) openFromCommandLine(file, kind);
     PlatformLoopHost host;
     int code = runMessageLoop(host);
-    theEngine().shutDown();
-    shutdownVideo();
+    program.shutDown();
+    gMainWindow = nullptr;
     return code;
 }

@@ -1,6 +1,7 @@
 #include "engine/Engine.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -78,9 +79,22 @@ Engine::~Engine() {
     releaseLogo();
 }
 
+namespace {
+Engine* gTheEngine = nullptr;
+}
+
 Engine& theEngine() {
-    static Engine engine;
-    return engine;
+    if (!gTheEngine) {
+        // Only the program's shell makes the Engine; reaching for it before
+        // or after would touch an object that is not there.
+        std::fprintf(stderr, "Tovrel: the Engine is used outside the program's lifetime\n");
+        std::abort();
+    }
+    return *gTheEngine;
+}
+
+void setTheEngine(Engine* engine) {
+    gTheEngine = engine;
 }
 
 int Engine::startUp(void* inst, platform::WindowHandle window) {

@@ -256,5 +256,7 @@ class Engine : public Manager, public EngineContext {
     size_t logoResourceSize = 0;
 };
 
-// The program's one Engine.
+// The program's one Engine. The program's shell (app/Program) owns it and
+// installs it here for the time between making it and destroying it.
 Engine& theEngine();
+void setTheEngine(Engine* engine);

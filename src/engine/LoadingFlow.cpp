@@ -91,10 +91,29 @@ int Engine::importSceneFile(const char* path) {
     std::filesystem::remove_all(folder, ec);
     std::filesystem::create_directories(folder, ec);
     SceneConversion result;
-    if (sceneConverter(path, folder.string().c_str(), &result) != 0) {
+    const std::string fileName = source.filename().string();
+    {
+        // A long conversion shows how long it has been going, with a Cancel.
+        platform::ProgressBox progress(mainWindow, "Import");
+        result.keepGoing = [&](double seconds) {
+            if (seconds < 0.5) return true;
+            char line[400];
+            std::snprintf(line, sizeof line, "Importing %s ... %d s", fileName.c_str(),
+                          static_cast<int>(seconds));
+            return progress.step(line);
+        };
+        const int rc = sceneConverter(path, folder.string().c_str(), &result);
+        result.keepGoing = nullptr;
+        if (rc != 0) result.tvf.clear();
+    }
+    if (result.tvf.empty()) {
+        // The scene and the take stay as they were.
+        if (result.cancelled) return -1;
         char text[700];
-        std::snprintf(text, sizeof text, "Cannot import [%s]: %s", source.filename().string().c_str(),
-                      result.error.c_str());
+        std::snprintf(text, sizeof text, "could not import %s: %s", fileName.c_str(),
+                      result.error.empty() ? "nothing could be made of it" : result.error.c_str());
+        // Also in the program's log, where a session's trouble is looked up.
+        std::fprintf(stderr, "Tovrel: %s\n", text);
         platform::messageBox(mainWindow, text, "Error", platform::MB_OK);
         return -1;
     }

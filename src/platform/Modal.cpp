@@ -26,32 +26,38 @@ bool haveUi() {
     return !(driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0));
 }
 
-// The nested loop of a modal call: pumps events (input reaches only the modal
-// windows), draws frames and dispatches the messages of dialogs until done()
-// says the answer is in. Messages for other windows wait until it returns.
+// One pass of a modal loop: pumps events (input reaches only the modal
+// windows), draws a frame and dispatches the messages of dialogs; messages
+// for other windows are kept in deferred for after the modal call.
+void runModalPass(std::deque<Msg>* deferred) {
+    PlatformState& s = state();
+    pumpEvents();
+    uiBuildFrame();
+    Msg m;
+    while (peekMessage(&m)) {
+        if (m.message != WM_QUIT && dialogFromWindow(m.window))
+            dispatchMessage(m);
+        else
+            deferred->push_back(m);
+    }
+    compositeSurfaces();
+    uiRenderDrawData();
+    swapMainWindow();
+    // A close request while a modal window is up answers it like Cancel
+    // and is then handled by the main window after the modal call.
+    for (const Msg& d : *deferred)
+        if (d.message == WM_CLOSE && d.window == s.main) uiCancelTopModal();
+}
+
+// The nested loop of a modal call: passes until done() says the answer is
+// in. Messages for other windows wait until it returns.
 void runModalLoop(ModalDraw& draw, const std::function<bool()>& done) {
     PlatformState& s = state();
     s.modalDepth++;
     s.modalStack.push_back(&draw);
     std::deque<Msg> deferred;
-    while (!done()) {
-        pumpEvents();
-        uiBuildFrame();
-        Msg m;
-        while (peekMessage(&m)) {
-            if (m.message != WM_QUIT && dialogFromWindow(m.window))
-                dispatchMessage(m);
-            else
-                deferred.push_back(m);
-        }
-        compositeSurfaces();
-        uiRenderDrawData();
-        swapMainWindow();
-        // A close request while a modal window is up answers it like Cancel
-        // and is then handled by the main window after the modal call.
-        for (const Msg& d : deferred)
-            if (d.message == WM_CLOSE && d.window == s.main) uiCancelTopModal();
-    }
+    while (!done())
+        runModalPass(&deferred);
     s.modalStack.pop_back();
     s.modalDepth--;
     for (auto it = deferred.rbegin(); it != deferred.rend(); ++it)
@@ -161,6 +167,38 @@ int getOpenFileName(OpenFileName* ofn) {
     if (!(ofn->flags & OFN_NOCHANGEDIR) && p.has_parent_path())
         std::filesystem::current_path(p.parent_path(), ec);
     return 1;
+}
+
+ProgressBox::ProgressBox(WindowHandle, const char* caption) : caption_(caption ? caption : "") {}
+
+ProgressBox::~ProgressBox() {
+    if (!shown_) return;
+    PlatformState& s = state();
+    s.modalStack.pop_back();
+    s.modalDepth--;
+}
+
+bool ProgressBox::step(const char* text) {
+    if (answer_ == IDCANCEL) return false;
+    if (responder() || !haveUi()) return true;
+    text_ = text ? text : "";
+    PlatformState& s = state();
+    if (!shown_) {
+        shown_ = true;
+        draw_ = [this]() {
+            uiDrawProgressBox(caption_.c_str(), text_.c_str(), this, &answer_);
+            return answer_ == 0;
+        };
+        s.modalDepth++;
+        s.modalStack.push_back(&draw_);
+    }
+    std::deque<Msg> deferred;
+    runModalPass(&deferred);
+    // Whatever came for other windows waits for the work to end, as it
+    // would behind any modal window.
+    for (auto it = deferred.rbegin(); it != deferred.rend(); ++it)
+        s.queue.push_front(*it);
+    return answer_ != IDCANCEL;
 }
 
 } // namespace platform

@@ -54,4 +54,27 @@ struct OpenFileName {
 // leaves the current directory at the file's folder.
 int getOpenFileName(OpenFileName* ofn);
 
+// A modal line of progress with a Cancel button, for work that goes on
+// outside the UI (an import converting in a child process): the caller polls
+// its work and calls step now and then, which draws one frame of the box.
+// Nothing is shown without a display someone looks at, or while a responder
+// answers modal calls (tests, batch runs); the work then simply runs on.
+class ProgressBox {
+  public:
+    ProgressBox(WindowHandle owner, const char* caption);
+    ~ProgressBox();
+    ProgressBox(const ProgressBox&) = delete;
+    ProgressBox& operator=(const ProgressBox&) = delete;
+    // Shows the text; false once the person pressed Cancel, Escape or closed
+    // the program's window.
+    bool step(const char* text);
+
+  private:
+    std::string caption_;
+    std::string text_;
+    int answer_ = 0;
+    bool shown_ = false;
+    std::function<bool()> draw_;
+};
+
 } // namespace platform

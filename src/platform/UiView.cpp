@@ -606,6 +606,21 @@ bool uiDrawMessageBox(const ModalRequest& req, int* answer) {
     return *answer == 0;
 }
 
+void uiDrawProgressBox(const char* caption, const char* text, const void* key, int* answer) {
+    const float width = 360.0f;
+    const float textHeight = ImGui::CalcTextSize(text, nullptr, false, width).y;
+    if (beginModalWindow(caption, key, ImVec2(width, textHeight + 50.0f))) {
+        ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width);
+        ImGui::TextUnformatted(text);
+        ImGui::PopTextWrapPos();
+        ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 12.0f);
+        ImGui::SetCursorPosX(ImGui::GetCursorPosX() + (width - 80.0f) * 0.5f);
+        if (ImGui::Button("Cancel", ImVec2(80, 0)) || keyPressed(ImGuiKey_Escape)) *answer = IDCANCEL;
+    }
+    ImGui::End();
+    if (takeCancel()) *answer = IDCANCEL;
+}
+
 void uiDrawModalDialog(Dialog* d) {
     if (beginModalWindow(d->caption.c_str(), d,
                          ImVec2(static_cast<float>(d->width), static_cast<float>(d->height))))

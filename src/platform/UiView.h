@@ -23,6 +23,8 @@ struct FileDialogState {
 
 // Each returns true while the window stays open.
 bool uiDrawMessageBox(const ModalRequest& req, int* answer);
+// A line of progress with a Cancel button; *answer becomes IDCANCEL when pressed.
+void uiDrawProgressBox(const char* caption, const char* text, const void* key, int* answer);
 void uiDrawModalDialog(Dialog* d);
 void uiStartFileDialog(FileDialogState* fs, const OpenFileName& ofn);
 bool uiDrawFileDialog(FileDialogState* fs, const char* title, int* answer);

@@ -10,9 +10,16 @@
 
 namespace platform {
 
+namespace {
+// Made on first use and freed only by releasePlatformState, never by the
+// destruction of statics: objects that outlive main (and their destructors)
+// may still ask whether a window is alive.
+PlatformState* gState = nullptr;
+} // namespace
+
 PlatformState& state() {
-    static PlatformState s;
-    return s;
+    if (!gState) gState = new PlatformState;
+    return *gState;
 }
 
 namespace {
@@ -321,6 +328,20 @@ void shutdownVideo() {
     if (s.videoReady) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS);
     if (s.videoReady && SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
     s.videoReady = false;
+}
+
+void releasePlatformState() {
+    if (!gState) return;
+    // Top-level windows first; each takes its children with it.
+    while (!gState->windows.empty()) {
+        WindowRec* w = gState->windows.front();
+        while (w->parent && alive(w->parent))
+            w = w->parent;
+        destroyWindow(w);
+    }
+    shutdownVideo();
+    delete gState;
+    gState = nullptr;
 }
 
 WindowHandle createMainWindow(const char* className, const char* title, int width, int height, WndProc proc,

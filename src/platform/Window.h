@@ -20,6 +20,11 @@ struct MenuTemplate;
 // there is no display or no GL.
 int initVideo();
 void shutdownVideo();
+// The program's last step with the window system, after everything that owns
+// windows is gone: destroys the windows still open, shuts the video down and
+// frees the window system's state. Nothing of it is left to the destruction
+// of statics after main returns.
+void releasePlatformState();
 
 // The main window: width x height outside size, resizable, titled, with the
 // menu shown as a menu bar. Null (and a message on stderr) when the window or

@@ -107,8 +107,31 @@ TEST_F(EngineImport, RefusedFileSaysWhyAndKeepsTheScene) {
     EXPECT_EQ(engine.importSceneFile(bad.c_str()), -1);
     ASSERT_EQ(desk.count(platform::ModalKind::MessageBox), 1);
     EXPECT_EQ(desk.seen.back().caption, "Error");
-    EXPECT_EQ(desk.seen.back().text.rfind("Cannot import [broken.glb]: ", 0), 0u) << desk.seen.back().text;
+    EXPECT_EQ(desk.seen.back().text.rfind("could not import broken.glb: ", 0), 0u) << desk.seen.back().text;
     EXPECT_NE(engine.sceneSet->findObject(&engine.sceneSet->root, "armMesh"), nullptr);
+}
+
+TEST_F(EngineImport, ACancelledImportSaysNothingAndKeepsTheScene) {
+    engine.sceneConverter = &convertForEngine;
+    Desk desk;
+    desk.choice = writeSkinnedArmGltf(dir);
+    ASSERT_EQ(engine.importScene(), 0);
+    // The converter is asked to keep going now and then; the person cancels.
+    engine.sceneConverter = [](const char*, const char*, SceneConversion* result) {
+        EXPECT_TRUE(result->keepGoing);
+        if (result->keepGoing) {
+            EXPECT_TRUE(result->keepGoing(0.1));
+            result->keepGoing(2.0);
+        }
+        result->cancelled = true;
+        result->error = "cancelled";
+        return -1;
+    };
+    desk.seen.clear();
+    EXPECT_EQ(engine.importSceneFile(desk.choice.c_str()), -1);
+    EXPECT_EQ(desk.count(platform::ModalKind::MessageBox), 0);
+    EXPECT_NE(engine.sceneSet->findObject(&engine.sceneSet->root, "armMesh"), nullptr);
+    EXPECT_EQ(engine.sceneLoaded, 1);
 }
 
 TEST_F(EngineImport, WithoutAConverterTheProgramSaysSo) {

@@ -88,6 +88,8 @@ TEST_F(ConvertTools, RefusedInputAndUsageErrors) {
         {{tool("tvf-import")}, 64, "no input file"},
         {{tool("tvf-import"), bad, "--up", "x"}, 64, "--up takes y or z"},
         {{tool("tvf-import"), bad, "--fps", "-3"}, 64, "--fps"},
+        {{tool("tvf-import"), bad, "--memory", "8"}, 64, "--memory"},
+        {{tool("tvf-import"), bad, "--time", "0"}, 64, "--time"},
         {{tool("tvf-export"), bad, "-o", dir + "/x.gltf"}, 1, "is not a TVF file"},
         {{tool("tvf-export"), bad}, 64, "no output file"},
         {{tool("tvf-export"), bad, "-o", dir + "/x.obj"}, 64, ".gltf or .glb"},
@@ -98,6 +100,39 @@ TEST_F(ConvertTools, RefusedInputAndUsageErrors) {
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         EXPECT_FALSE(std::filesystem::exists(dir + "/broken.tvf"));
     }
+}
+
+// Inputs that crashed the scene reader (found by fuzzing it, each named by
+// the format the reader was told to expect): the conversion runs in a child,
+// so the tool ends with a message and exit status 1, and writes nothing.
+TEST_F(ConvertTools, InputsThatCrashTheReaderEndInAMessage) {
+    int files = 0;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::string(TOVREL_FIXTURES_DIR) + "/import-crashers")) {
+        const std::string name = entry.path().filename().string();
+        SCOPED_TRACE(name);
+        const std::string in = dir + "/" + name;
+        std::filesystem::copy_file(entry.path(), in);
+        ProcessResult r = runProcess({tool("tvf-import"), in, "-o", dir + "/out.tvf"}, 120000);
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_NE(r.err.find("tvf-import: could not import " + in + ": "), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(dir + "/out.tvf"));
+        ++files;
+    }
+    EXPECT_GT(files, 0) << "no crash inputs in " << TOVREL_FIXTURES_DIR;
+}
+
+// A file whose header makes the reader set up 50 million vertices (over a
+// gigabyte) before it reads one: the child ends at the limit and the tool
+// says so. Without the limit it grows for minutes.
+TEST_F(ConvertTools, AFileThatExhaustsMemoryStopsAtTheLimit) {
+    const std::string in = dir + "/hungry.ply";
+    std::ofstream(in) << "ply\nformat ascii 1.0\nelement vertex 50000000\nproperty float x\n"
+                         "property float y\nproperty float z\nend_header\n0 0 0\n1 0 0\n0 1 0\n";
+    ProcessResult r = runProcess({tool("tvf-import"), in, "--memory", "512"}, 120000);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("more than 512 MB of memory"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir + "/hungry.tvf"));
 }
 
 TEST_F(ConvertTools, ExportsTheDemoAsGlbThatImportsBack) {
