@@ -252,15 +252,17 @@ int Engine::process() {
     // Base step
     timing.step(clockSeconds());
     timerSource.process();
-    // MIDI and OSC that came on other threads since the last frame; like
-    // keys, they reach the performance only while it runs.
-    deliverLiveInput(midiSource, oscSource, performing != 0);
     textureLibrary.process();
     mediaManager.process();
     uiLayer.process();
     scriptManager.process();
     micInput.process();
     recorder.process();
+    // MIDI and OSC that came on other threads since the last frame; like
+    // keys, they reach the performance only while it runs. They come after
+    // the recorder's step, so a live message is recorded at this frame's
+    // position and a replayed one is delivered in the same frame as it was.
+    deliverLiveInput(midiSource, oscSource, performing != 0);
 
     // Posing the scene
     characterManager.now = timing.now;

@@ -249,7 +249,10 @@ int Recorder::recordMidi(int status, int data1, int data2) {
     return result;
 }
 
-int Recorder::recordOsc(const platform::OscMessage& message) {
+int Recorder::recordOsc(const platform::OscMessage& received) {
+    // Kept as a take line can hold it: texts ended, numbers finite.
+    platform::OscMessage message = received;
+    OscSource::sanitize(&message);
     if (oscMessages_.size() >= kMaxEvents || oscTakeFields(message).size() > kMaxOscFields) return -1;
     RecordedEvent e;
     e.time = position;
