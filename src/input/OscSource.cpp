@@ -191,7 +191,14 @@ int OscSource::tryCommand(ScriptThread* arguments, char* text, int signatureOnly
         return 1;
     }
     if (!arguments) return 1;
-    const std::string which = firstWord(arguments->argText(1, 2));
+    // The whole text: blend-shape names may hold blanks.
+    std::string which = arguments->argText(1, 2) ? arguments->argText(1, 2) : "";
+    while (!which.empty() && static_cast<unsigned char>(which.back()) <= 32)
+        which.pop_back();
+    size_t lead = 0;
+    while (lead < which.size() && static_cast<unsigned char>(which[lead]) <= 32)
+        ++lead;
+    which.erase(0, lead);
     float value = 0.0f;
     if (which.size() > 6 && compareNoCase(which.substr(0, 6).c_str(), "blend:") == 0)
         value = blendValue(which.c_str() + 6);

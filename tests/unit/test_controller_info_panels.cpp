@@ -181,6 +181,8 @@ TEST(MidiPanel, TheWindowListsThePortsOrSaysThatThereIsNoMidiSystem) {
     // Enabling without a port to open leaves the source silent, not broken.
     p.press(p.controllers(), IDC_CTL_ENABLE);
     EXPECT_EQ(p.e.midiSource.isEnabled(), 1);
-    if (p.e.midiSource.port.ports().empty()) EXPECT_EQ(p.e.midiSource.port.openPort(), -1);
+    if (p.e.midiSource.port.ports().empty()) {
+        EXPECT_EQ(p.e.midiSource.port.openPort(), -1);
+    }
     EXPECT_FALSE(text(m, IDC_MIDI_STATUS).empty());
 }

@@ -83,12 +83,12 @@ endonevent
         int status, data1, data2;
         std::vector<std::string> expected;
     } cases[] = {
-        {0x90, 60, 100, {"on any", "on 60"}},           // channel 1
-        {0x91, 60, 100, {"on any", "on 60", "on 60 ch2"}}, // channel 2
-        {0x90, 61, 100, {"on any"}},
-        {0x90, 60, 0, {"off 60"}}, // a note-on of velocity 0 is a note-off
-        {0x80, 60, 64, {"off 60"}},
-        {0xB0, 7, 127, {"cc7"}},
+        {0x90, 60, 100, {"note(on any)", "note(on 60)"}},           // channel 1
+        {0x91, 60, 100, {"note(on any)", "note(on 60)", "note(on 60 ch2)"}}, // channel 2
+        {0x90, 61, 100, {"note(on any)"}},
+        {0x90, 60, 0, {"note(off 60)"}}, // a note-on of velocity 0 is a note-off
+        {0x80, 60, 64, {"note(off 60)"}},
+        {0xB0, 7, 127, {"note(cc7)"}},
         {0xB0, 8, 127, {}},
         {0xE0, 0, 64, {}}, // pitch bend has no event
     };
@@ -175,13 +175,13 @@ endonevent
     p.e.oscSource.receive(oscMessage("/VMC/Ext/Blend/Val", "MouthOpen", {0.75f}));
     p.e.oscSource.receive(oscMessage("/other", "", {3.0f}));
     p.frame(0.02);
-    EXPECT_EQ(p.take(), std::vector<std::string>{"hit"});
+    EXPECT_EQ(p.take(), std::vector<std::string>{"note(hit)"});
     EXPECT_FLOAT_EQ(varFloat(p, "h"), 0.25f);
     // Received but not applied yet: the blend value is still the old one.
     EXPECT_FLOAT_EQ(p.e.oscSource.blendValue("MouthOpen"), 0.0f);
     p.e.oscSource.receive(oscMessage("/VMC/Ext/Blend/Apply"));
     p.frame(0.02);
-    EXPECT_EQ(p.take(), std::vector<std::string>{"apply"});
+    EXPECT_EQ(p.take(), std::vector<std::string>{"note(apply)"});
     EXPECT_FLOAT_EQ(varFloat(p, "mouth"), 0.75f);
     EXPECT_FLOAT_EQ(p.e.oscSource.addressValue("/other"), 3.0f);
     EXPECT_FLOAT_EQ(p.e.oscSource.blendValue("mouthopen"), 0.75f);
@@ -220,7 +220,7 @@ endonevent
     p.e.oscSource.receive(oscMessage("/a"));
     EXPECT_TRUE(p.take().empty()) << "nothing runs before the frame's event step";
     p.frame(0.02);
-    EXPECT_EQ(p.take(), (std::vector<std::string>{"midi 2", "osc b", "midi 1", "osc a"}));
+    EXPECT_EQ(p.take(), (std::vector<std::string>{"note(midi 2)", "note(osc b)", "note(midi 1)", "note(osc a)"}));
     // Stopped: what comes meanwhile never reaches the script, not even later.
     p.togglePerformance();
     sendMidi(p.e, 0x90, 1, 1);
@@ -385,9 +385,10 @@ endonevent
     std::ifstream in(path);
     std::stringstream text;
     text << in.rdbuf();
-    EXPECT_EQ(text.str(), "    0    0.50  MIDI  144 60 90\n"
-                          "    1    0.50  OSC  /VMC/Ext/Blend/Val Mouth%20Open 0.5\n"
-                          "    2    0.50  OSC  /VMC/Ext/Blend/Apply -\n");
+    // Recorded at the position of the frame that delivered them.
+    EXPECT_EQ(text.str(), "    0    1.00  MIDI  144 60 90\n"
+                          "    1    1.00  OSC  /VMC/Ext/Blend/Val Mouth%20Open 0.5\n"
+                          "    2    1.00  OSC  /VMC/Ext/Blend/Apply -\n");
     // A fresh engine state: the loaded take replays into the sources.
     r.running = 0;
     r.stop();
@@ -399,10 +400,10 @@ endonevent
     p.take();
     r.stop();
     r.play();
-    p.frame(0.4);
+    p.frame(0.9);
     EXPECT_TRUE(p.take().empty());
     p.frame(0.2);
-    EXPECT_EQ(p.take(), (std::vector<std::string>{"note", "0.5"}));
+    EXPECT_EQ(p.take(), (std::vector<std::string>{"note(note)", "noteF(0.5)"}));
 }
 
 TEST(TakeFile, BrokenMidiAndOscLinesAreSkippedAndOlderKindsStillLoad) {
