@@ -384,7 +384,8 @@ int runBatch(int argc, char** argv) {
         std::fflush(stderr);
     }
     if (status == 0)
-        status = runFrames(engine, clock, o, frames, o.dump ? &dump : nullptr, o.mic ? &recording : nullptr, midi);
+        status =
+            runFrames(engine, clock, o, frames, o.dump ? &dump : nullptr, o.mic ? &recording : nullptr, midi);
     if (engine.rendering) {
         // Ended early: what was written is still finished as a file.
         engine.rendering = 0;

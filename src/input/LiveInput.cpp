@@ -15,8 +15,8 @@ int deliverLiveInput(MidiSource& midi, OscSource& osc, bool deliver) {
     size_t a = 0, b = 0;
     int delivered = 0;
     while (a < midiMessages.size() || b < oscMessages.size()) {
-        const bool takeMidi =
-            b >= oscMessages.size() || (a < midiMessages.size() && midiMessages[a].sequence < oscMessages[b].sequence);
+        const bool takeMidi = b >= oscMessages.size() ||
+                              (a < midiMessages.size() && midiMessages[a].sequence < oscMessages[b].sequence);
         if (takeMidi) {
             const MidiSource::Message& m = midiMessages[a++];
             if (midi.recordHook) midi.recordHook(midi.recordContext, m.status, m.data1, m.data2);

@@ -84,7 +84,8 @@ void OscSource::sanitize(platform::OscMessage* m) {
     m->address[sizeof m->address - 1] = '\0';
     m->text[sizeof m->text - 1] = '\0';
     if (m->numberCount < 0) m->numberCount = 0;
-    if (m->numberCount > platform::OscMessage::kMaxNumbers) m->numberCount = platform::OscMessage::kMaxNumbers;
+    if (m->numberCount > platform::OscMessage::kMaxNumbers)
+        m->numberCount = platform::OscMessage::kMaxNumbers;
     for (int i = 0; i < m->numberCount; ++i)
         if (!std::isfinite(m->numbers[i])) m->numbers[i] = 0.0f;
 }

@@ -102,7 +102,8 @@ void OscPanel::showStatus() {
         std::snprintf(text, sizeof text, "Listening on %s port %d.",
                       source.allNetworks ? "every network," : "this machine only,", source.listeningPort());
     else if (source.isEnabled() && !source.listenError().empty())
-        std::snprintf(text, sizeof text, "Cannot listen on port %d: %s", source.port, source.listenError().c_str());
+        std::snprintf(text, sizeof text, "Cannot listen on port %d: %s", source.port,
+                      source.listenError().c_str());
     else
         std::snprintf(text, sizeof text, "Enable \"OSC\" to listen.");
     setDlgItemText(dialog, IDC_OSC_STATUS, text);

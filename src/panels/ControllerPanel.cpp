@@ -41,8 +41,7 @@ intptr_t ControllerPanel::onCommand(int id, unsigned code) {
 }
 
 // The MIDI and OSC windows are made on their first show and then kept.
-template <typename P>
-void ControllerPanel::showInfoPanel(std::unique_ptr<Panel>& slot) {
+template <typename P> void ControllerPanel::showInfoPanel(std::unique_ptr<Panel>& slot) {
     if (!slot) {
         slot.reset(new P());
         slot->engine = engine;

@@ -22,7 +22,6 @@ class ControllerPanel : public DialogPanel {
 
   private:
     void selectionChanged();
-    template <typename P>
-    void showInfoPanel(std::unique_ptr<Panel>& slot);
+    template <typename P> void showInfoPanel(std::unique_ptr<Panel>& slot);
     int inEnable_ = 0;
 };

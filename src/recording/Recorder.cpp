@@ -358,8 +358,8 @@ std::string Recorder::text() const {
             std::snprintf(line, sizeof line, "%5d %7.2f  KBD  %d %d %d %d\n", index,
                           static_cast<double>(e.time), e.first, e.eventType, e.keyCode, e.keyData);
         else if (e.kind == RecordedEvent::kMidi)
-            std::snprintf(line, sizeof line, "%5d %7.2f  MIDI  %d %d %d\n", index, static_cast<double>(e.time),
-                          e.midiStatus, e.midiData1, e.midiData2);
+            std::snprintf(line, sizeof line, "%5d %7.2f  MIDI  %d %d %d\n", index,
+                          static_cast<double>(e.time), e.midiStatus, e.midiData1, e.midiData2);
         else if (e.kind == RecordedEvent::kOsc) {
             // A message too long for a take line was never recorded, but a
             // table entry could still be one: it is left out, not cut.

@@ -132,8 +132,8 @@ TEST(OscToBatch, MessagesFromOscsendReachTheRunningBatchPerformance) {
                              "--fps", "10", "--frames", "150", "--dump", show.file("dump.jsonl")},
                             {}, log))
         << "tovrel cannot start";
-    ASSERT_TRUE(waitUntil([&] { return readFile(log).find("listening for OSC on 127.0.0.1:") != std::string::npos; },
-                          60000))
+    ASSERT_TRUE(waitUntil(
+        [&] { return readFile(log).find("listening for OSC on 127.0.0.1:") != std::string::npos; }, 60000))
         << readFile(log);
     const std::string host = "127.0.0.1", to = std::to_string(port);
     for (const std::vector<std::string>& message :
@@ -177,9 +177,11 @@ TEST(MidiFileBatch, TheFilesNotesAndKnobsArriveAtTheirOwnTimes) {
     Show show;
     // At one second the knob goes full up; at 1.5 s the pad is hit twice
     // (on, off, on); at two seconds the knob comes back to 0.
-    std::ofstream(show.file("pads.mid"), std::ios::binary)
-        << midiFile({{960, {0xB0, 1, 127}}, {480, {0x99, 36, 100}}, {0, {0x89, 36, 0}}, {0, {0x99, 36, 90}},
-                     {240, {0xB0, 1, 0}}});
+    std::ofstream(show.file("pads.mid"), std::ios::binary) << midiFile({{960, {0xB0, 1, 127}},
+                                                                        {480, {0x99, 36, 100}},
+                                                                        {0, {0x89, 36, 0}},
+                                                                        {0, {0x99, 36, 90}},
+                                                                        {240, {0xB0, 1, 0}}});
     ProcessResult r = runProcess({kTovrel, "--batch", show.file("show.pde"), "--midi", show.file("pads.mid"),
                                   "--fps", "10", "--dump", show.file("dump.jsonl")},
                                  120000);
@@ -267,8 +269,8 @@ TEST(MidiOscTake, ALiveTakeReplaysInABatchRunIntoTheSamePoses) {
     std::ofstream(live.dir.file("show.pde")) << kShow;
 
     const std::string batchDump = live.dir.file("batch.jsonl");
-    ProcessResult run = runProcess({kTovrel, "--batch", live.dir.file("show.pde"), "--take", take, "--fps", "10",
-                                    "--frames", std::to_string(kFrames), "--dump", batchDump},
+    ProcessResult run = runProcess({kTovrel, "--batch", live.dir.file("show.pde"), "--take", take, "--fps",
+                                    "10", "--frames", std::to_string(kFrames), "--dump", batchDump},
                                    120000);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::vector<json> performed = readJsonLines(liveDump), replayed = readJsonLines(batchDump);

@@ -38,8 +38,9 @@ struct Page {
         main = createChildWindow(nullptr, "desk", plainProc, 0, 0, 800, 581, false);
         e.mainWindow = main;
         e.createPanels();
-        for (EventSource* s : std::initializer_list<EventSource*>{&e.keyboardSource, &e.mouseSource, &e.micSource,
-                                                                  &e.timerSource, &e.midiSource, &e.oscSource})
+        for (EventSource* s :
+             std::initializer_list<EventSource*>{&e.keyboardSource, &e.mouseSource, &e.micSource,
+                                                 &e.timerSource, &e.midiSource, &e.oscSource})
             e.eventDispatcher.registerSource(s, 1);
     }
     ~Page() {

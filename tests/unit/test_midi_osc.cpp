@@ -83,7 +83,7 @@ endonevent
         int status, data1, data2;
         std::vector<std::string> expected;
     } cases[] = {
-        {0x90, 60, 100, {"note(on any)", "note(on 60)"}},           // channel 1
+        {0x90, 60, 100, {"note(on any)", "note(on 60)"}},                    // channel 1
         {0x91, 60, 100, {"note(on any)", "note(on 60)", "note(on 60 ch2)"}}, // channel 2
         {0x90, 61, 100, {"note(on any)"}},
         {0x90, 60, 0, {"note(off 60)"}}, // a note-on of velocity 0 is a note-off
@@ -95,7 +95,8 @@ endonevent
     for (const Case& c : cases) {
         sendMidi(p.e, c.status, c.data1, c.data2);
         p.frame(0.02);
-        EXPECT_EQ(p.take(), c.expected) << std::hex << c.status << " " << std::dec << c.data1 << " " << c.data2;
+        EXPECT_EQ(p.take(), c.expected)
+            << std::hex << c.status << " " << std::dec << c.data1 << " " << c.data2;
     }
 }
 
@@ -122,9 +123,9 @@ onevent MIDI 0 cc 7
 endonevent
 )");
     ASSERT_TRUE(p.loaded);
-    sendMidi(p.e, 0xE0, 0, 0);     // pitch bend fully down
-    sendMidi(p.e, 0x93, 64, 127);  // note 64 at full velocity
-    sendMidi(p.e, 0xB0, 7, 127);   // volume knob fully up
+    sendMidi(p.e, 0xE0, 0, 0);    // pitch bend fully down
+    sendMidi(p.e, 0x93, 64, 127); // note 64 at full velocity
+    sendMidi(p.e, 0xB0, 7, 127);  // volume knob fully up
     p.frame(0.02);
     EXPECT_FLOAT_EQ(varFloat(p, "n"), 64.0f);
     EXPECT_FLOAT_EQ(varFloat(p, "v"), 1.0f);
@@ -220,7 +221,8 @@ endonevent
     p.e.oscSource.receive(oscMessage("/a"));
     EXPECT_TRUE(p.take().empty()) << "nothing runs before the frame's event step";
     p.frame(0.02);
-    EXPECT_EQ(p.take(), (std::vector<std::string>{"note(midi 2)", "note(osc b)", "note(midi 1)", "note(osc a)"}));
+    EXPECT_EQ(p.take(),
+              (std::vector<std::string>{"note(midi 2)", "note(osc b)", "note(midi 1)", "note(osc a)"}));
     // Stopped: what comes meanwhile never reaches the script, not even later.
     p.togglePerformance();
     sendMidi(p.e, 0x90, 1, 1);
@@ -303,22 +305,26 @@ TEST(OscReceiver, ListensOnTheLoopbackAndDecodesMessagesAndBundles) {
         std::mutex lock;
     } seen;
     platform::OscReceiver receiver;
-    ASSERT_TRUE(receiver.open(0, false, [](void* context, const platform::OscMessage& m) {
-        auto* s = static_cast<Seen*>(context);
-        std::lock_guard<std::mutex> g(s->lock);
-        std::ostringstream line;
-        line << m.address << " '" << m.text << "'";
-        for (int i = 0; i < m.numberCount; ++i)
-            line << " " << m.numbers[i];
-        s->lines.push_back(line.str());
-    }, &seen)) << receiver.error();
+    ASSERT_TRUE(receiver.open(
+        0, false,
+        [](void* context, const platform::OscMessage& m) {
+            auto* s = static_cast<Seen*>(context);
+            std::lock_guard<std::mutex> g(s->lock);
+            std::ostringstream line;
+            line << m.address << " '" << m.text << "'";
+            for (int i = 0; i < m.numberCount; ++i)
+                line << " " << m.numbers[i];
+            s->lines.push_back(line.str());
+        },
+        &seen))
+        << receiver.error();
     // The same bytes as a datagram and straight into the decoder.
     // /VMC/Ext/Blend/Val ,sf "Joy" 0.5
-    const unsigned char message[] = {'/', 'V', 'M', 'C', '/', 'E', 'x', 't', '/', 'B', 'l', 'e', 'n', 'd',
-                                     '/', 'V', 'a', 'l', 0,   0,   ',', 's', 'f', 0,   'J', 'o', 'y', 0,
-                                     0x3f, 0x00, 0x00, 0x00};
-    std::vector<unsigned char> bundle = {'#', 'b', 'u', 'n', 'd', 'l', 'e', 0, 0, 0, 0, 0, 0, 0, 0, 1,
-                                         0,   0,   0,   sizeof message};
+    const unsigned char message[] = {'/', 'V', 'M', 'C', '/', 'E', 'x',  't',  '/',  'B', 'l',
+                                     'e', 'n', 'd', '/', 'V', 'a', 'l',  0,    0,    ',', 's',
+                                     'f', 0,   'J', 'o', 'y', 0,   0x3f, 0x00, 0x00, 0x00};
+    std::vector<unsigned char> bundle = {'#', 'b', 'u', 'n', 'd', 'l', 'e', 0, 0, 0,
+                                         0,   0,   0,   0,   0,   1,   0,   0, 0, sizeof message};
     bundle.insert(bundle.end(), message, message + sizeof message);
     EXPECT_EQ(platform::decodeOscPacket(message, sizeof message, nullptr, nullptr), 1);
     EXPECT_EQ(platform::decodeOscPacket(bundle.data(), bundle.size(), nullptr, nullptr), 1);
@@ -346,7 +352,8 @@ TEST(OscReceiver, ListensOnTheLoopbackAndDecodesMessagesAndBundles) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     receiver.close();
-    EXPECT_EQ(seen.lines, (std::vector<std::string>{"/VMC/Ext/Blend/Val 'Joy' 0.5", "/VMC/Ext/Blend/Val 'Joy' 0.5"}));
+    EXPECT_EQ(seen.lines,
+              (std::vector<std::string>{"/VMC/Ext/Blend/Val 'Joy' 0.5", "/VMC/Ext/Blend/Val 'Joy' 0.5"}));
     EXPECT_EQ(receiver.malformed(), 1);
 }
 
@@ -412,12 +419,12 @@ TEST(TakeFile, BrokenMidiAndOscLinesAreSkippedAndOlderKindsStillLoad) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::fputs("    0    0.10  KBD  0 1 65 0\n"
-               "    1    0.20  MIDI  144 60\n"          // too few fields
-               "    2    0.20  MIDI  240 1 2\n"         // not a channel message
-               "    3    0.20  MIDI  144 200 2\n"       // data out of range
-               "    4    0.30  OSC  nopath - 1\n"       // no address
-               "    5    0.30  OSC  /a %zz 1\n"         // broken escape
-               "    6    0.30  OSC  /a - nan\n"         // not a number
+               "    1    0.20  MIDI  144 60\n"    // too few fields
+               "    2    0.20  MIDI  240 1 2\n"   // not a channel message
+               "    3    0.20  MIDI  144 200 2\n" // data out of range
+               "    4    0.30  OSC  nopath - 1\n" // no address
+               "    5    0.30  OSC  /a %zz 1\n"   // broken escape
+               "    6    0.30  OSC  /a - nan\n"   // not a number
                "    7    0.40  MIDI  176 7 127\n"
                "    8    0.50  OSC  /a%20b text 1 2 3 4 5\n"
                "    9    0.60  FUTURE  1 2 3\n"
