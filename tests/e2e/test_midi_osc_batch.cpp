@@ -36,6 +36,12 @@ const std::string kTovrel = std::string(TOVREL_BIN_DIR) + "/tovrel";
 const char kShow[] = R"(sub OnLoad
   loadtvf("puppet.tvf");
 endsub
+sub OnPerform
+  knob = 0;
+  pads = 0;
+  mouth = 0;
+  hat = 1;
+endsub
 onevent MIDI 0 cc 1
   knob = midi(0, "cc1");
   MorphToShape("head", "Smile", 100 * knob, "", 0);
