@@ -227,7 +227,12 @@ TEST(MidiOscTake, ALiveTakeReplaysInABatchRunIntoTheSamePoses) {
     e.oscSource.setFedInput(true);
     e.midiSource.enable(1);
     e.oscSource.enable(1);
-    ASSERT_TRUE(live.load(kShow));
+    // The live engine works in the test's folder, not the script's: the
+    // scene is named by its full path.
+    std::string script = kShow;
+    script.replace(script.find("puppet.tvf"), 10, live.dir.file("puppet.tvf"));
+    ASSERT_TRUE(live.load(script));
+    ASSERT_NE(e.sceneSet->root.child(0), nullptr) << "the scene did not load";
     live.togglePerformance();
     Recorder& r = e.recorder;
     r.setRecordKbd(1);
