@@ -16,7 +16,7 @@ function(tovrel_add_libraries suffix flags)
   target_include_directories(${platform} PRIVATE /usr/include/imgui/backends)
   target_link_libraries(${platform}
     PUBLIC OpenGL::GL OpenGL::GLU Threads::Threads ${CMAKE_DL_LIBS}
-    PRIVATE PkgConfig::SDL2 PkgConfig::IMGUI PkgConfig::GST)
+    PRIVATE PkgConfig::SDL2 PkgConfig::IMGUI PkgConfig::GST PkgConfig::RTMIDI PkgConfig::LIBLO PkgConfig::SMF)
   target_compile_definitions(${platform} PRIVATE GL_GLEXT_PROTOTYPES)
 
   add_library(${core} STATIC ${TOVREL_CORE_SOURCES} ${TOVREL_RESOURCE_SOURCES})

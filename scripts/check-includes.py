@@ -3,7 +3,7 @@
 
 The layers, bottom first. A folder may include itself and the folders named
 for it; anything else is reported with its file and line, and the script exits 1.
-Only src/platform may include SDL, Dear ImGui or GStreamer headers.
+Only src/platform may include SDL, Dear ImGui, GStreamer, RtMidi, liblo or libsmf headers.
 """
 import os
 import re
@@ -34,7 +34,7 @@ ALLOWED["convert"] = {"base", "scene", "tvf", "image"}
 # The Engine owns the panels but knows them only by forward declaration in its
 # headers, so that a panel's header never drags into every user of the Engine.
 HEADER_FORBIDDEN = {"engine": {"panels"}}
-SYSTEM_ONLY_IN_PLATFORM = re.compile(r'#\s*include\s*[<"](SDL|imgui|gst/|backends/imgui)')
+SYSTEM_ONLY_IN_PLATFORM = re.compile(r'#\s*include\s*[<"](SDL|imgui|gst/|backends/imgui|rtmidi/|RtMidi|lo/|smf\.h)')
 ASSIMP_ONLY_IN_CONVERT = re.compile(r'#\s*include\s*[<"]assimp/')
 OWN_INCLUDE = re.compile(r'#\s*include\s*"([a-z]+)/')
 

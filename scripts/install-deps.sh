@@ -14,6 +14,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev liblua5.4-dev libfreetype-dev fonts-dejavu-core
   libassimp-dev
+  librtmidi-dev liblo-dev liblo-tools libsmf-dev
   clang clang-format libclang-rt-14-dev python3
   desktop-file-utils
   xvfb xauth xdotool x11-utils twm xfonts-base xfonts-75dpi sox espeak-ng imagemagick

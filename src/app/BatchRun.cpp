@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/Program.h"
@@ -19,6 +20,7 @@
 #include "engine/Engine.h"
 #include "engine/StateDump.h"
 #include "input/MicRecording.h"
+#include "platform/MidiInput.h"
 #include "platform/Modal.h"
 #include "platform/Paths.h"
 #include "platform/VideoWriter.h"
@@ -31,8 +33,9 @@ namespace {
 
 const CommandLine kBatchCommandLine{
     "tovrel",
-    "tovrel --batch FILE.pde [--take FILE] [--mic FILE.raw] [--frames N] [--fps F]\n"
-    "              [--size WxH] [--avi OUT.avi] [--codec raw|mjpeg|mpeg4] [--dump OUT.jsonl]",
+    "tovrel --batch FILE.pde [--take FILE] [--mic FILE.raw] [--midi FILE.mid]\n"
+    "              [--osc-listen PORT] [--frames N] [--fps F] [--size WxH]\n"
+    "              [--avi OUT.avi] [--codec raw|mjpeg|mpeg4] [--dump OUT.jsonl]",
     "Runs a performance without a screen: loads the performance definition (whose\n"
     "OnLoad loads its scene), starts the performance, replays the take and steps a\n"
     "clock of 1/F seconds per frame. With --avi the frames go into a video file,\n"
@@ -42,6 +45,10 @@ const CommandLine kBatchCommandLine{
     "                   up to three hours) as the microphone, the \"MIC\" source\n"
     "                   on: each frame measures the 512 samples that end at the\n"
     "                   frame's time; with --avi it is also the sound track\n"
+    "  --midi FILE.mid  a Standard MIDI File played into the \"MIDI\" source at\n"
+    "                   its own times, as a recording of pads and knobs\n"
+    "  --osc-listen PORT  the \"OSC\" source on, listening on UDP PORT of this\n"
+    "                   machine; frames then keep pace with the real clock\n"
     "  --frames N       frames to run (default: the take's length, else 150)\n"
     "  --fps F          frames per second, 1 to 1000 (default 30)\n"
     "  --size WxH       video frame size, 16 to 4096 each (default 640x480)\n"
@@ -60,6 +67,8 @@ struct BatchOptions {
     const char* pde = nullptr;
     const char* take = nullptr;
     const char* mic = nullptr;
+    const char* midi = nullptr;
+    int oscPort = -1;
     const char* avi = nullptr;
     const char* dump = nullptr;
     int frames = 0; // 0: from the take
@@ -90,6 +99,11 @@ int parseOptions(int argc, char** argv, BatchOptions* o) {
         if (std::strcmp(a, "--batch") == 0) continue;
         if (std::strcmp(a, "--mic") == 0) {
             if (!value(&o->mic)) return kBatchCommandLine.usageError("--mic needs a file");
+        } else if (std::strcmp(a, "--midi") == 0) {
+            if (!value(&o->midi)) return kBatchCommandLine.usageError("--midi needs a file");
+        } else if (std::strcmp(a, "--osc-listen") == 0) {
+            if (!value(&v) || !parseInt(v, 1, 65535, &o->oscPort))
+                return kBatchCommandLine.usageError("--osc-listen needs a UDP port from 1 to 65535");
         } else if (std::strcmp(a, "--take") == 0) {
             if (!value(&o->take)) return kBatchCommandLine.usageError("--take needs a file");
         } else if (std::strcmp(a, "--avi") == 0) {
@@ -182,9 +196,24 @@ int writeFrameSound(Engine& engine, const MicRecording& recording, int frame, in
     return 0;
 }
 
+// Hands the MIDI source every message of the file that is due by frame n's
+// time; next is the first message not yet handed over.
+void feedMidi(Engine& engine, const std::vector<platform::TimedMidiMessage>& midi, size_t* next, int frame,
+              int fps) {
+    const double now = static_cast<double>(frame) / fps;
+    while (*next < midi.size() && midi[*next].seconds <= now) {
+        const platform::TimedMidiMessage& m = midi[(*next)++];
+        engine.midiSource.feed(m.bytes, static_cast<size_t>(m.size));
+    }
+}
+
 int runFrames(Engine& engine, ManualClock& clock, const BatchOptions& o, int frames, StateDump* dump,
-              const MicRecording* recording) {
+              const MicRecording* recording, const std::vector<platform::TimedMidiMessage>& midi) {
     Progress progress(frames);
+    size_t nextMidi = 0;
+    // Taking OSC from outside, the frames keep pace with the real clock, so
+    // that what is sent meanwhile lands at its own time.
+    const auto started = std::chrono::steady_clock::now();
     const double step = 1.0 / o.fps;
     std::vector<int16_t> sound;
     // The sound track runs a second (and a frame) ahead of the frames, as the
@@ -193,7 +222,10 @@ int runFrames(Engine& engine, ManualClock& clock, const BatchOptions& o, int fra
     int soundFrames = 0; // frames whose sound is written
     for (int frame = 0; frame < frames; ++frame) {
         dispatchPendingMessages();
+        if (o.oscPort > 0)
+            std::this_thread::sleep_until(started + std::chrono::duration<double>(frame * step));
         if (recording) feedMicrophone(engine, *recording, frame, o.fps);
+        feedMidi(engine, midi, &nextMidi, frame, o.fps);
         engine.process();
         if (dump && dump->writeFrame(engine, frame) != 0) {
             std::fprintf(stderr, "tovrel: cannot write %s: %s\n", o.dump, dump->error().c_str());
@@ -235,6 +267,15 @@ int runBatch(int argc, char** argv) {
     if (!kBatchCommandLine.checkReadableFile(o.pde)) return 1;
     if (o.take && !kBatchCommandLine.checkReadableFile(o.take)) return 1;
     if (o.mic && !kBatchCommandLine.checkReadableFile(o.mic)) return 1;
+    if (o.midi && !kBatchCommandLine.checkReadableFile(o.midi)) return 1;
+    std::vector<platform::TimedMidiMessage> midi;
+    if (o.midi) {
+        std::string error;
+        if (!platform::readMidiFile(o.midi, &midi, &error)) {
+            std::fprintf(stderr, "tovrel: cannot read %s: %s\n", o.midi, error.c_str());
+            return 1;
+        }
+    }
     // The recording is read whole before anything starts.
     MicRecording recording;
     if (o.mic) {
@@ -276,8 +317,19 @@ int runBatch(int argc, char** argv) {
         engine.micSource.enable(1);
         engine.aviWriter.soundRate = MicRecording::kSampleRate;
     }
-
+    // MIDI and OSC come from the file, the take or the port given: the
+    // sources are on, and no MIDI port is opened.
+    engine.midiSource.setFedInput(true);
+    engine.midiSource.enable(1);
+    engine.oscSource.setFedInput(o.oscPort <= 0);
+    engine.oscSource.port = o.oscPort;
     int status = 0;
+    if (engine.oscSource.enable(1) != 0) {
+        std::fprintf(stderr, "tovrel: cannot listen for OSC on port %d: %s\n", o.oscPort,
+                     engine.oscSource.listenError().c_str());
+        status = 1;
+    }
+
     StateDump dump;
     std::filesystem::path pdePath(pde);
     changeDirectory(pdePath.parent_path().string().c_str());
@@ -296,9 +348,10 @@ int runBatch(int argc, char** argv) {
     int frames = o.frames;
     if (status == 0 && frames == 0) {
         frames = 150;
-        if (recorder.eventCount() > 0) {
-            float last = recorder.event(recorder.eventCount() - 1).time;
-            frames = last > 0.0f ? static_cast<int>(std::ceil(static_cast<double>(last) * o.fps)) + 1 : 1;
+        if (recorder.eventCount() > 0 || !midi.empty()) {
+            double last = recorder.eventCount() > 0 ? recorder.event(recorder.eventCount() - 1).time : 0.0;
+            if (!midi.empty() && midi.back().seconds > last) last = midi.back().seconds;
+            frames = last > 0.0 ? static_cast<int>(std::ceil(last * o.fps)) + 1 : 1;
         }
     }
     if (status == 0 && o.dump && dump.open(dumpPath.c_str()) != 0) {
@@ -325,8 +378,14 @@ int runBatch(int argc, char** argv) {
             status = 1;
         }
     }
+    if (status == 0 && o.oscPort > 0) {
+        // Said once everything is ready, so a sender may start now.
+        std::fprintf(stderr, "tovrel: listening for OSC on 127.0.0.1:%d\n", engine.oscSource.listeningPort());
+        std::fflush(stderr);
+    }
     if (status == 0)
-        status = runFrames(engine, clock, o, frames, o.dump ? &dump : nullptr, o.mic ? &recording : nullptr);
+        status =
+            runFrames(engine, clock, o, frames, o.dump ? &dump : nullptr, o.mic ? &recording : nullptr, midi);
     if (engine.rendering) {
         // Ended early: what was written is still finished as a file.
         engine.rendering = 0;

@@ -10,6 +10,7 @@
 #include "base/FileNames.h"
 #include "base/TextHelpers.h"
 #include "image/TgaReader.h"
+#include "input/LiveInput.h"
 #include "panels/ControllerPanel.h"
 #include "panels/MicPanel.h"
 #include "panels/MorphPanel.h"
@@ -52,6 +53,8 @@ Engine::Engine()
     mouseSource.setScriptManager(&scriptManager);
     timerSource.setScriptManager(&scriptManager);
     micSource.setScriptManager(&scriptManager);
+    midiSource.setScriptManager(&scriptManager);
+    oscSource.setScriptManager(&scriptManager);
     micSource.micInput = &micInput;
     micInput.source = &micSource;
     micSource.displayContext = this;
@@ -74,6 +77,20 @@ Engine::Engine()
     // Recorded input is played back through the same sources as live input.
     recorder.keyboard = &keyboardSource;
     recorder.mouse = &mouseSource;
+    recorder.midi = &midiSource;
+    recorder.osc = &oscSource;
+    // Live MIDI and OSC are recorded as keys are: while the take runs with
+    // the keyboard's "Rec." box on.
+    midiSource.recordContext = this;
+    midiSource.recordHook = [](void* context, int status, int data1, int data2) {
+        Recorder& r = static_cast<Engine*>(context)->recorder;
+        if (r.running && r.recordKbd) r.recordMidi(status, data1, data2);
+    };
+    oscSource.recordContext = this;
+    oscSource.recordHook = [](void* context, const platform::OscMessage& message) {
+        Recorder& r = static_cast<Engine*>(context)->recorder;
+        if (r.running && r.recordKbd) r.recordOsc(message);
+    };
 }
 Engine::~Engine() {
     releaseLogo();
@@ -119,11 +136,18 @@ int Engine::startUp(void* inst, platform::WindowHandle window) {
     micSource.enable(0);
     timerSource.init(this);
     timerSource.enable(1);
+    // MIDI and OSC start off: a port or socket opens only when asked for.
+    midiSource.init(this);
+    midiSource.enable(0);
+    oscSource.init(this);
+    oscSource.enable(0);
     eventDispatcher.init(this);
     eventDispatcher.registerSource(&keyboardSource, 1);
     eventDispatcher.registerSource(&mouseSource, 1);
     eventDispatcher.registerSource(&micSource, 1);
     eventDispatcher.registerSource(&timerSource, 1);
+    eventDispatcher.registerSource(&midiSource, 1);
+    eventDispatcher.registerSource(&oscSource, 1);
     animationControllers.init(this);
     mediaManager.init(this);
     // Media names in a performance are relative to its own folder.
@@ -231,6 +255,8 @@ int Engine::registerProviders() {
     scriptManager.addProvider(&micSource);
     scriptManager.addProvider(&keyboardSource);
     scriptManager.addProvider(&timerSource);
+    scriptManager.addProvider(&midiSource);
+    scriptManager.addProvider(&oscSource);
     loadTvfProvider.engine = this;
     scriptManager.addProvider(&loadTvfProvider);
     return 0;
@@ -246,6 +272,11 @@ int Engine::process() {
     scriptManager.process();
     micInput.process();
     recorder.process();
+    // MIDI and OSC that came on other threads since the last frame; like
+    // keys, they reach the performance only while it runs. They come after
+    // the recorder's step, so a live message is recorded at this frame's
+    // position and a replayed one is delivered in the same frame as it was.
+    deliverLiveInput(midiSource, oscSource, performing != 0);
 
     // Posing the scene
     characterManager.now = timing.now;
@@ -336,6 +367,8 @@ int Engine::shutDown() {
     keyboardSource.shutDown();
     mouseSource.shutDown();
     micSource.shutDown();
+    midiSource.shutDown();
+    oscSource.shutDown();
     // The bindings point into the script deleted above.
     eventDispatcher.clearAllBindings();
     scriptManager.shutDown();

@@ -17,7 +17,9 @@
 #include "input/KeyboardSource.h"
 #include "input/MicInput.h"
 #include "input/MicSource.h"
+#include "input/MidiSource.h"
 #include "input/MouseSource.h"
+#include "input/OscSource.h"
 #include "input/TimerSource.h"
 #include "base/EngineContext.h"
 #include "base/Manager.h"
@@ -69,6 +71,9 @@ class Engine : public Manager, public EngineContext {
     MicSource micSource;
     MouseSource mouseSource;
     KeyboardSource keyboardSource;
+    // MIDI and OSC: controllers a performer already owns, off at start.
+    MidiSource midiSource;
+    OscSource oscSource;
     ScriptManager scriptManager;
     EventDispatcher eventDispatcher;
     Renderer rendererObject;
@@ -107,6 +112,9 @@ class Engine : public Manager, public EngineContext {
     std::unique_ptr<MorphPanel> morphPanelOwner;
     // Top-level panels made on first show; their own code fills these slots.
     std::unique_ptr<Panel> micPanel;
+    // The MIDI and OSC windows of the Controllers page, made when first shown.
+    std::unique_ptr<Panel> midiPanel;
+    std::unique_ptr<Panel> oscPanel;
     std::unique_ptr<ControllerPanel> controllerPanelOwner;
     std::unique_ptr<ObjectPanel> objectPanelOwner;
     PlayPanel& playPanel;

@@ -3,6 +3,7 @@
 #include "base/TextHelpers.h"
 #include "engine/Engine.h"
 #include "input/EventSource.h"
+#include "panels/ControllerInfoPanels.h"
 #include "resources/AppResources.h"
 
 using namespace platform;
@@ -13,7 +14,7 @@ ControllerPanel::ControllerPanel() {
 
 intptr_t ControllerPanel::onInitDialog(LPARAM param) {
     engine = reinterpret_cast<Engine*>(param);
-    for (const char* name : {"KBD", "MOUSE", "MIC", "TIMER"})
+    for (const char* name : {"KBD", "MOUSE", "MIC", "TIMER", "MIDI", "OSC"})
         listAddString(dialog, IDC_CTL_LIST, name);
     return 1;
 }
@@ -30,11 +31,23 @@ intptr_t ControllerPanel::onCommand(int id, unsigned code) {
         char name[32];
         listGetText(dialog, IDC_CTL_LIST, listGetCurSel(dialog, IDC_CTL_LIST), name, sizeof name);
         if (compareNoCase(name, "MIC") == 0 && engine && engine->micPanel) engine->micPanel->show();
+        if (compareNoCase(name, "MIDI") == 0 && engine) showInfoPanel<MidiPanel>(engine->midiPanel);
+        if (compareNoCase(name, "OSC") == 0 && engine) showInfoPanel<OscPanel>(engine->oscPanel);
         return 1;
     }
     default:
         return 0;
     }
+}
+
+// The MIDI and OSC windows are made on their first show and then kept.
+template <typename P> void ControllerPanel::showInfoPanel(std::unique_ptr<Panel>& slot) {
+    if (!slot) {
+        slot.reset(new P());
+        slot->engine = engine;
+        slot->init(engine->instance, engine->mainWindow, 2);
+    }
+    slot->show();
 }
 
 EventSource* ControllerPanel::selectedSource() const {
@@ -64,6 +77,11 @@ int ControllerPanel::setEnabled(int on, int fromUI) {
     inEnable_ = 1;
     if (!fromUI) checkDlgButton(dialog, IDC_CTL_ENABLE, on ? 1 : 0);
     if (EventSource* source = selectedSource()) source->enable(on ? 1 : 0);
+    // An open information window shows what enabling did (a port opened or not).
+    if (engine && engine->midiPanel && engine->midiPanel->window)
+        static_cast<MidiPanel*>(engine->midiPanel.get())->showStatus();
+    if (engine && engine->oscPanel && engine->oscPanel->window)
+        static_cast<OscPanel*>(engine->oscPanel.get())->showStatus();
     inEnable_ = 0;
     return 1;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The live input sources by name, each with its "Enable" box; "Display Info"
 // opens the information panel of a source that has one.
+#include <memory>
+
 #include "panels/DialogPanel.h"
 
 class EventSource;
@@ -20,5 +22,6 @@ class ControllerPanel : public DialogPanel {
 
   private:
     void selectionChanged();
+    template <typename P> void showInfoPanel(std::unique_ptr<Panel>& slot);
     int inEnable_ = 0;
 };

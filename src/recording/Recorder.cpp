@@ -15,7 +15,9 @@
 #include "base/FileNames.h"
 #include "base/TextHelpers.h"
 #include "input/KeyboardSource.h"
+#include "input/MidiSource.h"
 #include "input/MouseSource.h"
+#include "input/OscSource.h"
 
 namespace {
 
@@ -59,6 +61,73 @@ bool fieldFloat(const char* text, float* value) {
     return true;
 }
 
+// OSC texts in a take are single fields: "-" for none, and every blank,
+// control byte, byte above 126 and "%" written as "%XX".
+std::string escapeOscText(const char* text) {
+    if (!*text) return "-";
+    if (std::strcmp(text, "-") == 0) return "%2D";
+    std::string out;
+    for (const char* p = text; *p; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c <= 32 || c >= 127 || c == '%') {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", c);
+            out += hex;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// Back from escapeOscText into out (size bytes); false for a text that does
+// not fit or a broken escape.
+bool unescapeOscText(const char* field, char* out, size_t size) {
+    if (std::strcmp(field, "-") == 0) {
+        out[0] = '\0';
+        return true;
+    }
+    size_t n = 0;
+    for (const char* p = field; *p; ++p) {
+        int c = static_cast<unsigned char>(*p);
+        if (c == '%') {
+            const int high = hexDigit(p[1]);
+            const int low = high < 0 ? -1 : hexDigit(p[2]);
+            if (low < 0) return false;
+            c = high * 16 + low;
+            p += 2;
+        }
+        if (c == 0 || n + 1 >= size) return false;
+        out[n++] = static_cast<char>(c);
+    }
+    out[n] = '\0';
+    return true;
+}
+
+// A take line is read 250 characters at a time: an OSC event's fields stay
+// well inside that after its index and time.
+constexpr size_t kMaxOscFields = 200;
+
+// What an OSC event's line holds after the kind word.
+std::string oscTakeFields(const platform::OscMessage& m) {
+    std::string out = escapeOscText(m.address);
+    out += ' ';
+    out += escapeOscText(m.text);
+    char number[32];
+    for (int i = 0; i < m.numberCount && i < platform::OscMessage::kMaxNumbers; ++i) {
+        std::snprintf(number, sizeof number, " %.9g", static_cast<double>(m.numbers[i]));
+        out += number;
+    }
+    return out;
+}
+
 } // namespace
 
 int Recorder::init(Engine* engine) {
@@ -83,6 +152,11 @@ int Recorder::process() {
             keyboard->raiseKey(e.first, e.eventType, e.keyCode, e.keyData);
         else if (e.kind == RecordedEvent::kMouse && playMouse && mouse)
             mouse->raiseMouse(e.mouseType, static_cast<unsigned>(e.flags), e.x, e.y, e.extra & 0xFF);
+        else if (e.kind == RecordedEvent::kMidi && playKbd && midi)
+            midi->raiseMidi(e.midiStatus, e.midiData1, e.midiData2);
+        else if (e.kind == RecordedEvent::kOsc && playKbd && osc && e.oscIndex >= 0 &&
+                 e.oscIndex < static_cast<int>(oscMessages_.size()))
+            osc->raiseOsc(oscMessages_[static_cast<size_t>(e.oscIndex)]);
     }
     return 0;
 }
@@ -109,6 +183,7 @@ void Recorder::stop() {
 
 void Recorder::clear() {
     events_.clear();
+    oscMessages_.clear();
     cursor_ = -1;
 }
 
@@ -161,6 +236,45 @@ int Recorder::recordMouse(int type, int flags, float x, float y, int extra) {
     return result;
 }
 
+int Recorder::recordMidi(int status, int data1, int data2) {
+    RecordedEvent e;
+    e.time = position;
+    e.kind = RecordedEvent::kMidi;
+    e.fresh = 1;
+    e.midiStatus = status;
+    e.midiData1 = data1;
+    e.midiData2 = data2;
+    int result = insert(e);
+    if (listener) listener->eventCountChanged(*this);
+    return result;
+}
+
+int Recorder::recordOsc(const platform::OscMessage& received) {
+    // Kept as a take line can hold it: texts ended, numbers finite.
+    platform::OscMessage message = received;
+    OscSource::sanitize(&message);
+    if (oscMessages_.size() >= kMaxEvents || oscTakeFields(message).size() > kMaxOscFields) return -1;
+    RecordedEvent e;
+    e.time = position;
+    e.kind = RecordedEvent::kOsc;
+    e.fresh = 1;
+    e.oscIndex = static_cast<int>(oscMessages_.size());
+    int result = -1;
+    try {
+        oscMessages_.push_back(message);
+        result = insert(e);
+    } catch (const std::bad_alloc&) {
+    }
+    if (listener) listener->eventCountChanged(*this);
+    return result;
+}
+
+const platform::OscMessage& Recorder::oscMessage(const RecordedEvent& event) const {
+    static const platform::OscMessage none;
+    if (event.oscIndex < 0 || event.oscIndex >= static_cast<int>(oscMessages_.size())) return none;
+    return oscMessages_[static_cast<size_t>(event.oscIndex)];
+}
+
 int Recorder::load(const char* fileName, int merge) {
     if (!fileName || !*fileName) return -1;
     // Binary mode: readTextLine reads CR LF line ends as the text mode of the
@@ -198,6 +312,34 @@ int Recorder::load(const char* fileName, int merge) {
             e.flags = fieldInt(fields[4]);
             if (!fieldFloat(fields[5], &e.x) || !fieldFloat(fields[6], &e.y)) continue;
             e.extra = fieldInt(fields[7]);
+        } else if (compareNoCase(fields[2], "midi") == 0) {
+            // A channel message of a note, controller or pitch bend.
+            if (n < 6 || !fieldFloat(fields[1], &e.time)) continue;
+            e.kind = RecordedEvent::kMidi;
+            e.midiStatus = fieldInt(fields[3]);
+            e.midiData1 = fieldInt(fields[4]);
+            e.midiData2 = fieldInt(fields[5]);
+            if (e.midiStatus < 0x80 || e.midiStatus > 0xEF || e.midiData1 < 0 || e.midiData1 > 127 ||
+                e.midiData2 < 0 || e.midiData2 > 127)
+                continue;
+        } else if (compareNoCase(fields[2], "osc") == 0) {
+            // The address, the text ("-" for none) and up to four numbers.
+            if (n < 5 || !fieldFloat(fields[1], &e.time) || fields[3][0] != '/') continue;
+            platform::OscMessage m;
+            if (!unescapeOscText(fields[3], m.address, sizeof m.address) ||
+                !unescapeOscText(fields[4], m.text, sizeof m.text))
+                continue;
+            bool numbersRead = true;
+            for (int i = 5; i < n && m.numberCount < platform::OscMessage::kMaxNumbers; ++i)
+                numbersRead = numbersRead && fieldFloat(fields[i], &m.numbers[m.numberCount++]);
+            if (!numbersRead || oscMessages_.size() >= kMaxEvents) continue;
+            e.kind = RecordedEvent::kOsc;
+            e.oscIndex = static_cast<int>(oscMessages_.size());
+            try {
+                oscMessages_.push_back(m);
+            } catch (const std::bad_alloc&) {
+                continue;
+            }
         } else {
             continue;
         }
@@ -215,7 +357,21 @@ std::string Recorder::text() const {
         if (e.kind == RecordedEvent::kKeyboard)
             std::snprintf(line, sizeof line, "%5d %7.2f  KBD  %d %d %d %d\n", index,
                           static_cast<double>(e.time), e.first, e.eventType, e.keyCode, e.keyData);
-        else
+        else if (e.kind == RecordedEvent::kMidi)
+            std::snprintf(line, sizeof line, "%5d %7.2f  MIDI  %d %d %d\n", index,
+                          static_cast<double>(e.time), e.midiStatus, e.midiData1, e.midiData2);
+        else if (e.kind == RecordedEvent::kOsc) {
+            // A message too long for a take line was never recorded, but a
+            // table entry could still be one: it is left out, not cut.
+            const std::string fields = oscTakeFields(oscMessage(e));
+            if (fields.size() > kMaxOscFields) continue;
+            std::snprintf(line, sizeof line, "%5d %7.2f  OSC  ", index, static_cast<double>(e.time));
+            out += line;
+            out += fields;
+            out += '\n';
+            ++index;
+            continue;
+        } else
             std::snprintf(line, sizeof line, "%5d %7.2f  MOUSE  %d %d %7.3f %7.3f %d\n", index,
                           static_cast<double>(e.time), e.mouseType, e.flags, static_cast<double>(e.x),
                           static_cast<double>(e.y), e.extra);

@@ -14,14 +14,19 @@
 #include <vector>
 
 #include "base/Manager.h"
+#include "platform/OscReceiver.h"
 
 class EngineContext;
 class KeyboardSource;
+class MidiSource;
 class MouseSource;
+class OscSource;
 class Recorder;
 
 struct RecordedEvent {
-    enum { kKeyboard = 1, kMouse = 2 };
+    // MIDI and OSC events are recorded and played with the keyboard's
+    // "Rec." and "Play" boxes: they are keys of another kind.
+    enum { kKeyboard = 1, kMouse = 2, kMidi = 3, kOsc = 4 };
     float time = 0.0f;
     int kind = 0;
     int fresh = 0;
@@ -31,6 +36,10 @@ struct RecordedEvent {
     int mouseType = 0, flags = 0;
     float x = 0.0f, y = 0.0f;
     int extra = 0;
+    // MIDI: the message's three bytes.
+    int midiStatus = 0, midiData1 = 0, midiData2 = 0;
+    // OSC: the message, kept in the recorder's table at this index.
+    int oscIndex = -1;
 };
 
 // Whoever shows the recorder (the Record panel) hears of its changes here.
@@ -65,6 +74,8 @@ class Recorder : public Manager {
     EngineContext* context = nullptr;
     KeyboardSource* keyboard = nullptr;
     MouseSource* mouse = nullptr;
+    MidiSource* midi = nullptr;
+    OscSource* osc = nullptr;
     RecorderListener* listener = nullptr;
 
     int init(Engine* engine) override;
@@ -80,6 +91,10 @@ class Recorder : public Manager {
     // Insert a fresh event at the current position; -1 when the take is full.
     int recordKeyboard(int first, int eventType, int keyCode, int keyData);
     int recordMouse(int type, int flags, float x, float y, int extra);
+    int recordMidi(int status, int data1, int data2);
+    int recordOsc(const platform::OscMessage& message);
+    // The message of an OSC event.
+    const platform::OscMessage& oscMessage(const RecordedEvent& event) const;
 
     void setRecordKbd(int on) { recordKbd = on ? 1 : 0; }
     void setRecordMouse(int on) { recordMouseOn = on ? 1 : 0; }
@@ -110,6 +125,8 @@ class Recorder : public Manager {
 
   private:
     std::vector<RecordedEvent> events_;
+    // The messages of the OSC events (an event holds its index here).
+    std::vector<platform::OscMessage> oscMessages_;
     int cursor_ = -1;
     std::string lastError_;
 };

@@ -410,18 +410,20 @@ TEST(EventSources, OnePassFiresOnlyWhatWasDueWhenItBegan) {
 TEST(EventSources, StartUpEnablesAndRegistersTheSourcesInOrder) {
     LiveEngine live;
     EventDispatcher& d = live.e.eventDispatcher;
-    ASSERT_EQ(d.sourceCount(), 4);
+    ASSERT_EQ(d.sourceCount(), 6);
     EXPECT_STREQ(d.sourceAt(0)->name(), "KBD");
     EXPECT_STREQ(d.sourceAt(1)->name(), "MOUSE");
     EXPECT_STREQ(d.sourceAt(2)->name(), "MIC");
     EXPECT_STREQ(d.sourceAt(3)->name(), "TIMER");
+    EXPECT_STREQ(d.sourceAt(4)->name(), "MIDI");
+    EXPECT_STREQ(d.sourceAt(5)->name(), "OSC");
     EXPECT_EQ(d.findSource("timer"), 3);
     EXPECT_EQ(d.findSource("mic"), 2);
     EXPECT_EQ(d.bind("nosuch", 0, "press a", nullptr, 0), -1);
     EXPECT_EQ(d.bind("Mouse", 0, "wiggle", nullptr, 0), 0); // the source refused; still 0
-    // The microphone starts closed; the others start on.
+    // The microphone, MIDI and OSC start closed; the others start on.
     for (int i = 0; i < d.sourceCount(); ++i)
-        EXPECT_EQ(d.sourceAt(i)->isEnabled(), i == 2 ? 0 : 1) << i;
+        EXPECT_EQ(d.sourceAt(i)->isEnabled(), i == 2 || i >= 4 ? 0 : 1) << i;
     char sig[FunctionProvider::kSignatureSize] = "mouse";
     ASSERT_EQ(live.e.scriptManager.querySignature("mouse", sig), 0);
     EXPECT_STREQ(sig, "IS");

@@ -43,11 +43,11 @@ TEST(LoadTvfProvider, EngineRegistersItWithTheScriptManager) {
     engine.registerProviders();
     // Animation, texture translation, backgrounds and foregrounds, the media
     // clips, the in-scene UI and the keyboard (which hold their places
-    // without answering a name), the mouse, the microphone, the timer;
-    // "loadtvf" is last.
-    EXPECT_EQ(engine.scriptManager.providerCount(), 10);
+    // without answering a name), the mouse, the microphone, the timer, MIDI
+    // and OSC; "loadtvf" is last.
+    EXPECT_EQ(engine.scriptManager.providerCount(), 12);
     engine.registerProviders(); // registering again adds nothing
-    EXPECT_EQ(engine.scriptManager.providerCount(), 10);
+    EXPECT_EQ(engine.scriptManager.providerCount(), 12);
     char signature[FunctionProvider::kSignatureSize];
     EXPECT_EQ(engine.scriptManager.querySignature("loadtvf", signature), 0);
     EXPECT_STREQ(signature, "S");

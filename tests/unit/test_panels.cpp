@@ -622,7 +622,8 @@ TEST(ControllerPanel, ListsTheSourcesEnablesThemAndOffersInfoOnlyWhereThereIsSom
     auto* info = new CountingPanel;
     d.e.micPanel.reset(info);
     Dialog* c = d.controllers();
-    EXPECT_EQ(d.items(c, IDC_CTL_LIST), (std::vector<std::string>{"KBD", "MOUSE", "MIC", "TIMER"}));
+    EXPECT_EQ(d.items(c, IDC_CTL_LIST),
+              (std::vector<std::string>{"KBD", "MOUSE", "MIC", "TIMER", "MIDI", "OSC"}));
     struct SourceCase {
         int entry;
         EventSource* source;
