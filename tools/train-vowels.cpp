@@ -58,14 +58,14 @@ const char* const kLanguages[] = {"es", "it"};
 // The vowels in the recognizer's order, as espeak-ng phonemes.
 const char* const kVowelPhonemes[Vr::kVowels] = {"a", "i", "u", "e", "o"};
 
-const char* const kTrainVoices[] = {"m1",     "m3",   "m5",  "m7",      "f1",      "f3",    "f5",
-                                    "adam",   "Andy", "Annie", "benjamin", "david", "linda", "max",
-                                    "Michael", "steph", "klatt", "klatt3", "paul",    "robert", "quincy"};
+const char* const kTrainVoices[] = {"m1",      "m3",    "m5",    "m7",       "f1",    "f3",     "f5",
+                                    "adam",    "Andy",  "Annie", "benjamin", "david", "linda",  "max",
+                                    "Michael", "steph", "klatt", "klatt3",   "paul",  "robert", "quincy"};
 const int kTrainPitches[] = {10, 35, 60, 85};
 const int kTrainSpeeds[] = {100, 160};
 
-const char* const kTestVoices[] = {"m2", "m4", "m6", "f2", "f4", "Alicia", "aunty", "belinda", "john", "klatt2",
-                                   "edward", "Mike"};
+const char* const kTestVoices[] = {"m2",    "m4",      "m6",   "f2",     "f4",     "Alicia",
+                                   "aunty", "belinda", "john", "klatt2", "edward", "Mike"};
 const int kTestPitches[] = {22, 48, 72};
 const int kTestSpeed = 130;
 
@@ -102,8 +102,8 @@ const char* const kRawFormat[] = {"-r", "11025", "-c", "1", "-b", "16", "-e", "s
 
 // espeak-ng speaks the phonemes into a WAV file; sox converts it to the
 // microphone's raw format.
-bool speak(const std::string& dir, const std::string& voice, int pitch, int speed, const std::string& phonemes,
-           std::vector<int16_t>* out) {
+bool speak(const std::string& dir, const std::string& voice, int pitch, int speed,
+           const std::string& phonemes, std::vector<int16_t>* out) {
     // Each recording is kept in the work folder under a name of its own, so
     // a second run with the same folder only trains.
     std::string name = voice + "_" + std::to_string(pitch) + "_" + std::to_string(speed) + "_";
@@ -403,14 +403,21 @@ int runTool(int argc, char** argv) {
     int table[Vr::kVowels][kC] = {};
     int voicedTotal[Vr::kVowels] = {};
     int raw[Vr::kVowels][kC] = {};
-    for (const char* lang : kLanguages)
-        for (const char* voice : kTestVoices)
+    for (const char* voice : kTestVoices) {
+        int right = 0, all = 0;
+        for (const char* lang : kLanguages)
             for (int pitch : kTestPitches)
                 for (int v = 0; v < Vr::kVowels; ++v) {
                     const std::string phonemes = std::string(kVowelPhonemes[v]) + "::::::::";
-                    if (!speak(work, std::string(lang) + "+" + voice, pitch, kTestSpeed, phonemes, &s)) return 1;
+                    if (!speak(work, std::string(lang) + "+" + voice, pitch, kTestSpeed, phonemes, &s))
+                        return 1;
+                    const int before = table[v][v + 1], beforeAll = voicedTotal[v];
                     evaluate(r, s, kVoicedShare, table[v], &voicedTotal[v], raw[v]);
+                    right += table[v][v + 1] - before;
+                    all += voicedTotal[v] - beforeAll;
                 }
+        std::fprintf(stderr, "train-vowels: %s %.1f %% right\n", voice, 100.0 * right / std::max(1, all));
+    }
     std::printf("Held vowels of voices and pitches not used in training (%zu voices x %zu pitches x %zu "
                 "languages), voiced buffers:\n",
                 sizeof kTestVoices / sizeof *kTestVoices, sizeof kTestPitches / sizeof *kTestPitches,
@@ -420,14 +427,16 @@ int runTool(int argc, char** argv) {
         std::printf("%-6s |", Vr::kVowelNames[v]);
         for (int k = 0; k < kC; ++k)
             std::printf(" %6d", table[v][k]);
-        std::printf(" | %5.1f %% (unsmoothed %5.1f %%)\n", 100.0 * table[v][v + 1] / std::max(1, voicedTotal[v]),
+        std::printf(" | %5.1f %% (unsmoothed %5.1f %%)\n",
+                    100.0 * table[v][v + 1] / std::max(1, voicedTotal[v]),
                     100.0 * raw[v][v + 1] / std::max(1, voicedTotal[v]));
     }
     int none[kC] = {}, noneTotal = 0;
     if (synth(work, {"trim", "0", "2"}, &s)) evaluate(r, s, 0.0, none, &noneTotal);
     for (const char* ph : {"s::::::", "S::::::", "f::::::"})
         for (const char* voice : kTestVoices)
-            if (speak(work, std::string("it+") + voice, 48, kTestSpeed, ph, &s)) evaluate(r, s, 0.3, none, &noneTotal);
+            if (speak(work, std::string("it+") + voice, 48, kTestSpeed, ph, &s))
+                evaluate(r, s, 0.3, none, &noneTotal);
     std::printf("silence, s, sh, f | %6d %6d %6d %6d %6d %6d | %5.1f %% none\n", none[0], none[1], none[2],
                 none[3], none[4], none[5], 100.0 * none[0] / std::max(1, noneTotal));
     if (temporary) {

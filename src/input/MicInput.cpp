@@ -26,7 +26,8 @@ int MicInput::loadVowelModel(const char* path) {
     if (vowels.loadModel(file.c_str()) == 0) return 0;
     if (!modelReported_) {
         modelReported_ = true;
-        std::fprintf(stderr, "Tovrel: cannot read the vowel model %s; the vowels stay silent.\n", file.c_str());
+        std::fprintf(stderr, "Tovrel: cannot read the vowel model %s; the vowels stay silent.\n",
+                     file.c_str());
     }
     return -1;
 }

@@ -49,7 +49,7 @@ class ModelReader {
         }
         if (p_ >= end_) return false;
         size_t n = 0;
-        while (p_ < end_ && static_cast<unsigned char>(*p_) > ' ') {
+        while (p_<end_&& static_cast<unsigned char>(*p_)> ' ') {
             if (n + 1 >= size) return false;
             buf[n++] = *p_++;
         }

@@ -20,6 +20,15 @@ MicPanel::MicPanel() {
     kind = 2;
 }
 
+MicPanel::~MicPanel() {
+    // The microphone outlives the panel in the Engine; it must not call back.
+    MicInput* in = input();
+    if (in && in->bufferContext == this) {
+        in->bufferHook = nullptr;
+        in->bufferContext = nullptr;
+    }
+}
+
 MicInput* MicPanel::input() const {
     return engine ? &engine->micInput : nullptr;
 }

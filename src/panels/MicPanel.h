@@ -13,6 +13,7 @@ class MicSource;
 class MicPanel : public DialogPanel {
   public:
     MicPanel();
+    ~MicPanel() override;
 
     int onSize(int width, int height, int sizeType) override;
     // Fits the window to the dialog and refills the device list.
