@@ -44,10 +44,10 @@ const CommandLine kCommandLine{
 using Vr = VowelRecognizer;
 constexpr int kF = Vr::kFeatures;
 constexpr int kC = Vr::kClasses;
-constexpr int kHidden = 16;
-// Training frames step by a quarter buffer; the evaluation steps by whole
+constexpr int kHidden = 24;
+// Training frames step by half a buffer; the evaluation steps by whole
 // buffers, as the microphone does.
-constexpr int kTrainHop = 128;
+constexpr int kTrainHop = 256;
 // A buffer of a held vowel is labelled with it when it is at least this
 // loud relative to the recording's loudest buffer; quieter ones (the onset
 // and the fade) are left out of training.
@@ -126,7 +126,7 @@ bool speak(const std::string& dir, const std::string& voice, int pitch, int spee
 // sox's synthesiser: noise of a colour and a level, or a hum.
 bool synth(const std::string& dir, const std::vector<std::string>& effect, std::vector<int16_t>* out) {
     const std::string raw = dir + "/synth.raw";
-    std::vector<std::string> sox{"sox", "-D", "-n"};
+    std::vector<std::string> sox{"sox", "-R", "-D", "-n"}; // -R: the same noise on every run
     for (const char* a : kRawFormat)
         sox.push_back(a);
     sox.push_back(raw);
@@ -140,6 +140,20 @@ double rmsOf(const int16_t* s, int n) {
         e += (s[i] / 32768.0) * (s[i] / 32768.0);
     return std::sqrt(e / n);
 }
+
+// The recording played faster by factor: every frequency, the formants as
+// well as the pitch, rises by it, as from a shorter vocal tract. Training on
+// such copies covers voices whose formants lie higher than espeak-ng's.
+std::vector<int16_t> warped(const std::vector<int16_t>& s, double factor) {
+    std::vector<int16_t> out;
+    for (double at = 0.0; at + 1.0 < static_cast<double>(s.size()); at += factor) {
+        const size_t i = static_cast<size_t>(at);
+        const double f = at - static_cast<double>(i);
+        out.push_back(static_cast<int16_t>(std::lround(s[i] * (1.0 - f) + s[i + 1] * f)));
+    }
+    return out;
+}
+const double kWarps[] = {1.0, 1.15, 1.3, 1.45};
 
 struct Example {
     float x[kF];
@@ -209,58 +223,11 @@ void train(const std::vector<Example>& data, Net* net) {
         for (int i = 0; i < kF; ++i)
             xs[s * kF + i] = (data[s].x[i] - net->mean[i]) * net->scale[i];
 
-    // Adam on the whole set at once, with a little weight decay.
+    // Adam on shuffled batches, with a little weight decay.
     constexpr int kParams = kHidden * kF + kHidden + kC * kHidden + kC;
     std::vector<double> m(kParams, 0.0), v(kParams, 0.0), g(kParams);
-    const double rate = 0.01, beta1 = 0.9, beta2 = 0.999, decay = 1e-4;
-    const int epochs = 2500;
-    for (int epoch = 1; epoch <= epochs; ++epoch) {
-        std::fill(g.begin(), g.end(), 0.0);
-        double loss = 0.0;
-        for (size_t s = 0; s < n; ++s) {
-            const double* x = &xs[s * kF];
-            double h[kHidden], logit[kC];
-            for (int j = 0; j < kHidden; ++j) {
-                double a = net->b1[j];
-                for (int i = 0; i < kF; ++i)
-                    a += net->w1[j][i] * x[i];
-                h[j] = std::tanh(a);
-            }
-            double top = -1e300;
-            for (int k = 0; k < kC; ++k) {
-                double a = net->b2[k];
-                for (int j = 0; j < kHidden; ++j)
-                    a += net->w2[k][j] * h[j];
-                logit[k] = a;
-                top = std::max(top, a);
-            }
-            double total = 0.0;
-            for (int k = 0; k < kC; ++k)
-                total += std::exp(logit[k] - top);
-            const int y = data[s].label;
-            const double cw = classWeight[y] / static_cast<double>(n);
-            loss -= cw * (logit[y] - top - std::log(total));
-            double dh[kHidden] = {};
-            for (int k = 0; k < kC; ++k) {
-                const double p = std::exp(logit[k] - top) / total;
-                const double d = cw * (p - (k == y ? 1.0 : 0.0));
-                double* gw2 = &g[kHidden * kF + kHidden + k * kHidden];
-                for (int j = 0; j < kHidden; ++j) {
-                    gw2[j] += d * h[j];
-                    dh[j] += d * net->w2[k][j];
-                }
-                g[kHidden * kF + kHidden + kC * kHidden + k] += d;
-            }
-            for (int j = 0; j < kHidden; ++j) {
-                const double da = dh[j] * (1.0 - h[j] * h[j]);
-                double* gw1 = &g[j * kF];
-                for (int i = 0; i < kF; ++i)
-                    gw1[i] += da * x[i];
-                g[kHidden * kF + j] += da;
-            }
-        }
-        // The parameters in the order of g.
-        double* params[kParams];
+    double* params[kParams];
+    {
         int p = 0;
         for (int j = 0; j < kHidden; ++j)
             for (int i = 0; i < kF; ++i)
@@ -272,14 +239,80 @@ void train(const std::vector<Example>& data, Net* net) {
                 params[p++] = &net->w2[k][j];
         for (int k = 0; k < kC; ++k)
             params[p++] = &net->b2[k];
-        const double c1 = 1.0 - std::pow(beta1, epoch), c2 = 1.0 - std::pow(beta2, epoch);
-        for (int q = 0; q < kParams; ++q) {
-            const double grad = g[q] + decay * *params[q];
-            m[q] = beta1 * m[q] + (1.0 - beta1) * grad;
-            v[q] = beta2 * v[q] + (1.0 - beta2) * grad * grad;
-            *params[q] -= rate * (m[q] / c1) / (std::sqrt(v[q] / c2) + 1e-8);
+    }
+    const double beta1 = 0.9, beta2 = 0.999, decay = 1e-4;
+    const int epochs = 60;
+    const size_t batch = 256;
+    std::vector<size_t> order(n);
+    for (size_t s = 0; s < n; ++s)
+        order[s] = s;
+    long step = 0;
+    for (int epoch = 1; epoch <= epochs; ++epoch) {
+        // The rate falls over the last half so the weights settle.
+        const double rate = epoch <= epochs / 2 ? 0.01 : 0.01 * (epochs - epoch + 1) / (epochs / 2);
+        for (size_t s = n - 1; s > 0; --s)
+            std::swap(order[s], order[rng() % (s + 1)]);
+        double loss = 0.0;
+        for (size_t first = 0; first < n; first += batch) {
+            const size_t last = std::min(n, first + batch);
+            std::fill(g.begin(), g.end(), 0.0);
+            double total = 0.0;
+            for (size_t q = first; q < last; ++q)
+                total += classWeight[data[order[q]].label];
+            for (size_t q = first; q < last; ++q) {
+                const size_t s = order[q];
+                const double* x = &xs[s * kF];
+                double h[kHidden], logit[kC];
+                for (int j = 0; j < kHidden; ++j) {
+                    double a = net->b1[j];
+                    for (int i = 0; i < kF; ++i)
+                        a += net->w1[j][i] * x[i];
+                    h[j] = std::tanh(a);
+                }
+                double top = -1e300;
+                for (int k = 0; k < kC; ++k) {
+                    double a = net->b2[k];
+                    for (int j = 0; j < kHidden; ++j)
+                        a += net->w2[k][j] * h[j];
+                    logit[k] = a;
+                    top = std::max(top, a);
+                }
+                double sum = 0.0;
+                for (int k = 0; k < kC; ++k)
+                    sum += std::exp(logit[k] - top);
+                const int y = data[s].label;
+                const double cw = classWeight[y] / total;
+                loss -= classWeight[y] * (logit[y] - top - std::log(sum)) / static_cast<double>(n);
+                double dh[kHidden] = {};
+                for (int k = 0; k < kC; ++k) {
+                    const double p = std::exp(logit[k] - top) / sum;
+                    const double d = cw * (p - (k == y ? 1.0 : 0.0));
+                    double* gw2 = &g[kHidden * kF + kHidden + k * kHidden];
+                    for (int j = 0; j < kHidden; ++j) {
+                        gw2[j] += d * h[j];
+                        dh[j] += d * net->w2[k][j];
+                    }
+                    g[kHidden * kF + kHidden + kC * kHidden + k] += d;
+                }
+                for (int j = 0; j < kHidden; ++j) {
+                    const double da = dh[j] * (1.0 - h[j] * h[j]);
+                    double* gw1 = &g[j * kF];
+                    for (int i = 0; i < kF; ++i)
+                        gw1[i] += da * x[i];
+                    g[kHidden * kF + j] += da;
+                }
+            }
+            ++step;
+            const double c1 = 1.0 - std::pow(beta1, static_cast<double>(step));
+            const double c2 = 1.0 - std::pow(beta2, static_cast<double>(step));
+            for (int q = 0; q < kParams; ++q) {
+                const double grad = g[q] + decay * *params[q];
+                m[q] = beta1 * m[q] + (1.0 - beta1) * grad;
+                v[q] = beta2 * v[q] + (1.0 - beta2) * grad * grad;
+                *params[q] -= rate * (m[q] / c1) / (std::sqrt(v[q] / c2) + 1e-8);
+            }
         }
-        if (epoch % 250 == 0) std::fprintf(stderr, "train-vowels: epoch %d, loss %.4f\n", epoch, loss);
+        if (epoch % 10 == 0) std::fprintf(stderr, "train-vowels: epoch %d, loss %.4f\n", epoch, loss);
     }
 }
 
@@ -363,7 +396,8 @@ int runTool(int argc, char** argv) {
                         std::fprintf(stderr, "train-vowels: espeak-ng or sox failed (%s+%s)\n", lang, voice);
                         return 1;
                     }
-                    addExamples(r, s, v + 1, &data);
+                    for (double w : kWarps)
+                        addExamples(r, w == 1.0 ? s : warped(s, w), v + 1, &data);
                 }
     // No vowel: hiss, friction, hum and closed-mouth nasals, spoken, and noise.
     const char* const kNone[] = {"s::::::", "S::::::", "f::::::", "x::::::", "T::::::", "m::::::", "n::::::"};
@@ -372,7 +406,8 @@ int runTool(int argc, char** argv) {
         for (const char* ph : kNone) {
             const int pitch = kTrainPitches[rng() % 4];
             if (!speak(work, std::string("es+") + voice, pitch, kTrainSpeeds[rng() % 2], ph, &s)) return 1;
-            addExamples(r, s, 0, &data);
+            for (double w : kWarps)
+                addExamples(r, w == 1.0 ? s : warped(s, w), 0, &data);
         }
     for (const char* colour : {"whitenoise", "pinknoise", "brownnoise"})
         for (const char* level : {"0.01", "0.03", "0.1", "0.3"}) {
