@@ -72,7 +72,8 @@ TEST_F(Vowels, HeldVowelsOfUnseenVoicesAreNamed) {
     const struct {
         const char* voice;
         int pitch;
-    } speakers[] = {{"es+m2", 30}, {"it+f4", 65}, {"es+john", 48}, {"it+aunty", 75}, {"es+Mike", 20}};
+    } speakers[] = {{"es+m4", 30},    {"it+f2", 65},   {"es+john", 48},
+                    {"it+aunty", 75}, {"es+Mike", 20}, {"it+m2", 40}};
     int table[5][6] = {};
     int voiced[5] = {};
     for (const auto& sp : speakers)
