@@ -18,9 +18,10 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 // Pre-emphasis lifts the upper formants, which a voice's spectrum tilts away.
 constexpr float kPreEmphasis = 0.97f;
-// The floor under the band energies, far below anything a 16-bit buffer at
-// the quiet level gives, so the logarithm stays finite.
-constexpr float kEnergyFloor = 1e-10f;
+// The floor under the band energies: 60 dB below the loudest band, plus a
+// tiny absolute one so the logarithm stays finite.
+constexpr float kRelativeFloor = 1e-6f;
+constexpr float kEnergyFloor = 1e-20f;
 
 double hzToMel(double hz) {
     return 2595.0 * std::log10(1.0 + hz / 700.0);
@@ -172,12 +173,19 @@ int VowelRecognizer::features(const int16_t* samples, int count, float* out) {
     kiss_fftr(fft_, frame_, spectrum);
     for (int k = 0; k < kBins; ++k)
         power_[k] = spectrum[k].r * spectrum[k].r + spectrum[k].i * spectrum[k].i;
+    float loudestBand = 0.0f;
     for (int b = 0; b < kMelBands; ++b) {
         float e = 0.0f;
         for (int k = bandFirst_[b]; k <= bandLast_[b]; ++k)
             e += bandWeight_[b][k] * power_[k];
-        melLog_[b] = std::log(e + kEnergyFloor);
+        melLog_[b] = e;
+        if (e > loudestBand) loudestBand = e;
     }
+    // The floor follows the loudest band, so the features do not change with
+    // the level even where bands between a voice's harmonics are empty.
+    const float floor = loudestBand * kRelativeFloor + kEnergyFloor;
+    for (int b = 0; b < kMelBands; ++b)
+        melLog_[b] = std::log(melLog_[b] + floor);
     for (int c = 0; c < kCepstra; ++c) {
         float v = 0.0f;
         for (int b = 0; b < kMelBands; ++b)
