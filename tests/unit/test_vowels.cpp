@@ -170,16 +170,19 @@ TEST(VowelFeatures, LevelAndOffsetDoNotChangeTheShape) {
     // the same features.
     Vr r;
     float base[Vr::kFeatures], louder[Vr::kFeatures], offset[Vr::kFeatures];
-    const std::vector<int16_t> a = loudBuffer(0.2), b = loudBuffer(0.6);
-    std::vector<int16_t> c = a;
+    // Every sample doubled (so rounding adds nothing of its own), and moved.
+    const std::vector<int16_t> a = loudBuffer(0.2);
+    std::vector<int16_t> b = a, c = a;
+    for (int16_t& s : b)
+        s = static_cast<int16_t>(s * 2);
     for (int16_t& s : c)
         s = static_cast<int16_t>(s + 3000);
     ASSERT_EQ(r.features(a.data(), Vr::kSamples, base), 1);
     ASSERT_EQ(r.features(b.data(), Vr::kSamples, louder), 1);
     ASSERT_EQ(r.features(c.data(), Vr::kSamples, offset), 1);
     for (int i = 0; i < Vr::kFeatures; ++i) {
-        EXPECT_NEAR(louder[i], base[i], 0.05f) << i;
-        EXPECT_NEAR(offset[i], base[i], 0.05f) << i;
+        EXPECT_NEAR(louder[i], base[i], 0.01f) << i;
+        EXPECT_NEAR(offset[i], base[i], 0.01f) << i;
     }
 }
 
