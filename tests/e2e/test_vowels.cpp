@@ -242,17 +242,33 @@ TEST_F(Vowels, TheDemoMouthFollowsSpokenVowels) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const std::vector<json> dump = readJsonLines(dir.file("vowels.jsonl"));
     ASSERT_EQ(dump.size(), static_cast<size_t>(frames));
-    // In the middle of each held vowel its shape leads: "a" the open mouth,
-    // "u" the rounded one, "i" the wide one. In the last frames of the pause
-    // after each the mouth has closed again.
+    // While each vowel sounds its shape leads: "a" the open mouth, "u" the
+    // rounded one, "i" the wide one. The frames judged are those whose
+    // buffer lies inside the loud part of the vowel, after one buffer to
+    // settle. In the last frames of the pause after each the mouth has closed.
     const char* const leading[] = {"MouthOpen", "Oo", "Ee"};
     for (int v = 0; v < 3; ++v) {
+        double loudest = 0.0;
+        std::vector<double> rms;
+        for (size_t at = starts[v]; at + 512 <= starts[v + 1]; at += 128) {
+            double e = 0.0;
+            for (size_t i = at; i < at + 512; ++i)
+                e += std::pow(voice[i] / 32768.0, 2);
+            rms.push_back(std::sqrt(e / 512.0));
+            loudest = std::max(loudest, rms.back());
+        }
+        size_t first = 0, last = 0;
+        bool seen = false;
+        for (size_t k = 0; k < rms.size(); ++k)
+            if (rms[k] >= 0.3 * loudest) {
+                if (!seen) first = starts[v] + k * 128;
+                seen = true;
+                last = starts[v] + k * 128 + 512;
+            }
         int led = 0, frameCount = 0;
         for (int n = 0; n < frames; ++n) {
             const double at = static_cast<double>(n) * 11025.0 / fps;
-            const double from = static_cast<double>(starts[v]),
-                         to = static_cast<double>(starts[v + 1]) - 5512.0;
-            if (at < from + 0.35 * (to - from) || at > from + 0.65 * (to - from)) continue;
+            if (at < static_cast<double>(first) + 1024.0 || at > static_cast<double>(last)) continue;
             ++frameCount;
             const double lead = morphWeight(dump[n], leading[v]);
             bool ahead = lead > 30.0;
