@@ -7,6 +7,8 @@ list(FILTER TOVREL_CORE_SOURCES EXCLUDE REGEX "/src/platform/")
 list(FILTER TOVREL_CORE_SOURCES EXCLUDE REGEX "/src/app/main\\.cpp$")
 # The scene converters (and Assimp) are a library of their own: cmake/Convert.cmake.
 list(FILTER TOVREL_CORE_SOURCES EXCLUDE REGEX "/src/convert/")
+# The vowel recognizer's transform.
+pkg_check_modules(KISSFFT REQUIRED IMPORTED_TARGET kissfft-float)
 
 function(tovrel_add_libraries suffix flags)
   set(platform tovrel_platform${suffix})
@@ -22,6 +24,7 @@ function(tovrel_add_libraries suffix flags)
   add_library(${core} STATIC ${TOVREL_CORE_SOURCES} ${TOVREL_RESOURCE_SOURCES})
   target_include_directories(${core} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${core} PUBLIC ${platform} JPEG::JPEG)
+  target_link_libraries(${core} PRIVATE PkgConfig::KISSFFT)
   set_source_files_properties(${PROJECT_SOURCE_DIR}/src/base/CommandLine.cpp PROPERTIES
     COMPILE_DEFINITIONS TOVREL_VERSION="${PROJECT_VERSION}")
   add_dependencies(${core} tovrel_data)

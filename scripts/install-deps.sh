@@ -18,6 +18,7 @@ packages=(
   clang clang-format libclang-rt-14-dev python3
   desktop-file-utils
   xvfb xauth xdotool x11-utils twm xfonts-base xfonts-75dpi sox espeak-ng imagemagick
+  libkissfft-dev
 )
 
 missing=()

@@ -1,10 +1,12 @@
-// tovrel-mic FILE.raw [--threshold T] [--maximum M] [--filter N]
+// tovrel-mic FILE.raw [--threshold T] [--maximum M] [--filter N] [--vowels [--model FILE]]
 // Runs a voice recording (signed 16-bit little-endian mono at 11025 Hz)
 // through the microphone's per-buffer work, buffer by buffer, as live capture
 // does with the "MIC" source on, and prints one JSON object per buffer: the
 // peak, the opening value, whether "volchange" would be raised, the level
 // handed to the voice analysis, the "Oo", "Ee" and "S" totals and the two
-// group means. Performers tune their settings with it.
+// group means; with --vowels also the vowel recognizer's smoothed weights of
+// A, I, U, E and O and the strongest vowel. Performers tune their settings
+// with it.
 // Exit status: 0 done, 1 the file cannot be read, 64 usage error.
 #include <cerrno>
 #include <cmath>
@@ -21,13 +23,16 @@
 namespace {
 
 const CommandLine kCommandLine{
-    "tovrel-mic", "tovrel-mic FILE.raw [--threshold T] [--maximum M] [--filter N]",
+    "tovrel-mic", "tovrel-mic FILE.raw [--threshold T] [--maximum M] [--filter N] [--vowels [--model FILE]]",
     "Runs a recording (signed 16-bit little-endian mono, 11025 Hz) through the\n"
     "microphone's level tracking and voice analysis, 512 samples at a time (a\n"
     "final partial buffer is dropped), and prints one JSON object per buffer with\n"
     "buffer, peak, current, volchange, mouthopen, Oo, Ee, S, A0 and A1.\n"
+    "--vowels adds the vowel recognizer's weights A, I, U, E, O (0..1) and vowel\n"
+    "(0 A, 1 I, 2 U, 3 E, 4 O, -1 silence); --model FILE reads its model from\n"
+    "FILE instead of the program's data folder.\n"
     "Defaults: threshold 0, maximum 1, filter 1 (0..30).\n"
-    "Exit status: 0 done, 1 the file cannot be read, 64 usage error."};
+    "Exit status: 0 done, 1 the file (or the vowel model) cannot be read, 64 usage error."};
 
 // The shortest decimal form that reads back as the same 32-bit float.
 void printFloat(float f) {
@@ -65,8 +70,19 @@ int run(int argc, char** argv) {
     const char* path = nullptr;
     float threshold = 0.0f, maximum = 1.0f;
     int filter = 1;
+    bool vowels = false;
+    const char* model = nullptr;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
+        if (std::strcmp(a, "--vowels") == 0) {
+            vowels = true;
+            continue;
+        }
+        if (std::strcmp(a, "--model") == 0) {
+            if (i + 1 >= argc) return kCommandLine.usageError("--model needs a value");
+            model = argv[++i];
+            continue;
+        }
         const bool valued = std::strcmp(a, "--threshold") == 0 || std::strcmp(a, "--maximum") == 0 ||
                             std::strcmp(a, "--filter") == 0;
         if (valued) {
@@ -91,6 +107,7 @@ int run(int argc, char** argv) {
         }
     }
     if (!path) return kCommandLine.usageError("no recording given");
+    if (model && !vowels) return kCommandLine.usageError("--model goes with --vowels");
     if (!kCommandLine.checkReadableFile(path)) return 1;
     std::FILE* f = std::fopen(path, "rb");
     if (!f) {
@@ -102,6 +119,10 @@ int run(int argc, char** argv) {
     static MicInput mic;
     static MicSource source;
     mic.analyzer.setUp();
+    if (vowels && mic.loadVowelModel(model) != 0) {
+        std::fclose(f);
+        return 1;
+    }
     mic.source = &source;
     // The source on, as live capture has it, but without opening a device:
     // the base flag alone.
@@ -135,6 +156,13 @@ int run(int argc, char** argv) {
         printFloat(c.A0);
         std::fputs(",\"A1\":", stdout);
         printFloat(c.A1);
+        if (vowels) {
+            for (int v = 0; v < VowelRecognizer::kVowels; ++v) {
+                std::printf(",\"%s\":", VowelRecognizer::kVowelNames[v]);
+                printFloat(mic.vowels.weight(v));
+            }
+            std::printf(",\"vowel\":%d", mic.vowels.vowel());
+        }
         std::fputs("}\n", stdout);
     }
     const bool failed = std::ferror(f) != 0;

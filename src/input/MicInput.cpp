@@ -7,6 +7,7 @@
 
 #include "base/TextHelpers.h"
 #include "input/MicSource.h"
+#include "platform/Paths.h"
 
 MicInput::~MicInput() {
     stopCapture();
@@ -15,8 +16,20 @@ MicInput::~MicInput() {
 int MicInput::init(Engine* e) {
     engine_ = e;
     analyzer.setUp();
+    loadVowelModel();
     buildDeviceList();
     return 0;
+}
+
+int MicInput::loadVowelModel(const char* path) {
+    const std::string file = path ? std::string(path) : platform::dataDirectory() + kVowelModelFile;
+    if (vowels.loadModel(file.c_str()) == 0) return 0;
+    if (!modelReported_) {
+        modelReported_ = true;
+        std::fprintf(stderr, "Tovrel: cannot read the vowel model %s; the vowels stay silent.\n",
+                     file.c_str());
+    }
+    return -1;
 }
 
 int MicInput::buildDeviceList() {
@@ -115,6 +128,9 @@ int MicInput::processBuffer(const int16_t* samples, int count) {
     for (int i = 0; i < count; ++i)
         analysisBuffer[i] = static_cast<float>(samples[i]) / 32767.0f;
     analyzer.analyze(analysisBuffer, count, kUpperFrequency, source ? source->currentLevel() : 0.0f);
+    // Without a source nothing closes the mouth: every loud buffer is judged.
+    vowels.analyze(samples, count, source ? source->currentLevel() : 1.0f);
+    if (bufferHook) bufferHook(bufferContext, *this);
     return changed;
 }
 

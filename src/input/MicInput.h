@@ -13,6 +13,7 @@
 
 #include "base/Manager.h"
 #include "input/VoiceAnalyzer.h"
+#include "input/VowelRecognizer.h"
 #include "platform/AudioCapture.h"
 
 class MicSource;
@@ -33,8 +34,12 @@ class MicInput : public Manager {
     MicInput& operator=(const MicInput&) = delete;
     ~MicInput() override;
 
-    // Manager slots. init keeps the engine, sets up the analysis and lists
-    // the devices; process measures a filled buffer; shutDown stops capture.
+    // The vowel model, under the program's data directory.
+    static constexpr const char* kVowelModelFile = "voice/vowels.txt";
+
+    // Manager slots. init keeps the engine, sets up the analysis, loads the
+    // vowel model and lists the devices; process measures a filled buffer;
+    // shutDown stops capture.
     int init(Engine* e) override;
     int process() override;
     int draw() override { return 0; }
@@ -67,13 +72,22 @@ class MicInput : public Manager {
     // -1 when not in fed mode or the buffer is empty or too long.
     int feed(const int16_t* samples, int count);
 
+    // Loads the vowel model from the data directory (or from path when
+    // given). 0, or -1 when it cannot be read: the vowels then stay silent,
+    // said once on stderr.
+    int loadVowelModel(const char* path = nullptr);
+
     // One buffer's work, the same for live capture and for recordings: the
-    // peak level, the source's level tracking and the voice analysis. Returns
+    // peak level, the source's level tracking, the voice analysis and the
+    // vowel recognizer (which gets the samples themselves). Returns
     // what the source's level update returned (1 when the value changed).
     int processBuffer(const int16_t* samples, int count);
 
     // Set by the owner: the source that tracks the level.
     MicSource* source = nullptr;
+    // Called after each measured buffer (the panel shows the vowels with it).
+    void (*bufferHook)(void* context, const MicInput& input) = nullptr;
+    void* bufferContext = nullptr;
 
     int enabled = 0;
     int deviceIndex = 0;
@@ -88,6 +102,7 @@ class MicInput : public Manager {
     int16_t shownBuffer[kSamples] = {};
     float analysisBuffer[kSamples] = {};
     VoiceAnalyzer analyzer;
+    VowelRecognizer vowels;
 
   private:
     struct Device {
@@ -99,6 +114,7 @@ class MicInput : public Manager {
     int deviceCount_ = 0;
     platform::AudioCapture capture_;
     bool silenceReported_ = false;
+    bool modelReported_ = false;
     bool fedInput_ = false;
     bool fedPending_ = false;
 };

@@ -101,6 +101,11 @@ int MicSource::tryCommand(ScriptThread* arguments, char* text, int signatureOnly
     } else if (any && (which.isWord(0, "mouthopen") == 0 || which.isWord(0, "Oo") == 0 ||
                        which.isWord(0, "Ee") == 0 || which.isWord(0, "S") == 0)) {
         result.setFloat(micInput ? micInput->analyzer.value(word) : 0.0f);
+    } else if (any && which.isWord(0, "vowel") == 0) {
+        // The strongest vowel's index (0 A, 1 I, 2 U, 3 E, 4 O), -1 in silence.
+        result.setInt(micInput ? micInput->vowels.vowel() : -1);
+    } else if (any && micInput && VowelRecognizer::isVowelName(word)) {
+        result.setFloat(micInput->vowels.value(word));
     } else {
         result.setFloat(0.0f);
     }

@@ -46,7 +46,9 @@ class MicSource : public EventSource, public FunctionProvider {
     // Starts every "volchange" binding in binding order. -1 without an engine.
     int raiseVolChange();
 
-    // `mic(any, word)`: "vol", "on", "off", "mouthopen", "Oo", "Ee", "S".
+    // `mic(any, word)`: "vol", "on", "off", "mouthopen", "Oo", "Ee", "S",
+    // and the vowel recognizer's "A", "I", "U", "E", "O" (smoothed weights,
+    // 0..1) and "vowel" (the strongest one's index 0..4, -1 in silence).
     int tryCommand(ScriptThread* arguments, char* text, int signatureOnly, ScriptLog* log) override;
 
     int on = 1;

@@ -6,11 +6,27 @@
 
 using namespace platform;
 
+namespace {
+void vowelsMeasured(void* context, const MicInput& input) {
+    (void)input;
+    static_cast<MicPanel*>(context)->showVowels();
+}
+} // namespace
+
 MicPanel::MicPanel() {
     registerMicDialogTemplate();
     dialogTemplate = IDD_MICPANEL;
     caption = "Microphone Control";
     kind = 2;
+}
+
+MicPanel::~MicPanel() {
+    // The microphone outlives the panel in the Engine; it must not call back.
+    MicInput* in = input();
+    if (in && in->bufferContext == this) {
+        in->bufferHook = nullptr;
+        in->bufferContext = nullptr;
+    }
 }
 
 MicInput* MicPanel::input() const {
@@ -37,6 +53,13 @@ void MicPanel::refresh() {
     listSetCurSel(dialog, IDC_MIC_DEVICE, in->deviceIndex);
 }
 
+void MicPanel::showVowels() {
+    MicInput* in = input();
+    if (!dialog || !in) return;
+    for (int v = 0; v < VowelRecognizer::kVowels; ++v)
+        setScrollPos(dialog, IDC_MIC_VOWEL_FIRST + v, static_cast<int>(in->vowels.weight(v) * 100.0f + 0.5f));
+}
+
 void MicPanel::setDisplayWaveforms(int on, int fromUI) {
     if (settingDisplay_) return;
     settingDisplay_ = true;
@@ -56,6 +79,15 @@ intptr_t MicPanel::onInitDialog(LPARAM param) {
     scrollbars.add(IDC_MIC_MAXIMUM, 0, 100, static_cast<int>(s->maximum * 100.0f), IDC_MIC_MAXIMUM_TEXT, 0);
     scrollbars.add(IDC_MIC_FRAMES, 0, MicSource::kFilterCapacity, s->filterLength, IDC_MIC_FRAMES_TEXT, 0);
     checkDlgButton(dialog, IDC_MIC_WAVEFORMS, s->displayWaveforms ? 1 : 0);
+    for (int v = 0; v < VowelRecognizer::kVowels; ++v)
+        setScrollRange(dialog, IDC_MIC_VOWEL_FIRST + v, 0, 100);
+    // The bars follow every measured buffer while the dialog exists; the
+    // panel lives as long as the Engine, and the hook checks for the dialog.
+    if (MicInput* in = input()) {
+        in->bufferHook = vowelsMeasured;
+        in->bufferContext = this;
+    }
+    showVowels();
     return 1;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // "Microphone Control": chooses the input device and sets how the level
 // becomes the mouth opening (the volume range, the jitter filter) and whether
-// the waveform display is drawn over the scene. A top-level window; its
+// the waveform display is drawn over the scene; it shows the weights of the
+// five vowels as bars that follow each buffer. A top-level window; its
 // dialog reads the current settings each time it is made.
 #include "panels/DialogPanel.h"
 #include "panels/ScrollbarSet.h"
@@ -12,6 +13,7 @@ class MicSource;
 class MicPanel : public DialogPanel {
   public:
     MicPanel();
+    ~MicPanel() override;
 
     int onSize(int width, int height, int sizeType) override;
     // Fits the window to the dialog and refills the device list.
@@ -19,6 +21,8 @@ class MicPanel : public DialogPanel {
     // Unless the call comes from the check box itself, sets the check box;
     // always sets the source's display flag.
     void setDisplayWaveforms(int on, int fromUI);
+    // Sets the five vowel bars from the recognizer's weights (0..100).
+    void showVowels();
 
     intptr_t onInitDialog(platform::LPARAM param) override;
     intptr_t onCommand(int id, unsigned code) override;

@@ -68,6 +68,11 @@ bool validIndex(const Control* c, int index) {
 bool isScrolling(const Control* c) {
     return c && (c->tmpl.type == ControlType::Slider || c->tmpl.type == ControlType::ScrollBar);
 }
+
+// Controls with a range and a position: the scrolling ones and progress bars.
+bool hasRange(const Control* c) {
+    return isScrolling(c) || (c && c->tmpl.type == ControlType::Progress);
+}
 } // namespace
 
 void registerDialogTemplate(const DialogTemplate* tmpl) {
@@ -313,7 +318,7 @@ int listGetText(const Dialog* d, int id, int index, char* buffer, int size) {
 
 void setScrollRange(Dialog* d, int id, int minPos, int maxPos) {
     Control* c = d ? d->control(id) : nullptr;
-    if (!isScrolling(c)) return;
+    if (!hasRange(c)) return;
     c->scrollMin = minPos;
     c->scrollMax = maxPos;
     c->scrollPos = std::clamp(c->scrollPos, std::min(minPos, maxPos), std::max(minPos, maxPos));
@@ -321,7 +326,7 @@ void setScrollRange(Dialog* d, int id, int minPos, int maxPos) {
 
 void setScrollPos(Dialog* d, int id, int pos) {
     Control* c = d ? d->control(id) : nullptr;
-    if (!isScrolling(c)) return;
+    if (!hasRange(c)) return;
     c->scrollPos =
         std::clamp(pos, std::min(c->scrollMin, c->scrollMax), std::max(c->scrollMin, c->scrollMax));
 }

@@ -23,7 +23,8 @@ enum class ControlType {
     ComboBox,
     Slider,    // a track bar: moves itself, then reports with WM_HSCROLL
     ScrollBar, // reports line, page and thumb requests; the dialog sets the position
-    GroupBox
+    GroupBox,
+    Progress // a bar filled to its position within its range (setScrollRange, setScrollPos); takes no input
 };
 
 // Style bits of a control in a template (our own values).
@@ -155,6 +156,7 @@ int listGetSelCount(const Dialog* d, int id);
 int listGetSelItems(const Dialog* d, int id, int* indices, int max);
 int listGetTopIndex(const Dialog* d, int id);
 void listSetTopIndex(Dialog* d, int id, int index);
+// Scroll bars, track bars and progress bars.
 void setScrollRange(Dialog* d, int id, int minPos, int maxPos);
 void setScrollPos(Dialog* d, int id, int pos);
 int getScrollPos(const Dialog* d, int id);

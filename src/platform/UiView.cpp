@@ -283,6 +283,13 @@ void drawControl(Dialog* d, Control& c, ImVec2 origin) {
     case ControlType::ScrollBar:
         drawScrollBar(d, c, size);
         break;
+    case ControlType::Progress: {
+        const int range = c.scrollMax - c.scrollMin;
+        const float fraction =
+            range != 0 ? static_cast<float>(c.scrollPos - c.scrollMin) / static_cast<float>(range) : 0.0f;
+        ImGui::ProgressBar(fraction, size, "");
+        break;
+    }
     }
     if (!c.enabled) ImGui::EndDisabled();
     ImGui::PopID();

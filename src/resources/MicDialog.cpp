@@ -9,7 +9,7 @@ void registerMicDialogTemplate() {
         IDD_MICPANEL,
         "Microphone Control",
         330,
-        250,
+        372,
         {
             {ControlType::Static, -1, "Input Device", 10, 12, 90, 16},
             {ControlType::ComboBox, IDC_MIC_DEVICE, "", 100, 8, 220, 120},
@@ -25,6 +25,17 @@ void registerMicDialogTemplate() {
             {ControlType::Static, -1, "# Frames", 14, 194, 100, 16},
             {ControlType::ScrollBar, IDC_MIC_FRAMES, "", 116, 192, 150, 18},
             {ControlType::Edit, IDC_MIC_FRAMES_TEXT, "", 272, 190, 44, 22, platform::ES_READONLY},
+            {ControlType::GroupBox, -1, "Vowels", 6, 240, 318, 122},
+            {ControlType::Static, -1, "A", 14, 262, 20, 16},
+            {ControlType::Progress, IDC_MIC_VOWEL_FIRST + 0, "", 40, 262, 276, 14},
+            {ControlType::Static, -1, "I", 14, 281, 20, 16},
+            {ControlType::Progress, IDC_MIC_VOWEL_FIRST + 1, "", 40, 281, 276, 14},
+            {ControlType::Static, -1, "U", 14, 300, 20, 16},
+            {ControlType::Progress, IDC_MIC_VOWEL_FIRST + 2, "", 40, 300, 276, 14},
+            {ControlType::Static, -1, "E", 14, 319, 20, 16},
+            {ControlType::Progress, IDC_MIC_VOWEL_FIRST + 3, "", 40, 319, 276, 14},
+            {ControlType::Static, -1, "O", 14, 338, 20, 16},
+            {ControlType::Progress, IDC_MIC_VOWEL_FIRST + 4, "", 40, 338, 276, 14},
         }};
     platform::registerDialogTemplate(&mic);
 }

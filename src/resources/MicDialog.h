@@ -9,6 +9,8 @@ constexpr int IDC_MIC_MAXIMUM = 1102; // scroll bar, maximum x 100
 constexpr int IDC_MIC_MAXIMUM_TEXT = 1082;
 constexpr int IDC_MIC_FRAMES = 1104; // scroll bar, filter length
 constexpr int IDC_MIC_FRAMES_TEXT = 1105;
+// Bars of the vowel weights A, I, U, E, O (0..100), ids in that order.
+constexpr int IDC_MIC_VOWEL_FIRST = 1110;
 
 // Registers the dialog's template (once is enough; again does no harm).
 void registerMicDialogTemplate();

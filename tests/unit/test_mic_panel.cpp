@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "base/Clock.h"
 #include "engine/Engine.h"
@@ -202,6 +205,68 @@ TEST(MicPanel, ClosedAndShownAgainItReadsTheCurrentValues) {
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(getScrollPos(d, IDC_MIC_FRAMES), 12);
     EXPECT_EQ(getScrollPos(d, IDC_MIC_THRESHOLD), 10);
+}
+
+// A model whose network always hears vowel `winner` (1..5) in a loud buffer,
+// following each buffer completely.
+std::string alwaysVowel(int winner) {
+    using Vr = VowelRecognizer;
+    std::ostringstream m;
+    m << "tovrel-vowels 1\nfeatures " << Vr::kFeatures << "\nclasses " << Vr::kClasses
+      << "\nhidden 1\nsmoothing 0.5\nmean";
+    for (int i = 0; i < Vr::kFeatures; ++i)
+        m << " 0";
+    m << "\nscale";
+    for (int i = 0; i < Vr::kFeatures; ++i)
+        m << " 1";
+    m << "\nhidden-weights";
+    for (int i = 0; i < Vr::kFeatures; ++i)
+        m << " 0";
+    m << "\nhidden-bias 0\noutput-weights";
+    for (int k = 0; k < Vr::kClasses; ++k)
+        m << " 0";
+    m << "\noutput-bias";
+    for (int k = 0; k < Vr::kClasses; ++k)
+        m << (k == winner ? " 12" : " 0");
+    m << "\nend\n";
+    return m.str();
+}
+
+TEST(MicPanel, VowelBarsFollowEachMeasuredBuffer) {
+    PanelEngine p;
+    const std::string model = alwaysVowel(4); // E
+    ASSERT_EQ(p.e.micInput.vowels.parseModel(model.data(), model.size()), 0);
+    Dialog* d = p.open();
+    ASSERT_NE(d, nullptr);
+    std::vector<int16_t> loud(MicInput::kSamples);
+    for (int i = 0; i < MicInput::kSamples; ++i)
+        loud[static_cast<size_t>(i)] = static_cast<int16_t>(8000.0 * std::sin(i * 0.3));
+    const std::vector<int16_t> quiet(MicInput::kSamples, 0);
+    for (int v = 0; v < VowelRecognizer::kVowels; ++v) {
+        EXPECT_EQ(d->control(IDC_MIC_VOWEL_FIRST + v)->tmpl.type, ControlType::Progress);
+        EXPECT_EQ(d->control(IDC_MIC_VOWEL_FIRST + v)->scrollMax, 100);
+        EXPECT_EQ(getScrollPos(d, IDC_MIC_VOWEL_FIRST + v), 0);
+    }
+    // Half way to E with each loud buffer, half way back with each quiet one.
+    const struct {
+        const std::vector<int16_t>* buffer;
+        int e;
+    } steps[] = {{&loud, 50}, {&loud, 75}, {&loud, 87}, {&quiet, 44}, {&quiet, 22}};
+    for (const auto& s : steps) {
+        p.e.micInput.processBuffer(s.buffer->data(), MicInput::kSamples);
+        EXPECT_NEAR(getScrollPos(d, IDC_MIC_VOWEL_FIRST + 3), s.e, 1);
+        for (int v : {0, 1, 2, 4})
+            EXPECT_EQ(getScrollPos(d, IDC_MIC_VOWEL_FIRST + v), 0) << v;
+    }
+    // Closed, the panel shows nothing and buffers go on; shown again, the
+    // bars start from the current weights.
+    ASSERT_EQ(pressCloseBox(p.panel.window), 0);
+    dispatchPendingMessages();
+    ASSERT_EQ(p.panel.dialog, nullptr);
+    p.e.micInput.processBuffer(loud.data(), MicInput::kSamples);
+    d = p.open();
+    ASSERT_NE(d, nullptr);
+    EXPECT_NEAR(getScrollPos(d, IDC_MIC_VOWEL_FIRST + 3), 61, 1);
 }
 
 } // namespace
