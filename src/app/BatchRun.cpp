@@ -30,8 +30,9 @@ namespace {
 
 const CommandLine kBatchCommandLine{
     "tovrel",
-    "tovrel --batch FILE.pde [--take FILE] [--mic FILE.raw] [--frames N] [--fps F]\n"
-    "              [--size WxH] [--avi OUT.avi] [--codec raw|mjpeg|mpeg4] [--dump OUT.jsonl]",
+    "tovrel --batch FILE.pde [--take FILE] [--mic FILE.raw] [--start-frame N] [--frames M]\n"
+    "              [--fps F] [--size WxH] [--avi OUT.avi] [--codec raw|mjpeg|mpeg4]\n"
+    "              [--dump OUT.jsonl]",
     "Runs a performance without a screen: loads the performance definition (whose\n"
     "OnLoad loads its scene), starts the performance, replays the take and steps a\n"
     "clock of 1/F seconds per frame. With --avi the frames go into a video file,\n"
@@ -41,7 +42,10 @@ const CommandLine kBatchCommandLine{
     "                   up to three hours) as the microphone, the \"MIC\" source\n"
     "                   on: each frame measures the 512 samples that end at the\n"
     "                   frame's time; with --avi it is also the sound track\n"
-    "  --frames N       frames to run (default: the take's length, else 150)\n"
+    "  --start-frame N  render from frame N (default 0): the performance runs\n"
+    "                   from frame 0 without drawing until then, so a take can\n"
+    "                   be rendered in chunks that equal one whole run\n"
+    "  --frames M       frames to render (default: the rest of the take, else 150)\n"
     "  --fps F          frames per second, 1 to 1000 (default 30)\n"
     "  --size WxH       video frame size, 16 to 4096 each (default 640x480)\n"
     "  --avi OUT.avi    write the frames as a video\n"
@@ -62,6 +66,7 @@ struct BatchOptions {
     const char* avi = nullptr;
     const char* dump = nullptr;
     int frames = 0; // 0: from the take
+    int startFrame = 0;
     int fps = 30;
     int width = 640, height = 480;
     VideoCodec codec = VideoCodec::Mjpeg;
@@ -98,6 +103,9 @@ int parseOptions(int argc, char** argv, BatchOptions* o) {
         } else if (std::strcmp(a, "--frames") == 0) {
             if (!value(&v) || !parseInt(v, 1, 10000000, &o->frames))
                 return kBatchCommandLine.usageError("--frames needs a number of frames from 1 up");
+        } else if (std::strcmp(a, "--start-frame") == 0) {
+            if (!value(&v) || !parseInt(v, 0, 10000000, &o->startFrame))
+                return kBatchCommandLine.usageError("--start-frame needs a frame number from 0 up");
         } else if (std::strcmp(a, "--fps") == 0) {
             if (!value(&v) || !parseInt(v, 1, 1000, &o->fps))
                 return kBatchCommandLine.usageError("--fps needs a whole number from 1 to 1000");
@@ -181,37 +189,44 @@ int writeFrameSound(Engine& engine, const MicRecording& recording, int frame, in
     return 0;
 }
 
-int runFrames(Engine& engine, ManualClock& clock, const BatchOptions& o, int frames, StateDump* dump,
-              const MicRecording* recording) {
+// Runs frames 0 .. first + frames - 1 and renders (draws, dumps, writes the
+// sound of) only the last `frames` of them: frame n is the same state
+// whether the run started at 0 or skipped ahead, because everything before
+// `first` still runs, only without being drawn.
+int runFrames(Engine& engine, ManualClock& clock, const BatchOptions& o, int first, int frames,
+              StateDump* dump, const MicRecording* recording) {
     Progress progress(frames);
     const double step = 1.0 / o.fps;
     std::vector<int16_t> sound;
     // The sound track runs a second (and a frame) ahead of the frames, as the
     // video file interleaves them, but never past the last frame.
     const int soundLead = o.fps + 1;
-    int soundFrames = 0; // frames whose sound is written
-    for (int frame = 0; frame < frames; ++frame) {
+    const int end = first + frames;
+    int soundFrames = first; // frames whose sound is written
+    for (int frame = 0; frame < end; ++frame) {
         dispatchPendingMessages();
         if (recording) feedMicrophone(engine, *recording, frame, o.fps);
         engine.process();
-        if (dump && dump->writeFrame(engine, frame) != 0) {
-            std::fprintf(stderr, "tovrel: cannot write %s: %s\n", o.dump, dump->error().c_str());
-            return 1;
-        }
-        // The sound goes in before the frame: the last frame closes the file.
-        while (recording && engine.aviWriter.open && engine.aviWriter.soundRate > 0 && soundFrames < frames &&
-               soundFrames <= frame + soundLead) {
-            if (writeFrameSound(engine, *recording, soundFrames, o.fps, &sound) != 0) return 1;
-            ++soundFrames;
-        }
-        engine.render();
-        if (engine.renderFailed) {
-            std::fprintf(stderr, "tovrel: %s\n", engine.renderOutcome.c_str());
-            return 1;
+        if (frame >= first) {
+            if (dump && dump->writeFrame(engine, frame) != 0) {
+                std::fprintf(stderr, "tovrel: cannot write %s: %s\n", o.dump, dump->error().c_str());
+                return 1;
+            }
+            // The sound goes in before the frame: the last frame closes the file.
+            while (recording && engine.aviWriter.open && engine.aviWriter.soundRate > 0 && soundFrames < end &&
+                   soundFrames <= frame + soundLead) {
+                if (writeFrameSound(engine, *recording, soundFrames, o.fps, &sound) != 0) return 1;
+                ++soundFrames;
+            }
+            engine.render();
+            if (engine.renderFailed) {
+                std::fprintf(stderr, "tovrel: %s\n", engine.renderOutcome.c_str());
+                return 1;
+            }
         }
         // The frame count steps the clock: frame n is at n / F seconds.
         clock.now = (frame + 1) * step;
-        progress.frameDone(frame + 1);
+        if (frame >= first) progress.frameDone(frame + 1 - first);
     }
     return 0;
 }
@@ -295,10 +310,16 @@ int runBatch(int argc, char** argv) {
     }
     int frames = o.frames;
     if (status == 0 && frames == 0) {
-        frames = 150;
+        int total = 150;
         if (recorder.eventCount() > 0) {
             float last = recorder.event(recorder.eventCount() - 1).time;
-            frames = last > 0.0f ? static_cast<int>(std::ceil(static_cast<double>(last) * o.fps)) + 1 : 1;
+            total = last > 0.0f ? static_cast<int>(std::ceil(static_cast<double>(last) * o.fps)) + 1 : 1;
+        }
+        frames = total - o.startFrame;
+        if (frames <= 0) {
+            std::fprintf(stderr, "tovrel: --start-frame %d is past the last frame (%d); give --frames\n",
+                         o.startFrame, total - 1);
+            status = 64;
         }
     }
     if (status == 0 && o.dump && dump.open(dumpPath.c_str()) != 0) {
@@ -326,7 +347,8 @@ int runBatch(int argc, char** argv) {
         }
     }
     if (status == 0)
-        status = runFrames(engine, clock, o, frames, o.dump ? &dump : nullptr, o.mic ? &recording : nullptr);
+        status = runFrames(engine, clock, o, o.startFrame, frames, o.dump ? &dump : nullptr,
+                           o.mic ? &recording : nullptr);
     if (engine.rendering) {
         // Ended early: what was written is still finished as a file.
         engine.rendering = 0;

@@ -46,7 +46,9 @@ SceneObject* SceneObject::child(int index) const {
 }
 
 int SceneObject::removeChild(SceneObject* c) {
-    for (int i = 0; i < childTotal; ++i) {
+    // A child is in the array once; the search runs from the end, where a
+    // child just added (and at once given its real parent) is found first.
+    for (int i = childTotal - 1; i >= 0; --i) {
         if (children[i] == c) {
             std::memmove(&children[i], &children[i + 1],
                          sizeof(SceneObject*) * static_cast<size_t>(childTotal - i - 1));
@@ -97,6 +99,9 @@ KeyList* SceneObject::keyList(int channelCount, const int* channels, int, int) {
 }
 
 bool isInSubtree(const SceneObject* node, const SceneObject* candidate) {
+    // A leaf holds only itself; this spares the walk up a deep chain when a
+    // new object is given its parent.
+    if (node && node->childTotal == 0) return candidate == node;
     for (const SceneObject* p = candidate; p; p = p->parent)
         if (p == node) return true;
     return false;

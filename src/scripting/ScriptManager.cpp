@@ -102,7 +102,21 @@ void ScriptManager::unloadScript(Script* script) {
         }
     }
     scripts_[slot] = nullptr;
+    forgetRunaways(script);
     delete script;
+}
+
+bool ScriptManager::isRunaway(const Script* script, int index) const {
+    for (int i = 0; i < runawayCount_; ++i)
+        if (runaways_[i].script == script && runaways_[i].index == index) return true;
+    return false;
+}
+
+void ScriptManager::forgetRunaways(const Script* script) {
+    int kept = 0;
+    for (int i = 0; i < runawayCount_; ++i)
+        if (runaways_[i].script != script) runaways_[kept++] = runaways_[i];
+    runawayCount_ = kept;
 }
 
 // ---------------------------------------------------------------- variables
@@ -247,6 +261,8 @@ int ScriptManager::newThread(Script* script, int index) {
     if (slot == threadsUsed_) ++threadsUsed_;
     t->script = script;
     t->pc = index;
+    t->startScript = script;
+    t->startIndex = index;
     threads_[slot] = t;
     return slot;
 }
@@ -484,6 +500,9 @@ int ScriptManager::run(int slot) {
     t->running = 1;
     int result = 0;
     long steps = 0;
+    const bool runaway = runawayCount_ > 0 && isRunaway(t->startScript, t->startIndex);
+    long limit = runaway ? stepLimit_ / kRunawayShare : stepLimit_;
+    if (limit < 1) limit = 1;
     while (!t->abandoned && t->script && t->pc >= 0 && t->pc < t->script->codeSize()) {
         const int before = t->pc;
         const Script* beforeScript = t->script;
@@ -499,12 +518,16 @@ int ScriptManager::run(int slot) {
             }
         }
         if (failed) break;
-        if (++steps >= stepLimit_) {
+        if (++steps >= limit) {
             // A run this long can only be a loop through an unpatched jump or a
-            // runaway recursion: report it and end the thread.
+            // runaway recursion: report it (the first time) and end the thread.
             const Script* s = t->script;
-            runtimeError("Endless Loop in Line %d CodeAddress %d (%s)", s ? s->lineOf(t->pc) : 0, t->pc,
-                         s ? s->text(t->pc) : "");
+            if (!runaway) {
+                runtimeError("Endless Loop in Line %d CodeAddress %d (%s)", s ? s->lineOf(t->pc) : 0, t->pc,
+                             s ? s->text(t->pc) : "");
+                if (runawayCount_ < kMaxRunaways && t->startScript)
+                    runaways_[runawayCount_++] = RunawayHandler{t->startScript, t->startIndex};
+            }
             t->clearStack();
             t->pc = -1;
             result = -1;

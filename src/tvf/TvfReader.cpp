@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdarg>
 #include <cstring>
 #include <new>
@@ -294,17 +295,58 @@ SceneObject* TvfReader::readSceneFromMemory(SceneObject* sceneRoot, const char* 
     return root;
 }
 
+namespace {
+std::string foldedName(const char* name) {
+    std::string key(name ? name : "");
+    for (char& c : key)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return key;
+}
+} // namespace
+
+void TvfReader::noteName(SceneObject* object) {
+    if (!object) return;
+    std::vector<SceneObject*>& list = names_[foldedName(object->name)];
+    if (list.empty() || list.back() != object) list.push_back(object);
+}
+
+SceneObject* TvfReader::findByName(const char* name) {
+    // Paths ("A::B", "A:B") keep the walk that understands them.
+    if (!name || std::strchr(name, ':')) return findObject(fileRoot_, name);
+    auto it = names_.find(foldedName(name));
+    if (it == names_.end()) return nullptr;
+    std::vector<SceneObject*>& list = it->second;
+    SceneObject* found = nullptr;
+    bool several = false;
+    size_t kept = 0;
+    for (SceneObject* o : list) {
+        // Entries of objects renamed since are dropped on the way.
+        if (compareNoCase(o->name, name) != 0) continue;
+        list[kept++] = o;
+        if (!found)
+            found = o;
+        else if (o != found)
+            several = true;
+    }
+    list.resize(kept);
+    // Which of several namesakes comes first depends on the tree's order.
+    if (several) return findObject(fileRoot_, name);
+    return found;
+}
+
 SceneObject* TvfReader::run(const char* rootName) {
     auto* root = new (std::nothrow) SceneObject;
     if (!root) return nullptr;
     root->setName(rootName);
     fileRoot_ = root;
+    names_.clear();
     currentObject_ = nullptr;
     currentMaterial_ = nullptr;
     blockId_ = 0;
     blockLength_ = 0;
     log("Loading %s\n", rootName);
     try {
+        noteName(root);
         for (;;) {
             const int r = readHeader();
             const uint32_t shown = blockId_ & 0x7BFFFFFFu;
@@ -334,5 +376,6 @@ SceneObject* TvfReader::run(const char* rootName) {
     fileRoot_ = nullptr;
     currentObject_ = nullptr;
     currentMaterial_ = nullptr;
+    names_.clear();
     return root;
 }
