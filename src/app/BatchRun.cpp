@@ -213,8 +213,8 @@ int runFrames(Engine& engine, ManualClock& clock, const BatchOptions& o, int fir
                 return 1;
             }
             // The sound goes in before the frame: the last frame closes the file.
-            while (recording && engine.aviWriter.open && engine.aviWriter.soundRate > 0 && soundFrames < end &&
-                   soundFrames <= frame + soundLead) {
+            while (recording && engine.aviWriter.open && engine.aviWriter.soundRate > 0 &&
+                   soundFrames < end && soundFrames <= frame + soundLead) {
                 if (writeFrameSound(engine, *recording, soundFrames, o.fps, &sound) != 0) return 1;
                 ++soundFrames;
             }

@@ -321,6 +321,18 @@ int ScriptManager::startThread(Script* script, int index) {
     return slot;
 }
 
+namespace {
+// The variable an instruction found before, while its slot is still good (see
+// lookupVariable); null when a search is needed.
+inline ScriptVariable* rememberedVariable(const DecodedInstruction& d, unsigned generation,
+                                          ScriptVariable* table, int count) {
+    return d.variableGeneration == generation &&
+                   static_cast<unsigned>(d.variableSlot) < static_cast<unsigned>(count)
+               ? &table[d.variableSlot]
+               : nullptr;
+}
+} // namespace
+
 inline int ScriptManager::step(ScriptThread* t) {
     const int at = t->pc;
     Script* const script = t->script;
@@ -401,32 +413,34 @@ inline int ScriptManager::step(ScriptThread* t) {
         return 0;
 
     case OPC_ACCTO: {
-        const char* name = d.word(1) ? d.word(1) : "";
-        ScriptVariable* v = lookupVariable(d, name);
-        if (!v) v = createVariable(name, 0, 0);
+        ScriptVariable* v = rememberedVariable(d, variableGeneration_, variables_, variableCount_);
+        if (!v) {
+            const char* name = d.word(1) ? d.word(1) : "";
+            v = lookupVariable(d, name);
+            if (!v) v = createVariable(name, 0, 0);
+        }
         if (v) t->accumulator.copyTo(&v->value);
         return 0;
     }
 
     case OPC_PUSHVAL:
-        if (d.wordCount() < 2) {
+        // The decoder marks a PUSHVAL without a value word as PUSH_MISSING.
+        if (d.pushKind == PUSH_IDENT) {
+            ScriptVariable* v = rememberedVariable(d, variableGeneration_, variables_, variableCount_);
+            if (!v) v = lookupVariable(d, d.word(2));
+            if (v) {
+                t->pushValue(v->value);
+            } else {
+                reportUnknownIdentifier(t, d.word(2), at);
+                ScriptValue zero;
+                zero.setInt(0);
+                t->pushValue(zero);
+            }
+        } else if (d.pushKind == PUSH_MISSING) {
             runtimeError("Code Error: PUSHVAL has no value");
             if (suppressErrors_) {
                 t->clearStack();
                 return -1;
-            }
-            return 0;
-        }
-        if (d.pushKind == PUSH_IDENT) {
-            const char* name = d.word(2);
-            ScriptVariable* v = lookupVariable(d, name);
-            if (v) {
-                t->pushValue(v->value);
-            } else {
-                reportUnknownIdentifier(t, name, at);
-                ScriptValue zero;
-                zero.setInt(0);
-                t->pushValue(zero);
             }
         } else {
             t->pushValue(d.constant);

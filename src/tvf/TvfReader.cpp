@@ -235,29 +235,26 @@ SceneObject* TvfReader::readScene(SceneObject* sceneRoot, const char* directory,
         return nullptr;
     }
 
-    std::FILE* f = openFileNamed(fileName, "rb");
-    if (!f) {
-        lastError_ = -1;
-        return nullptr;
-    }
-    unsigned char sig[4];
-    const bool signatureOk =
-        std::fread(sig, 1, 4, f) == 4 &&
-        (static_cast<uint32_t>(sig[0]) | static_cast<uint32_t>(sig[1]) << 8 |
-         static_cast<uint32_t>(sig[2]) << 16 | static_cast<uint32_t>(sig[3]) << 24) == kTvfSignature;
-    std::fclose(f);
-    if (!signatureOk) {
-        lastError_ = -2;
-        return nullptr;
-    }
-
+    // One opening of the file: the signature is read from it, then the blocks
+    // from the start again.
     closeSource();
     file_ = openFileNamed(fileName, "rb");
     if (!file_) {
         lastError_ = -1;
         return nullptr;
     }
+    // The buffer is set before the first read, as stdio requires.
     std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
+    unsigned char sig[4];
+    const bool signatureOk =
+        std::fread(sig, 1, 4, file_) == 4 &&
+        (static_cast<uint32_t>(sig[0]) | static_cast<uint32_t>(sig[1]) << 8 |
+         static_cast<uint32_t>(sig[2]) << 16 | static_cast<uint32_t>(sig[3]) << 24) == kTvfSignature;
+    if (!signatureOk || std::fseek(file_, 0, SEEK_SET) != 0) {
+        closeSource();
+        lastError_ = -2;
+        return nullptr;
+    }
     if (std::fseek(file_, 0, SEEK_END) == 0) {
         size_ = std::ftell(file_);
         if (size_ < 0) size_ = 0;
@@ -305,14 +302,16 @@ std::string foldedName(const char* name) {
 } // namespace
 
 void TvfReader::noteName(SceneObject* object) {
-    if (!object) return;
+    // Objects without a name (as every object is until its name block) are
+    // left out; the rare search for an empty name walks the tree.
+    if (!object || !object->name[0]) return;
     std::vector<SceneObject*>& list = names_[foldedName(object->name)];
     if (list.empty() || list.back() != object) list.push_back(object);
 }
 
 SceneObject* TvfReader::findByName(const char* name) {
     // Paths ("A::B", "A:B") keep the walk that understands them.
-    if (!name || std::strchr(name, ':')) return findObject(fileRoot_, name);
+    if (!name || !name[0] || std::strchr(name, ':')) return findObject(fileRoot_, name);
     auto it = names_.find(foldedName(name));
     if (it == names_.end()) return nullptr;
     std::vector<SceneObject*>& list = it->second;

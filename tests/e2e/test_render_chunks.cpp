@@ -146,9 +146,9 @@ TEST(RenderChunks, ChunkVideosJoinWithGStreamerIntoTheWholeTake) {
     ChunkShow show;
     ProcessResult whole = render(show, "whole", "mjpeg", 0, kWhole);
     ASSERT_EQ(whole.exitCode, 0) << whole.err;
-    std::vector<std::string> argv = {"gst-launch-1.0", "-q",       "-e", "concat", "name=c", "!", "queue",
-                                     "!",              "avimux",   "!",  "filesink",
-                                     "location=" + show.file("joined.avi")};
+    std::vector<std::string> argv = {
+        "gst-launch-1.0", "-q", "-e",     "concat", "name=c",   "!",
+        "queue",          "!",  "avimux", "!",      "filesink", "location=" + show.file("joined.avi")};
     for (const Chunk& c : kChunks) {
         const std::string stem = "chunk" + std::to_string(c.start);
         ProcessResult r = render(show, stem, "mjpeg", c.start, c.count);
@@ -171,9 +171,9 @@ TEST(RenderChunks, ChunkVideosJoinWithGStreamerIntoTheWholeTake) {
 
 TEST(RenderChunks, AStartPastTheTakeWithoutAFrameCountIsRefused) {
     ChunkShow show;
-    ProcessResult r = runProcess({kTovrel, "--batch", show.file("show.pde"), "--take", show.file("take.txt"),
-                                  "--start-frame", "500"},
-                                 60000, {"SDL_VIDEODRIVER=", "DISPLAY="});
+    ProcessResult r = runProcess(
+        {kTovrel, "--batch", show.file("show.pde"), "--take", show.file("take.txt"), "--start-frame", "500"},
+        60000, {"SDL_VIDEODRIVER=", "DISPLAY="});
     EXPECT_EQ(r.exitCode, 64) << r.err;
     EXPECT_NE(r.err.find("--start-frame"), std::string::npos) << r.err;
     ProcessResult bad = runProcess({kTovrel, "--batch", show.file("show.pde"), "--start-frame", "-1"}, 60000,
