@@ -1,5 +1,6 @@
 #include "scene/SceneObject.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -65,7 +66,11 @@ int SceneObject::addChild(SceneObject* c) {
     // cycle that no walk of the tree could leave.
     if (!c || isInSubtree(c, this)) return -1;
     if (childTotal >= childCapacity) {
-        const int grown = childCapacity + 64;
+        // Grown by half again (at least 64): a root of very many objects
+        // must not copy its array once for every 64 of them.
+        const int more = childCapacity / 2 > 64 ? childCapacity / 2 : 64;
+        if (childCapacity > INT_MAX - more) return -1;
+        const int grown = childCapacity + more;
         auto* bigger = static_cast<SceneObject**>(
             std::realloc(children, sizeof(SceneObject*) * static_cast<size_t>(grown)));
         if (!bigger) return -1;

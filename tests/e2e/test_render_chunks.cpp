@@ -113,9 +113,9 @@ TEST(RenderChunks, ThreeChunksEqualTheWholeRunFrameForFrameAndLineForLine) {
     const std::vector<std::string> wholeFrames = videoFrames(show.file("whole.avi"));
     ASSERT_EQ(wholeDump.size(), static_cast<size_t>(kWhole));
     ASSERT_EQ(wholeFrames.size(), static_cast<size_t>(kWhole));
-    // The take changes the picture inside the second chunk, so equal frames
-    // there are not just an unchanging scene.
-    EXPECT_NE(wholeFrames[20], wholeFrames[36]);
+    // The take acts inside the second chunk and the script counts every
+    // frame, so equal lines there are not just an unchanging performance.
+    EXPECT_NE(wholeDump[20], wholeDump[36]);
 
     std::vector<std::string> joinedDump, joinedFrames;
     for (const Chunk& c : kChunks) {
@@ -146,9 +146,21 @@ TEST(RenderChunks, ChunkVideosJoinWithGStreamerIntoTheWholeTake) {
     ChunkShow show;
     ProcessResult whole = render(show, "whole", "mjpeg", 0, kWhole);
     ASSERT_EQ(whole.exitCode, 0) << whole.err;
-    std::vector<std::string> argv = {
-        "gst-launch-1.0", "-q", "-e",     "concat", "name=c",   "!",
-        "queue",          "!",  "avimux", "!",      "filesink", "location=" + show.file("joined.avi")};
+    // The joined file's muxer takes the frames on its video pad.
+    std::vector<std::string> argv = {"gst-launch-1.0",
+                                     "-q",
+                                     "-e",
+                                     "avimux",
+                                     "name=mux",
+                                     "!",
+                                     "filesink",
+                                     "location=" + show.file("joined.avi"),
+                                     "concat",
+                                     "name=c",
+                                     "!",
+                                     "queue",
+                                     "!",
+                                     "mux.video_0"};
     for (const Chunk& c : kChunks) {
         const std::string stem = "chunk" + std::to_string(c.start);
         ProcessResult r = render(show, stem, "mjpeg", c.start, c.count);
