@@ -109,6 +109,9 @@ TEST(EngineLoad, APerformanceWithoutOnLoadLoadsWithoutARunTimeError) {
     const std::string script = dir.file("keys.pde");
     ASSERT_TRUE(writeText(script, "sub OnPerform\nstarted = 1;\nendsub\n"
                                   "onevent KBD 0 press KEY_A\nx = 1;\nendonevent\n"));
+    // Loading makes the script's folder current; the temporary folder goes
+    // at the end of the test, so the previous one comes back first.
+    const std::string before = platform::currentDirectory();
     Engine e;
     Messages m;
     e.scriptManager.init(&e);
@@ -119,6 +122,7 @@ TEST(EngineLoad, APerformanceWithoutOnLoadLoadsWithoutARunTimeError) {
     EXPECT_TRUE(e.loadWarnings.empty());
     EXPECT_EQ(e.hasOnPerform, 1);
     e.shutDown();
+    platform::changeDirectory(before.c_str());
 }
 
 TEST(EngineLoad, MissingSceneNamedWithBackslashesIsNamedByNameAndExtension) {
