@@ -139,6 +139,63 @@ void BM_LoadTvf(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadTvf)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Scenes that cost far more than their size when every block is dear: half a
+// million empty mesh blocks (4 MB), and 30,000 groups each the parent of the
+// next (1 MB), where each parent must be found by its name.
+struct HostileScene {
+    std::vector<unsigned char> bytes;
+    explicit HostileScene(bool chain) {
+        TvfWriter w;
+        if (chain) {
+            for (int i = 0; i < 30000; ++i)
+                w.object(kTypeGroup, "group" + std::to_string(i),
+                         i ? "group" + std::to_string(i - 1) : std::string());
+        } else {
+            for (int i = 0; i < 500000; ++i)
+                w.header(kTypeGeom);
+        }
+        bytes = w.bytes();
+    }
+};
+
+void loadHostile(benchmark::State& state, bool chain) {
+    static HostileScene empties(false), groups(true);
+    const HostileScene& h = chain ? groups : empties;
+    const double before = peakMegabytes();
+    int objects = 0;
+    for (auto _ : state) {
+        SceneSet set;
+        TextureLibrary library;
+        TvfReader reader;
+        SceneObject* root = reader.readSceneFromMemory(&set.root, "hostile.tvf", h.bytes.data(),
+                                                       h.bytes.size(), &library, nullptr);
+        if (!root) {
+            state.SkipWithError("load failed");
+            break;
+        }
+        objects = 0;
+        forEachObject(root, [&](SceneObject*) { ++objects; });
+        set.addObject(root);
+        set.clearScene();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(h.bytes.size()));
+    state.counters["objects"] = objects;
+    state.counters["file_MB"] = static_cast<double>(h.bytes.size()) / (1024.0 * 1024.0);
+    const double after = peakMegabytes();
+    state.counters["peakRSS_MB"] = after;
+    state.counters["peakRise_MB"] = after - before;
+}
+
+void BM_LoadEmptyMeshBlocks(benchmark::State& state) {
+    loadHostile(state, false);
+}
+BENCHMARK(BM_LoadEmptyMeshBlocks)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+void BM_LoadChainOfParents(benchmark::State& state) {
+    loadHostile(state, true);
+}
+BENCHMARK(BM_LoadChainOfParents)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
 } // namespace
 
 BENCHMARK_MAIN();

@@ -156,13 +156,15 @@ void loadMaterialTexture(void* context, MaterialObj* material, const char* fileN
         {{"material", material->name}, {"file", fileName}, {"problem", f ? "unreadable" : "missing"}});
 }
 
-// Depth-first, parents before children, with each object's depth below the root.
-void listObjects(SceneObject* root, json& out) {
+// Depth-first, parents before children, with each object's depth below the
+// root. Each object is described and handed on at once, so a scene of many
+// objects never has all their descriptions in memory together.
+template <typename Fn> void visitObjects(SceneObject* root, Fn&& fn) {
     std::vector<std::pair<SceneObject*, int>> stack{{root, 0}};
     while (!stack.empty()) {
         auto [o, depth] = stack.back();
         stack.pop_back();
-        out.push_back(describeObject(o, depth, o == root));
+        fn(describeObject(o, depth, o == root));
         for (int i = o->childCount() - 1; i >= 0; --i)
             if (o->child(i)) stack.emplace_back(o->child(i), depth + 1);
     }
@@ -177,10 +179,8 @@ std::string formatVec(const json& v) {
     return s + ")";
 }
 
-void printText(const json& doc) {
-    std::printf("file: %s\nerror: %d\n", doc["file"].get<std::string>().c_str(), doc["error"].get<int>());
-    std::printf("objects:\n");
-    for (const json& o : doc["objects"]) {
+void printTextObject(const json& o) {
+    {
         const std::string indent(2 * (o["depth"].get<size_t>() + 1), ' ');
         std::printf("%s%s [type %d]%s\n", indent.c_str(), o["name"].get<std::string>().c_str(),
                     o["type"].get<int>(), o["visible"].get<int>() ? "" : " hidden");
@@ -219,6 +219,14 @@ void printText(const json& doc) {
             std::printf("%s  terrain: %d rows, %ld points\n", indent.c_str(), o["terrain"]["rows"].get<int>(),
                         o["terrain"]["points"].get<long>());
     }
+}
+
+void printTextHead(const json& doc) {
+    std::printf("file: %s\nerror: %d\n", doc["file"].get<std::string>().c_str(), doc["error"].get<int>());
+    std::printf("objects:\n");
+}
+
+void printTextTail(const json& doc) {
     std::printf("materials:\n");
     for (const json& m : doc["materials"]) {
         std::printf("  %s: ambient %s diffuse %s specular %s\n", m["name"].get<std::string>().c_str(),
@@ -279,16 +287,16 @@ int run(int argc, char** argv) {
     TextureLibrary library;
     TvfReader reader;
     std::vector<std::string> lines;
-    reader.setLogCollector(&lines);
+    if (wantLog) reader.setLogCollector(&lines);
     TextureProblems problems;
     reader.setTextureHook(loadMaterialTexture, &problems);
     SceneObject* root = reader.readScene(&scene.root, directory.c_str(), file, &library, nullptr);
 
+    // Everything but the objects, which are written one at a time in their place.
     json doc;
     doc["file"] = full;
     doc["error"] = root ? 0 : reader.lastError();
     doc["objects"] = json::array();
-    if (root) listObjects(root, doc["objects"]);
     doc["materials"] = json::array();
     for (int i = 0; i < library.materialCount(); ++i)
         doc["materials"].push_back(describeMaterial(library.material(i)));
@@ -301,15 +309,40 @@ int run(int argc, char** argv) {
         }
         doc["log"] = log;
     }
-    if (root) clearTree(root);
+    lines.clear();
 
-    // File text may hold any bytes; keep the output valid UTF-8 either way.
-    const std::string out =
-        wantJson ? doc.dump(2, ' ', false, json::error_handler_t::replace) : std::string();
-    if (wantJson)
-        std::printf("%s\n", out.c_str());
-    else
-        printText(doc);
+    if (wantJson) {
+        // File text may hold any bytes; keep the output valid UTF-8 either way.
+        const std::string out = doc.dump(2, ' ', false, json::error_handler_t::replace);
+        const std::string slot = "\n  \"objects\": []";
+        const size_t at = out.find(slot);
+        if (at == std::string::npos || !root) {
+            std::printf("%s\n", out.c_str());
+        } else {
+            const size_t open = at + slot.size() - 1; // the "]" of the empty array
+            std::fwrite(out.data(), 1, open - 1, stdout);
+            std::fputs("[\n", stdout);
+            bool first = true;
+            visitObjects(root, [&](const json& o) {
+                // Indented as the element of the document's array would be.
+                std::string text = o.dump(2, ' ', false, json::error_handler_t::replace);
+                std::string indented = first ? "    " : ",\n    ";
+                first = false;
+                for (char c : text) {
+                    indented += c;
+                    if (c == '\n') indented += "    ";
+                }
+                std::fwrite(indented.data(), 1, indented.size(), stdout);
+            });
+            std::fputs("\n  ]", stdout);
+            std::printf("%s\n", out.c_str() + open + 1);
+        }
+    } else {
+        printTextHead(doc);
+        if (root) visitObjects(root, printTextObject);
+        printTextTail(doc);
+    }
+    if (root) clearTree(root);
 
     if (!root && reader.lastError() == -2)
         std::fprintf(stderr, "tvf-info: %s is not a valid .TVF file\n", path);

@@ -34,8 +34,8 @@ namespace {
 const CommandLine kBatchCommandLine{
     "tovrel",
     "tovrel --batch FILE.pde [--take FILE] [--mic FILE.raw] [--midi FILE.mid]\n"
-    "              [--osc-listen PORT] [--frames N] [--fps F] [--size WxH]\n"
-    "              [--avi OUT.avi] [--codec raw|mjpeg|mpeg4] [--dump OUT.jsonl]",
+    "              [--osc-listen PORT] [--start-frame N] [--frames M] [--fps F]\n"
+    "              [--size WxH] [--avi OUT.avi] [--codec raw|mjpeg|mpeg4] [--dump OUT.jsonl]",
     "Runs a performance without a screen: loads the performance definition (whose\n"
     "OnLoad loads its scene), starts the performance, replays the take and steps a\n"
     "clock of 1/F seconds per frame. With --avi the frames go into a video file,\n"
@@ -49,7 +49,10 @@ const CommandLine kBatchCommandLine{
     "                   its own times, as a recording of pads and knobs\n"
     "  --osc-listen PORT  the \"OSC\" source on, listening on UDP PORT of this\n"
     "                   machine; frames then keep pace with the real clock\n"
-    "  --frames N       frames to run (default: the take's length, else 150)\n"
+    "  --start-frame N  render from frame N (default 0): the performance runs\n"
+    "                   from frame 0 without drawing until then, so a take can\n"
+    "                   be rendered in chunks that equal one whole run\n"
+    "  --frames M       frames to render (default: the rest of the take, else 150)\n"
     "  --fps F          frames per second, 1 to 1000 (default 30)\n"
     "  --size WxH       video frame size, 16 to 4096 each (default 640x480)\n"
     "  --avi OUT.avi    write the frames as a video\n"
@@ -72,6 +75,7 @@ struct BatchOptions {
     const char* avi = nullptr;
     const char* dump = nullptr;
     int frames = 0; // 0: from the take
+    int startFrame = 0;
     int fps = 30;
     int width = 640, height = 480;
     VideoCodec codec = VideoCodec::Mjpeg;
@@ -113,6 +117,9 @@ int parseOptions(int argc, char** argv, BatchOptions* o) {
         } else if (std::strcmp(a, "--frames") == 0) {
             if (!value(&v) || !parseInt(v, 1, 10000000, &o->frames))
                 return kBatchCommandLine.usageError("--frames needs a number of frames from 1 up");
+        } else if (std::strcmp(a, "--start-frame") == 0) {
+            if (!value(&v) || !parseInt(v, 0, 10000000, &o->startFrame))
+                return kBatchCommandLine.usageError("--start-frame needs a frame number from 0 up");
         } else if (std::strcmp(a, "--fps") == 0) {
             if (!value(&v) || !parseInt(v, 1, 1000, &o->fps))
                 return kBatchCommandLine.usageError("--fps needs a whole number from 1 to 1000");
@@ -207,8 +214,13 @@ void feedMidi(Engine& engine, const std::vector<platform::TimedMidiMessage>& mid
     }
 }
 
-int runFrames(Engine& engine, ManualClock& clock, const BatchOptions& o, int frames, StateDump* dump,
-              const MicRecording* recording, const std::vector<platform::TimedMidiMessage>& midi) {
+// Runs frames 0 .. first + frames - 1 and renders (draws, dumps, writes the
+// sound of) only the last `frames` of them: frame n is the same state
+// whether the run started at 0 or skipped ahead, because everything before
+// `first` still runs, only without being drawn.
+int runFrames(Engine& engine, ManualClock& clock, const BatchOptions& o, int first, int frames,
+              StateDump* dump, const MicRecording* recording,
+              const std::vector<platform::TimedMidiMessage>& midi) {
     Progress progress(frames);
     size_t nextMidi = 0;
     // Taking OSC from outside, the frames keep pace with the real clock, so
@@ -219,32 +231,35 @@ int runFrames(Engine& engine, ManualClock& clock, const BatchOptions& o, int fra
     // The sound track runs a second (and a frame) ahead of the frames, as the
     // video file interleaves them, but never past the last frame.
     const int soundLead = o.fps + 1;
-    int soundFrames = 0; // frames whose sound is written
-    for (int frame = 0; frame < frames; ++frame) {
+    const int end = first + frames;
+    int soundFrames = first; // frames whose sound is written
+    for (int frame = 0; frame < end; ++frame) {
         dispatchPendingMessages();
         if (o.oscPort > 0)
             std::this_thread::sleep_until(started + std::chrono::duration<double>(frame * step));
         if (recording) feedMicrophone(engine, *recording, frame, o.fps);
         feedMidi(engine, midi, &nextMidi, frame, o.fps);
         engine.process();
-        if (dump && dump->writeFrame(engine, frame) != 0) {
-            std::fprintf(stderr, "tovrel: cannot write %s: %s\n", o.dump, dump->error().c_str());
-            return 1;
-        }
-        // The sound goes in before the frame: the last frame closes the file.
-        while (recording && engine.aviWriter.open && engine.aviWriter.soundRate > 0 && soundFrames < frames &&
-               soundFrames <= frame + soundLead) {
-            if (writeFrameSound(engine, *recording, soundFrames, o.fps, &sound) != 0) return 1;
-            ++soundFrames;
-        }
-        engine.render();
-        if (engine.renderFailed) {
-            std::fprintf(stderr, "tovrel: %s\n", engine.renderOutcome.c_str());
-            return 1;
+        if (frame >= first) {
+            if (dump && dump->writeFrame(engine, frame) != 0) {
+                std::fprintf(stderr, "tovrel: cannot write %s: %s\n", o.dump, dump->error().c_str());
+                return 1;
+            }
+            // The sound goes in before the frame: the last frame closes the file.
+            while (recording && engine.aviWriter.open && engine.aviWriter.soundRate > 0 &&
+                   soundFrames < end && soundFrames <= frame + soundLead) {
+                if (writeFrameSound(engine, *recording, soundFrames, o.fps, &sound) != 0) return 1;
+                ++soundFrames;
+            }
+            engine.render();
+            if (engine.renderFailed) {
+                std::fprintf(stderr, "tovrel: %s\n", engine.renderOutcome.c_str());
+                return 1;
+            }
         }
         // The frame count steps the clock: frame n is at n / F seconds.
         clock.now = (frame + 1) * step;
-        progress.frameDone(frame + 1);
+        if (frame >= first) progress.frameDone(frame + 1 - first);
     }
     return 0;
 }
@@ -347,11 +362,17 @@ int runBatch(int argc, char** argv) {
     }
     int frames = o.frames;
     if (status == 0 && frames == 0) {
-        frames = 150;
+        int total = 150;
         if (recorder.eventCount() > 0 || !midi.empty()) {
             double last = recorder.eventCount() > 0 ? recorder.event(recorder.eventCount() - 1).time : 0.0;
             if (!midi.empty() && midi.back().seconds > last) last = midi.back().seconds;
-            frames = last > 0.0 ? static_cast<int>(std::ceil(last * o.fps)) + 1 : 1;
+            total = last > 0.0 ? static_cast<int>(std::ceil(last * o.fps)) + 1 : 1;
+        }
+        frames = total - o.startFrame;
+        if (frames <= 0) {
+            std::fprintf(stderr, "tovrel: --start-frame %d is past the last frame (%d); give --frames\n",
+                         o.startFrame, total - 1);
+            status = 64;
         }
     }
     if (status == 0 && o.dump && dump.open(dumpPath.c_str()) != 0) {
@@ -384,8 +405,8 @@ int runBatch(int argc, char** argv) {
         std::fflush(stderr);
     }
     if (status == 0)
-        status =
-            runFrames(engine, clock, o, frames, o.dump ? &dump : nullptr, o.mic ? &recording : nullptr, midi);
+        status = runFrames(engine, clock, o, o.startFrame, frames, o.dump ? &dump : nullptr,
+                           o.mic ? &recording : nullptr, midi);
     if (engine.rendering) {
         // Ended early: what was written is still finished as a file.
         engine.rendering = 0;

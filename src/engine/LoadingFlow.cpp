@@ -191,7 +191,9 @@ int Engine::loadScript(const char* path) {
         scriptManager.resetVariables();
         return currentScript ? 0 : -1;
     }
-    scriptManager.runSub(currentScript, "OnLoad", &sceneSet->root);
+    // OnLoad is optional: a performance whose scene comes later (or that
+    // needs none) has nothing to run at load time, which is no error.
+    if (currentScript->findSub("OnLoad") >= 0) scriptManager.runSub(currentScript, "OnLoad", &sceneSet->root);
     showLoadWarnings();
     if (currentScript->findSub("OnPerform") >= 0) hasOnPerform = 1;
     if (currentScript->findSub("OnProcess") >= 0) hasOnProcess = 1;

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "base/TextHelpers.h"
 #include "base/Angles.h"
@@ -86,6 +87,10 @@ void ClipController::reset(int loopFlag, float framesPerSecond) {
 
 ClipSegment* ClipController::addSegment(int kind) {
     if (segmentCount >= kMaxClipSegments) return nullptr;
+    if (!segments) {
+        segments = new (std::nothrow) ClipSegment[kMaxClipSegments];
+        if (!segments) return nullptr;
+    }
     ClipSegment& s = segments[segmentCount++];
     s = ClipSegment();
     s.kind = kind;

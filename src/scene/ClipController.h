@@ -44,7 +44,14 @@ struct ClipSegment {
 
 class ClipController {
   public:
-    ClipSegment segments[kMaxClipSegments];
+    ClipController() = default;
+    ClipController(const ClipController&) = delete;
+    ClipController& operator=(const ClipController&) = delete;
+    ~ClipController() { delete[] segments; }
+
+    // Room for kMaxClipSegments, made when the first segment is added: every
+    // scene object and morph channel has a controller, and most never animate.
+    ClipSegment* segments = nullptr;
     int segmentCount = 0;
     int loop = 0;
     float fps = 0.0f;

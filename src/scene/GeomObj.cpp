@@ -7,6 +7,7 @@
 GeomObj::~GeomObj() {
     for (int i = 0; i < morphCount; ++i)
         delete morphs[i];
+    delete[] morphs;
 }
 
 int GeomObj::bounds(Renderer*, Vec3* min, Vec3* max) {
@@ -37,6 +38,10 @@ KeyList* GeomObj::keyList(int channelCount, const int* channels, int valueType, 
 
 MorphChannel* GeomObj::addMorphChannel(const char* channelName, int pointCount, int movedCount) {
     if (morphCount >= kMaxMorphChannels) return nullptr;
+    if (!morphs) {
+        morphs = new (std::nothrow) MorphChannel* [kMaxMorphChannels] {};
+        if (!morphs) return nullptr;
+    }
     auto* m = new (std::nothrow) MorphChannel;
     if (!m) return nullptr;
     copyText(m->name, sizeof m->name, channelName ? channelName : "");

@@ -36,8 +36,9 @@ class GeomObj : public SceneObject {
     Mesh display;
     Mesh rest;
     Mesh preSkin;
-    Mesh spare;
-    MorphChannel* morphs[kMaxMorphChannels] = {};
+    // The channels, morphCount of them, in a table of kMaxMorphChannels made
+    // with the first channel (most meshes have none).
+    MorphChannel** morphs = nullptr;
     int morphCount = 0;
     MaterialObj* material = nullptr;
     // Set when the display mesh, or the morph channels and skin, change, so

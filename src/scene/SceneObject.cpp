@@ -1,5 +1,6 @@
 #include "scene/SceneObject.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -46,7 +47,9 @@ SceneObject* SceneObject::child(int index) const {
 }
 
 int SceneObject::removeChild(SceneObject* c) {
-    for (int i = 0; i < childTotal; ++i) {
+    // A child is in the array once; the search runs from the end, where a
+    // child just added (and at once given its real parent) is found first.
+    for (int i = childTotal - 1; i >= 0; --i) {
         if (children[i] == c) {
             std::memmove(&children[i], &children[i + 1],
                          sizeof(SceneObject*) * static_cast<size_t>(childTotal - i - 1));
@@ -63,7 +66,11 @@ int SceneObject::addChild(SceneObject* c) {
     // cycle that no walk of the tree could leave.
     if (!c || isInSubtree(c, this)) return -1;
     if (childTotal >= childCapacity) {
-        const int grown = childCapacity + 64;
+        // Grown by half again (at least 64): a root of very many objects
+        // must not copy its array once for every 64 of them.
+        const int more = childCapacity / 2 > 64 ? childCapacity / 2 : 64;
+        if (childCapacity > INT_MAX - more) return -1;
+        const int grown = childCapacity + more;
         auto* bigger = static_cast<SceneObject**>(
             std::realloc(children, sizeof(SceneObject*) * static_cast<size_t>(grown)));
         if (!bigger) return -1;
@@ -97,6 +104,9 @@ KeyList* SceneObject::keyList(int channelCount, const int* channels, int, int) {
 }
 
 bool isInSubtree(const SceneObject* node, const SceneObject* candidate) {
+    // A leaf holds only itself; this spares the walk up a deep chain when a
+    // new object is given its parent.
+    if (node && node->childTotal == 0) return candidate == node;
     for (const SceneObject* p = candidate; p; p = p->parent)
         if (p == node) return true;
     return false;

@@ -102,7 +102,21 @@ void ScriptManager::unloadScript(Script* script) {
         }
     }
     scripts_[slot] = nullptr;
+    forgetRunaways(script);
     delete script;
+}
+
+bool ScriptManager::isRunaway(const Script* script, int index) const {
+    for (int i = 0; i < runawayCount_; ++i)
+        if (runaways_[i].script == script && runaways_[i].index == index) return true;
+    return false;
+}
+
+void ScriptManager::forgetRunaways(const Script* script) {
+    int kept = 0;
+    for (int i = 0; i < runawayCount_; ++i)
+        if (runaways_[i].script != script) runaways_[kept++] = runaways_[i];
+    runawayCount_ = kept;
 }
 
 // ---------------------------------------------------------------- variables
@@ -247,6 +261,8 @@ int ScriptManager::newThread(Script* script, int index) {
     if (slot == threadsUsed_) ++threadsUsed_;
     t->script = script;
     t->pc = index;
+    t->startScript = script;
+    t->startIndex = index;
     threads_[slot] = t;
     return slot;
 }
@@ -304,6 +320,18 @@ int ScriptManager::startThread(Script* script, int index) {
     run(slot);
     return slot;
 }
+
+namespace {
+// The variable an instruction found before, while its slot is still good (see
+// lookupVariable); null when a search is needed.
+inline ScriptVariable* rememberedVariable(const DecodedInstruction& d, unsigned generation,
+                                          ScriptVariable* table, int count) {
+    return d.variableGeneration == generation &&
+                   static_cast<unsigned>(d.variableSlot) < static_cast<unsigned>(count)
+               ? &table[d.variableSlot]
+               : nullptr;
+}
+} // namespace
 
 inline int ScriptManager::step(ScriptThread* t) {
     const int at = t->pc;
@@ -385,32 +413,34 @@ inline int ScriptManager::step(ScriptThread* t) {
         return 0;
 
     case OPC_ACCTO: {
-        const char* name = d.word(1) ? d.word(1) : "";
-        ScriptVariable* v = lookupVariable(d, name);
-        if (!v) v = createVariable(name, 0, 0);
+        ScriptVariable* v = rememberedVariable(d, variableGeneration_, variables_, variableCount_);
+        if (!v) {
+            const char* name = d.word(1) ? d.word(1) : "";
+            v = lookupVariable(d, name);
+            if (!v) v = createVariable(name, 0, 0);
+        }
         if (v) t->accumulator.copyTo(&v->value);
         return 0;
     }
 
     case OPC_PUSHVAL:
-        if (d.wordCount() < 2) {
+        // The decoder marks a PUSHVAL without a value word as PUSH_MISSING.
+        if (d.pushKind == PUSH_IDENT) {
+            ScriptVariable* v = rememberedVariable(d, variableGeneration_, variables_, variableCount_);
+            if (!v) v = lookupVariable(d, d.word(2));
+            if (v) {
+                t->pushValue(v->value);
+            } else {
+                reportUnknownIdentifier(t, d.word(2), at);
+                ScriptValue zero;
+                zero.setInt(0);
+                t->pushValue(zero);
+            }
+        } else if (d.pushKind == PUSH_MISSING) {
             runtimeError("Code Error: PUSHVAL has no value");
             if (suppressErrors_) {
                 t->clearStack();
                 return -1;
-            }
-            return 0;
-        }
-        if (d.pushKind == PUSH_IDENT) {
-            const char* name = d.word(2);
-            ScriptVariable* v = lookupVariable(d, name);
-            if (v) {
-                t->pushValue(v->value);
-            } else {
-                reportUnknownIdentifier(t, name, at);
-                ScriptValue zero;
-                zero.setInt(0);
-                t->pushValue(zero);
             }
         } else {
             t->pushValue(d.constant);
@@ -484,6 +514,9 @@ int ScriptManager::run(int slot) {
     t->running = 1;
     int result = 0;
     long steps = 0;
+    const bool runaway = runawayCount_ > 0 && isRunaway(t->startScript, t->startIndex);
+    long limit = runaway ? stepLimit_ / kRunawayShare : stepLimit_;
+    if (limit < 1) limit = 1;
     while (!t->abandoned && t->script && t->pc >= 0 && t->pc < t->script->codeSize()) {
         const int before = t->pc;
         const Script* beforeScript = t->script;
@@ -499,12 +532,16 @@ int ScriptManager::run(int slot) {
             }
         }
         if (failed) break;
-        if (++steps >= stepLimit_) {
+        if (++steps >= limit) {
             // A run this long can only be a loop through an unpatched jump or a
-            // runaway recursion: report it and end the thread.
+            // runaway recursion: report it (the first time) and end the thread.
             const Script* s = t->script;
-            runtimeError("Endless Loop in Line %d CodeAddress %d (%s)", s ? s->lineOf(t->pc) : 0, t->pc,
-                         s ? s->text(t->pc) : "");
+            if (!runaway) {
+                runtimeError("Endless Loop in Line %d CodeAddress %d (%s)", s ? s->lineOf(t->pc) : 0, t->pc,
+                             s ? s->text(t->pc) : "");
+                if (runawayCount_ < kMaxRunaways && t->startScript)
+                    runaways_[runawayCount_++] = RunawayHandler{t->startScript, t->startIndex};
+            }
             t->clearStack();
             t->pc = -1;
             result = -1;

@@ -99,6 +99,14 @@ class ScriptManager : public Manager {
     int suppressErrors() const { return suppressErrors_; }
     void setSuppressErrors(int flag) { suppressErrors_ = flag; }
     void setStepLimit(long limit) { stepLimit_ = limit; }
+    // A handler that once ran into the step limit is remembered: its later
+    // runs (the next frames' OnProcess, the next key press) get this
+    // fraction of the limit and end without another message, so a runaway
+    // handler costs one message and little time per frame instead of a
+    // message and the whole limit every frame.
+    static constexpr long kRunawayShare = 100;
+    // True when the handler starting at index of script ran into the step limit before.
+    bool isRunaway(const Script* script, int index) const;
     // Source of the uniform integers 0..32767 that random selects draw.
     void setRandomSource(std::function<int()> source);
 
@@ -164,6 +172,14 @@ class ScriptManager : public Manager {
     int providerCount_ = 0;
     ScriptLog log_;
     long stepLimit_ = kDefaultStepLimit;
+    struct RunawayHandler {
+        const Script* script;
+        int index;
+    };
+    static constexpr int kMaxRunaways = 64;
+    RunawayHandler runaways_[kMaxRunaways] = {};
+    int runawayCount_ = 0;
+    void forgetRunaways(const Script* script);
     std::function<int()> random_;
 
     // compile state

@@ -27,6 +27,9 @@ class ScriptThread {
     Script* script = nullptr;
     // Set when the thread's script is unloaded while the thread runs; the run then stops.
     int abandoned = 0;
+    // Where the run began: the handler a step limit is charged to.
+    const Script* startScript = nullptr;
+    int startIndex = -1;
 
     int stackCount() const { return top + 1; }
     // 0 when pushed, -1 when the stack is full.

@@ -80,6 +80,7 @@ void TvfReader::decodeObjectBlock(uint32_t id, int32_t length) {
         delete created;
         currentObject_ = nullptr;
     }
+    noteName(currentObject_);
 }
 
 void TvfReader::decodeMorph() {
@@ -215,11 +216,12 @@ bool TvfReader::decodeNodeProperty(uint32_t prop) {
         readText(text, 64, blockLength_);
         log("   Name: %s\n", text);
         o->setName(text);
+        noteName(o);
         break;
     case kPropParent: {
         readText(text, 64, blockLength_);
         log("   Parent: %s\n", text);
-        SceneObject* p = findObject(fileRoot_, text);
+        SceneObject* p = findByName(text);
         // A parent that is the object itself or lies below it would close a
         // cycle; the object then stays where it is.
         if (p && !isInSubtree(o, p)) p->addChild(o);
@@ -274,7 +276,7 @@ void TvfReader::decodeKeyList() {
     if (channelCount > 0 && readBytes(channels.data(), 4 * static_cast<size_t>(channelCount)) != 0) return;
     log("   KeyList %s  KeyValType=%d,keyInterpType=%d,keySize=%d,numKeys=%d,numChannels=%d\n", name,
         valueType, interpolation, keySize, keyCount, channelCount);
-    SceneObject* o = findObject(fileRoot_, name);
+    SceneObject* o = findByName(name);
     if (!o) {
         skipRestOfBlock();
         return;
@@ -551,11 +553,14 @@ void TvfReader::finalise(SceneObject* object) {
 }
 
 void TvfReader::postLoad(SceneObject* fileRoot) {
+    // Bones are looked up below the file root being finished; the name table
+    // is the file root's.
+    fileRoot_ = fileRoot;
     // The matrix passes need no GL context here, so they run with or without a renderer.
     storeBindPose(fileRoot);
     updateWorldTransforms(fileRoot);
     updateInverseOrientation(fileRoot);
-    forEachObject(fileRoot, [fileRoot](SceneObject* o) {
+    forEachObject(fileRoot, [this](SceneObject* o) {
         GeomObj* mesh = asMesh(o);
         if (!mesh) return;
         // Indices outside their tables are dropped once the whole file is
@@ -570,7 +575,7 @@ void TvfReader::postLoad(SceneObject* fileRoot) {
             mesh->morphChannel(c)->dropInvalidPoints(vertexCount);
         if (!mesh->isSkinned()) return;
         for (int b = 0; b < mesh->skin.boneCount(); ++b)
-            mesh->skin.bones[b].object = findObject(fileRoot, mesh->skin.bones[b].name);
+            mesh->skin.bones[b].object = findByName(mesh->skin.bones[b].name);
         // The one place where a loaded skin is bound to its skeleton.
         bindSkin(mesh);
     });

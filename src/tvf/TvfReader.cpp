@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdarg>
 #include <cstring>
 #include <new>
@@ -234,29 +235,26 @@ SceneObject* TvfReader::readScene(SceneObject* sceneRoot, const char* directory,
         return nullptr;
     }
 
-    std::FILE* f = openFileNamed(fileName, "rb");
-    if (!f) {
-        lastError_ = -1;
-        return nullptr;
-    }
-    unsigned char sig[4];
-    const bool signatureOk =
-        std::fread(sig, 1, 4, f) == 4 &&
-        (static_cast<uint32_t>(sig[0]) | static_cast<uint32_t>(sig[1]) << 8 |
-         static_cast<uint32_t>(sig[2]) << 16 | static_cast<uint32_t>(sig[3]) << 24) == kTvfSignature;
-    std::fclose(f);
-    if (!signatureOk) {
-        lastError_ = -2;
-        return nullptr;
-    }
-
+    // One opening of the file: the signature is read from it, then the blocks
+    // from the start again.
     closeSource();
     file_ = openFileNamed(fileName, "rb");
     if (!file_) {
         lastError_ = -1;
         return nullptr;
     }
+    // The buffer is set before the first read, as stdio requires.
     std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
+    unsigned char sig[4];
+    const bool signatureOk =
+        std::fread(sig, 1, 4, file_) == 4 &&
+        (static_cast<uint32_t>(sig[0]) | static_cast<uint32_t>(sig[1]) << 8 |
+         static_cast<uint32_t>(sig[2]) << 16 | static_cast<uint32_t>(sig[3]) << 24) == kTvfSignature;
+    if (!signatureOk || std::fseek(file_, 0, SEEK_SET) != 0) {
+        closeSource();
+        lastError_ = -2;
+        return nullptr;
+    }
     if (std::fseek(file_, 0, SEEK_END) == 0) {
         size_ = std::ftell(file_);
         if (size_ < 0) size_ = 0;
@@ -294,17 +292,60 @@ SceneObject* TvfReader::readSceneFromMemory(SceneObject* sceneRoot, const char* 
     return root;
 }
 
+namespace {
+std::string foldedName(const char* name) {
+    std::string key(name ? name : "");
+    for (char& c : key)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return key;
+}
+} // namespace
+
+void TvfReader::noteName(SceneObject* object) {
+    // Objects without a name (as every object is until its name block) are
+    // left out; the rare search for an empty name walks the tree.
+    if (!object || !object->name[0]) return;
+    std::vector<SceneObject*>& list = names_[foldedName(object->name)];
+    if (list.empty() || list.back() != object) list.push_back(object);
+}
+
+SceneObject* TvfReader::findByName(const char* name) {
+    // Paths ("A::B", "A:B") keep the walk that understands them.
+    if (!name || !name[0] || std::strchr(name, ':')) return findObject(fileRoot_, name);
+    auto it = names_.find(foldedName(name));
+    if (it == names_.end()) return nullptr;
+    std::vector<SceneObject*>& list = it->second;
+    SceneObject* found = nullptr;
+    bool several = false;
+    size_t kept = 0;
+    for (SceneObject* o : list) {
+        // Entries of objects renamed since are dropped on the way.
+        if (compareNoCase(o->name, name) != 0) continue;
+        list[kept++] = o;
+        if (!found)
+            found = o;
+        else if (o != found)
+            several = true;
+    }
+    list.resize(kept);
+    // Which of several namesakes comes first depends on the tree's order.
+    if (several) return findObject(fileRoot_, name);
+    return found;
+}
+
 SceneObject* TvfReader::run(const char* rootName) {
     auto* root = new (std::nothrow) SceneObject;
     if (!root) return nullptr;
     root->setName(rootName);
     fileRoot_ = root;
+    names_.clear();
     currentObject_ = nullptr;
     currentMaterial_ = nullptr;
     blockId_ = 0;
     blockLength_ = 0;
     log("Loading %s\n", rootName);
     try {
+        noteName(root);
         for (;;) {
             const int r = readHeader();
             const uint32_t shown = blockId_ & 0x7BFFFFFFu;
@@ -334,5 +375,6 @@ SceneObject* TvfReader::run(const char* rootName) {
     fileRoot_ = nullptr;
     currentObject_ = nullptr;
     currentMaterial_ = nullptr;
+    names_.clear();
     return root;
 }

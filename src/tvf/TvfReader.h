@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class SceneObject;
@@ -127,6 +128,12 @@ class TvfReader {
     void finalise(SceneObject* object);
     void postLoad(SceneObject* fileRoot);
     int readVec3(float out[3]);
+    // The object of that name below the file root, as findObject gives it,
+    // found through a table of names instead of a walk of the whole tree
+    // whenever only one object has the name.
+    SceneObject* findByName(const char* name);
+    // Enters an object under its current name.
+    void noteName(SceneObject* object);
 
     int lastError_ = 0;
     SceneObject* sceneRoot_ = nullptr;
@@ -148,6 +155,10 @@ class TvfReader {
     long long size_ = 0;
     long long pos_ = 0;
     bool stopped_ = false;
+
+    // Objects of the file by name folded to lower case; an entry whose object
+    // was renamed since is passed over.
+    std::unordered_map<std::string, std::vector<SceneObject*>> names_;
 
     std::vector<std::string>* collector_ = nullptr;
     TvfTextureHook textureHook_ = nullptr;

@@ -103,6 +103,28 @@ TEST(EngineLoad, ScriptsNameScenesAsTheirDesktopDoes) {
     platform::changeDirectory(before.c_str());
 }
 
+TEST(EngineLoad, APerformanceWithoutOnLoadLoadsWithoutARunTimeError) {
+    // Scenes can come later (from a key's handler); nothing has to run at load.
+    TempDir dir;
+    const std::string script = dir.file("keys.pde");
+    ASSERT_TRUE(writeText(script, "sub OnPerform\nstarted = 1;\nendsub\n"
+                                  "onevent KBD 0 press KEY_A\nx = 1;\nendonevent\n"));
+    // Loading makes the script's folder current; the temporary folder goes
+    // at the end of the test, so the previous one comes back first.
+    const std::string before = platform::currentDirectory();
+    Engine e;
+    Messages m;
+    e.scriptManager.init(&e);
+    e.registerProviders();
+    EXPECT_EQ(e.loadScript(script.c_str()), 0);
+    for (const platform::ModalRequest& r : m.seen)
+        ADD_FAILURE() << r.caption << ": " << r.text;
+    EXPECT_TRUE(e.loadWarnings.empty());
+    EXPECT_EQ(e.hasOnPerform, 1);
+    e.shutDown();
+    platform::changeDirectory(before.c_str());
+}
+
 TEST(EngineLoad, MissingSceneNamedWithBackslashesIsNamedByNameAndExtension) {
     TempDir dir;
     Engine e;

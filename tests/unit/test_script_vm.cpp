@@ -382,6 +382,37 @@ TEST_F(MachineTest, RecursionThatEvaluatesAtTheBrimIsStoppedByTheStepLimit) {
     EXPECT_EQ(manager.threadAt(slot), nullptr);
 }
 
+TEST_F(MachineTest, ARunawayHandlerIsReportedOnceAndLaterRunsStopSoon) {
+    // OnProcess runs every frame; one that runs away must not bring a message
+    // and the whole step limit every frame. The calls of f count its rounds.
+    const std::string runaway = "sub OnProcess\nf(1);\nn = n + 1;\ncallsub OnProcess\nendsub\n";
+    Script* s = compile(runaway + "sub Other\nf(2);\nn = n + 1;\ncallsub Other\nendsub\n");
+    manager.createVariable("n", 0, 0);
+    manager.setStepLimit(200000);
+    manager.runSub(s, "OnProcess", nullptr);
+    ASSERT_EQ(modal.texts.size(), 1u);
+    EXPECT_EQ(modal.texts[0].rfind("Endless Loop in Line", 0), 0u) << modal.texts[0];
+    const size_t firstFrame = provider.calls.size();
+    ASSERT_GT(firstFrame, 0u);
+    for (int frame = 0; frame < 5; ++frame)
+        manager.runSub(s, "OnProcess", nullptr);
+    EXPECT_EQ(modal.texts.size(), 1u);
+    // Each later run stops after its small share of the limit.
+    const size_t laterFrames = provider.calls.size() - firstFrame;
+    EXPECT_GT(laterFrames, 0u);
+    EXPECT_LT(laterFrames, firstFrame / 10);
+    EXPECT_EQ(liveThreads(), 0);
+    // Another handler that runs away is reported on its own.
+    manager.runSub(s, "Other", nullptr);
+    EXPECT_EQ(modal.texts.size(), 2u);
+    // A script loaded again starts with a clean record.
+    manager.unloadScript(s);
+    Script* again = compile(runaway);
+    manager.createVariable("n", 0, 0);
+    manager.runSub(again, "OnProcess", nullptr);
+    EXPECT_EQ(modal.texts.size(), 3u);
+}
+
 TEST_F(MachineTest, PushesOnAFullStackDoNothing) {
     Script hand(&manager, "hand");
     for (int i = 0; i < 501; ++i)

@@ -239,6 +239,62 @@ TEST(TvfReader, ParentBlocksBuildTheTreeAndNeverACycle) {
     EXPECT_EQ(t.root->collect(all, 16, &count), 7);
 }
 
+TEST(TvfReader, ParentsAreFoundByNameAsTheTreeSearchFindsThem) {
+    // The objects a parent name or a key list names, in the cases where a
+    // name alone does not say which: renamed objects, namesakes (the first in
+    // the tree's depth-first order wins), paths and the file root's own name.
+    TvfWriter w;
+    w.object(kTypeGroup, "first");
+    w.object(kTypeGroup, "later");
+    w.name("Renamed");                  // "later" is no longer a name
+    w.object(kTypeGroup, "x", "LATER"); // so this stays under the root
+    w.object(kTypeGroup, "y", "renamed");
+    w.object(kTypeGroup, "twin"); // root's second-to-last child...
+    w.object(kTypeGroup, "holder", "first");
+    w.object(kTypeGroup, "twin", "holder"); // ...and a twin below "first", earlier in the walk
+    w.object(kTypeGroup, "z", "twin");
+    w.object(kTypeGroup, "p", "holder::twin");
+    w.object(kTypeGroup, "q", "named.tvf");
+    w.object(kTypeGroup, "", "y");
+    w.object(kTypeGroup, "r");
+    w.parent("");
+    w.vec3Keys("twin", kChannelPosition, {{0.0f, Vec3(1, 2, 3)}, {1.0f, Vec3(4, 5, 6)}});
+    LoadedTvf t;
+    ASSERT_NE(t.load(w, "named.tvf"), nullptr);
+    SceneObject* renamed = t.find("Renamed");
+    ASSERT_NE(renamed, nullptr);
+    EXPECT_EQ(t.find("x")->parent, t.root);
+    EXPECT_EQ(t.find("y")->parent, renamed);
+    SceneObject* innerTwin = t.find("holder::twin");
+    ASSERT_NE(innerTwin, nullptr);
+    EXPECT_EQ(t.find("twin"), innerTwin);
+    EXPECT_EQ(t.find("z")->parent, innerTwin);
+    EXPECT_EQ(t.find("p")->parent, innerTwin);
+    EXPECT_EQ(innerTwin->positionKeys.count(), 2);
+    EXPECT_EQ(t.find("q")->parent, t.root);
+    SceneObject* unnamed = t.find("y")->child(0);
+    ASSERT_NE(unnamed, nullptr);
+    EXPECT_EQ(t.find("r")->parent, unnamed);
+}
+
+TEST(TvfReader, ALongChainOfParentsIsBuiltInOrder) {
+    // Each group the parent of the next: every parent is found by its name.
+    const int kChain = 3000;
+    TvfWriter w;
+    for (int i = 0; i < kChain; ++i)
+        w.object(kTypeGroup, "g" + std::to_string(i), i ? "g" + std::to_string(i - 1) : std::string());
+    LoadedTvf t;
+    ASSERT_NE(t.load(w), nullptr);
+    ASSERT_EQ(t.root->childCount(), 1);
+    SceneObject* o = t.root->child(0);
+    for (int i = 0; i < kChain; ++i) {
+        ASSERT_NE(o, nullptr) << i;
+        EXPECT_EQ(std::string(o->name), "g" + std::to_string(i));
+        ASSERT_EQ(o->childCount(), i + 1 < kChain ? 1 : 0) << i;
+        o = o->child(0);
+    }
+}
+
 TEST(TvfReader, CameraTargetLinksOnlyRightAfterACamera) {
     TvfWriter w;
     w.object(kTypeCamera, "cam1");
