@@ -273,6 +273,8 @@ int MediaManager::mciCommand(const char* command) {
 }
 
 int MediaManager::process() {
+    // Devices of the media command strings that play with "repeat".
+    mciProcess();
     for (int i = 0; i < used; ++i) {
         MediaClip& c = clips[i];
         if (!c.inUse || !c.player.isStarted()) continue;

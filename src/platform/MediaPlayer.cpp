@@ -204,6 +204,15 @@ int MediaPlayer::open(const char* fileName, int textureMode, int renderFromPin) 
         if (renderFromPin) flags |= kPlayAudio;
     } else {
         flags |= kPlayAudio;
+        // With the video switch off playbin still makes a video output of its
+        // own for a file with a video stream, and the one it picks may not
+        // survive without a window (DirectFB's crashes the program). A sink
+        // that drops everything keeps it from choosing.
+        GstElement* noVideo = gst_element_factory_make("fakesink", nullptr);
+        if (noVideo) {
+            g_object_set(noVideo, "sync", FALSE, nullptr);
+            g_object_set(pipe_->pipeline, "video-sink", noVideo, nullptr);
+        }
     }
     if (flags & kPlayAudio) {
         GstElement* audioSink = makeAudioSink();

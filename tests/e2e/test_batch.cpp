@@ -206,8 +206,16 @@ TEST(Batch, FailuresEndWithAClearMessage) {
         int exitCode;
         const char* says;
     };
+    std::ofstream(show.file("noscene.pde")) << "sub OnLoad\n  loadtvf('nosuch.tvf');\nendsub\n";
+    std::ofstream(show.file("latescene.pde")) << "sub OnLoad\n  loadtvf('puppet.tvf');\nendsub\n"
+                                                 "onevent KBD 0 press KEY_SPACE\n  loadtvf('later.tvf');\nendonevent\n";
     const Case cases[] = {
         {"a definition that cannot be read", {show.file("none.pde")}, 1, "cannot read"},
+        {"a scene that the definition cannot load", {show.file("noscene.pde")}, 1, "File [nosuch.tvf] not found."},
+        {"a scene that a key's block cannot load",
+         {show.file("latescene.pde"), "--take", show.file("take.txt")},
+         1,
+         "File [later.tvf] not found."},
         {"a take that cannot be read",
          {show.file("show.pde"), "--take", show.file("none.txt")},
          1,
