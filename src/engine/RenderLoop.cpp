@@ -54,6 +54,8 @@ int Engine::startRender() {
     recorder.stop();
     recorder.now = 0.0;
     recorder.play();
+    // Clips move with the render's clock, not the wall clock.
+    mediaManager.followClock(true);
 
     if (renderPanel) renderPanel->hide();
     if (renderTotalFrames <= 0) finishRender();
@@ -123,6 +125,7 @@ void Engine::finishRender() {
         std::snprintf(text, sizeof text, "Rendered %d frames to %s", renderCurrentFrame, renderFileName);
         reportRender(text, false, true);
     }
+    mediaManager.followClock(false);
     if (renderSurface) {
         platform::destroyWindow(renderSurface);
         renderSurface = nullptr;

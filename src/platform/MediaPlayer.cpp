@@ -4,6 +4,7 @@
 #include <gst/gst.h>
 #include <gst/video/video.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -163,6 +164,7 @@ void MediaPlayer::close() {
     ended_ = 0;
     duration_ = 0.0;
     lastPosition_ = 0.0;
+    clockPosition_ = 0.0;
     stopAt_ = -1.0;
     frameSerial_.store(0);
 }
@@ -338,6 +340,17 @@ int MediaPlayer::play() {
     if (!open_) return -1;
     pollMessages();
     if (!open_) return -1;
+    if (clockDriven_) {
+        // It stays paused where it is; advance() moves it.
+        if (!started_) {
+            double current = 0.0;
+            getPosition(&current, nullptr);
+            clockPosition_ = current;
+        }
+        playing_ = 1;
+        started_ = 1;
+        return 0;
+    }
     if (gst_element_set_state(pipe_->pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
         close();
         return -1;
@@ -368,6 +381,8 @@ int MediaPlayer::getPosition(double* current, double* length) {
     if (ended_) {
         // At the end of the stream: the end of a played range, or of the clip.
         lastPosition_ = stopAt_ >= 0.0 ? stopAt_ : duration_;
+    } else if (clockDriven_) {
+        lastPosition_ = clockPosition_;
     } else if (gst_element_query_position(pipe_->pipeline, GST_FORMAT_TIME, &position) && position >= 0) {
         lastPosition_ = static_cast<double>(position) / GST_SECOND;
     }
@@ -404,6 +419,58 @@ void MediaPlayer::seek(double seconds) {
     ended_ = 0;
     stopAt_ = -1.0;
     lastPosition_ = seconds;
+    clockPosition_ = seconds;
+    waitForPreroll(pipe_->pipeline, kPrerollTimeout);
+}
+
+void MediaPlayer::setClockDriven(bool on) {
+    if (on == clockDriven_) return;
+    if (!open_) {
+        clockDriven_ = on;
+        return;
+    }
+    pollMessages();
+    if (!open_) {
+        clockDriven_ = on;
+        return;
+    }
+    if (on) {
+        double current = 0.0;
+        getPosition(&current, nullptr);
+        clockDriven_ = true;
+        clockPosition_ = current;
+        if (started_ && !ended_) {
+            gst_element_set_state(pipe_->pipeline, GST_STATE_PAUSED);
+            waitForPreroll(pipe_->pipeline, kPrerollTimeout);
+        }
+        return;
+    }
+    clockDriven_ = false;
+    // A clip that was moving goes on by itself from where the clock left it.
+    if (started_ && !ended_ && gst_element_set_state(pipe_->pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
+        close();
+}
+
+void MediaPlayer::advance(double seconds) {
+    if (!open_ || !clockDriven_ || !started_ || ended_) return;
+    pollMessages();
+    if (!open_ || ended_) return;
+    if (!(seconds > 0.0)) return;
+    const double end = stopAt_ >= 0.0 ? stopAt_ : duration_;
+    double to = clockPosition_ + seconds;
+    if (to >= end) {
+        // The end of the range or of the clip: as at the end of the stream,
+        // the last picture stays.
+        clockPosition_ = end;
+        ended_ = 1;
+        playing_ = 0;
+        return;
+    }
+    // A clock summed frame by frame lands a hair before a frame's own time
+    // as often as on it; aiming half a millisecond on shows that frame and
+    // not the one before.
+    if (!seekPipeline(pipe_->pipeline, std::min(to + 0.0005, end), stopAt_)) return;
+    clockPosition_ = to;
     waitForPreroll(pipe_->pipeline, kPrerollTimeout);
 }
 
@@ -417,6 +484,7 @@ int MediaPlayer::playRange(double from, double to) {
     ended_ = 0;
     stopAt_ = to;
     lastPosition_ = from;
+    clockPosition_ = from;
     waitForPreroll(pipe_->pipeline, kPrerollTimeout);
     return play();
 }

@@ -43,6 +43,17 @@ class MediaPlayer {
     // Plays from `from` and ends at `to` (negative: the clip's end).
     int playRange(double from, double to);
 
+    // Clock-driven: the pipeline never runs on its own. A started clip
+    // moves only when advance() is called, and shows the frame at its new
+    // place; a render moves it by one video frame per frame, so its frames
+    // match the video's whatever the drawing costs. Switching it off lets a
+    // started clip run on from where it stands.
+    void setClockDriven(bool on);
+    bool isClockDriven() const { return clockDriven_; }
+    // Clock-driven only: moves a started clip on by seconds (up to the end of
+    // its range or of the clip, where it ends as at the end of the stream).
+    void advance(double seconds);
+
     void setSamplesPerFrame(int n);
     void setExactSize(int flag) { exactSize = flag; }
     void setRequestedSize(int flag, int width, int height) {
@@ -84,6 +95,8 @@ class MediaPlayer {
     double lastPosition_ = 0.0;
     double stopAt_ = -1.0; // the end of a played range, seconds; -1 none
     bool textureMode_ = false;
+    bool clockDriven_ = false;
+    double clockPosition_ = 0.0; // clock-driven: where the clip stands, seconds
     MediaPipeline* pipe_ = nullptr;
     TextureRenderer* renderer_ = nullptr;
     std::mutex frameMutex_;
