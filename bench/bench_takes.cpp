@@ -44,7 +44,8 @@ void BM_MergeTwoTakes(benchmark::State& state) {
     const int events = static_cast<int>(state.range(0));
     BenchDir dir;
     // The second take falls between the first one's events.
-    if (!writeTake(dir.file("a.txt"), events, 0.0, false) || !writeTake(dir.file("b.txt"), events, 0.005, false)) {
+    if (!writeTake(dir.file("a.txt"), events, 0.0, false) ||
+        !writeTake(dir.file("b.txt"), events, 0.005, false)) {
         state.SkipWithError("cannot write the takes");
         return;
     }

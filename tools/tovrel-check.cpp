@@ -101,8 +101,8 @@ bool sameWord(const std::string& a, const char* b) {
 // Lines that are whole statements of their own: block words, and nothing.
 bool isBlockLine(const std::string& code) {
     const std::string w = firstWord(code);
-    for (const char* word : {"sub", "endsub", "onevent", "endonevent", "if", "elseif", "else", "endif", "select",
-                             "endselect", "option", "callsub"})
+    for (const char* word : {"sub", "endsub", "onevent", "endonevent", "if", "elseif", "else", "endif",
+                             "select", "endselect", "option", "callsub"})
         if (sameWord(w, word)) return true;
     return false;
 }
@@ -130,13 +130,12 @@ void warnRunOnExpressions(const std::vector<SourceLine>& lines, std::vector<std:
         const std::string following = trimmed(codeOf(lines[next].text));
         const std::string word = firstWord(following);
         const std::string after = trimmed(following.substr(word.size()));
-        const bool startsStatement = isBlockLine(following) ||
-                                     (!word.empty() && !after.empty() && (after[0] == '(' || after[0] == '='));
+        const bool startsStatement = isBlockLine(following) || (!word.empty() && !after.empty() &&
+                                                                (after[0] == '(' || after[0] == '='));
         if (!startsStatement) continue;
         char text[160];
-        std::snprintf(text, sizeof text,
-                      "line %d: the expression has no \";\" and runs on into line %d", lines[i].number,
-                      lines[next].number);
+        std::snprintf(text, sizeof text, "line %d: the expression has no \";\" and runs on into line %d",
+                      lines[i].number, lines[next].number);
         out->push_back(text);
     }
 }
@@ -146,12 +145,14 @@ void warnRunOnExpressions(const std::vector<SourceLine>& lines, std::vector<std:
 void warnUnknownKeys(const std::vector<SourceLine>& lines, std::vector<std::string>* out) {
     for (const SourceLine& line : lines) {
         WordList words;
-        if (words.split(line.text.c_str()) < 5 || words.isWord(0, "onevent") != 0 || words.isWord(1, "KBD") != 0)
+        if (words.split(line.text.c_str()) < 5 || words.isWord(0, "onevent") != 0 ||
+            words.isWord(1, "KBD") != 0)
             continue;
         const char* key = words.word(4);
         if (!key || std::strlen(key) <= 1 || keyCodeOfName(key) >= 0) continue;
         char text[200];
-        std::snprintf(text, sizeof text, "line %d: %.60s is not a key name; the binding takes its first character %c",
+        std::snprintf(text, sizeof text,
+                      "line %d: %.60s is not a key name; the binding takes its first character %c",
                       line.number, key, key[0]);
         out->push_back(text);
     }
@@ -225,8 +226,9 @@ void warnSceneNames(const std::vector<SourceLine>& lines, const SceneNames& name
                     std::vector<std::string>* out) {
     // The built-ins whose first argument names an object, and those whose
     // second names a morph shape.
-    static const char* const kObjectCalls[] = {"poseToFrame", "playFrames",   "poseToRange",    "morphToRange",
-                                               "MorphToShape", "MorphPlayFrames", "showobject", "setuselight"};
+    static const char* const kObjectCalls[] = {"poseToFrame",  "playFrames",   "poseToRange",
+                                               "morphToRange", "MorphToShape", "MorphPlayFrames",
+                                               "showobject",   "setuselight"};
     static const char* const kShapeCalls[] = {"morphToRange", "MorphToShape", "MorphPlayFrames"};
     auto say = [&](int number, const char* what, const std::string& name) {
         char text[300];
@@ -237,7 +239,8 @@ void warnSceneNames(const std::vector<SourceLine>& lines, const SceneNames& name
     for (const SourceLine& line : lines) {
         if (!line.text.empty() && line.text[0] == '#') continue;
         for (const QuotedCall& c : callsOf(line.text)) {
-            if (sameWord(c.call, "setCamera") && !c.texts.empty() && !names.cameras.count(SceneNames::key(c.texts[0].c_str())))
+            if (sameWord(c.call, "setCamera") && !c.texts.empty() &&
+                !names.cameras.count(SceneNames::key(c.texts[0].c_str())))
                 say(line.number, "camera", c.texts[0]);
             for (const char* call : kObjectCalls)
                 if (sameWord(c.call, call) && !c.texts.empty() &&
@@ -278,7 +281,8 @@ int check(int argc, char** argv) {
     if (scenePath && !warnings) return kCommandLine.usageError("--scene goes with --warnings");
     if (!kCommandLine.checkReadableFile(path)) return 2;
     SceneNames sceneNames;
-    if (scenePath && (!kCommandLine.checkReadableFile(scenePath) || !readSceneNames(scenePath, &sceneNames))) {
+    if (scenePath &&
+        (!kCommandLine.checkReadableFile(scenePath) || !readSceneNames(scenePath, &sceneNames))) {
         std::fprintf(stderr, "tovrel-check: %s is not a scene that can be read\n", scenePath);
         return 2;
     }

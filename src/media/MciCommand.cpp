@@ -244,8 +244,7 @@ int parseMciCommand(const char* text, MciCommand* out) {
             break;
         default:
             // pause, resume, stop, close: the device and nothing else.
-            if (count > 2)
-                rc = is(words[2], "wait") ? kMciRefused : kMciBadParameter;
+            if (count > 2) rc = is(words[2], "wait") ? kMciRefused : kMciBadParameter;
             break;
         }
     }

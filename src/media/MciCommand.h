@@ -43,7 +43,7 @@ struct MciCommand {
     char file[kNameSize] = "";   // open only
     char type[kTypeSize] = "";   // open only, may stay empty
     bool hasFrom = false, hasTo = false;
-    bool repeat = false; // play only: start again at the end
+    bool repeat = false;   // play only: start again at the end
     long from = 0, to = 0; // milliseconds
     MciSeek seek = MciSeek::None;
     long seekTo = 0; // milliseconds

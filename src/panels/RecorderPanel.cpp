@@ -180,7 +180,8 @@ intptr_t RecorderPanel::onCommand(int id, unsigned code) {
         if (r->load(takeFileName, merge ? 1 : 0) == 0) {
             const std::string warning = r->loadWarning(takeFileName);
             if (!warning.empty())
-                messageBox(window, warning.c_str(), merge ? "Merge Recorded File" : "Load Recorded File", MB_OK);
+                messageBox(window, warning.c_str(), merge ? "Merge Recorded File" : "Load Recorded File",
+                           MB_OK);
         }
         if (merge)
             copyText(takeFileName, sizeof takeFileName, kept);

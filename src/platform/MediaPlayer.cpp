@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "platform/GStreamer.h"
 
@@ -94,9 +95,14 @@ GstFlowReturn onPreroll(GstAppSink* sink, gpointer data) {
 
 GstFlowReturn onSample(GstAppSink* sink, gpointer data) {
     GstSample* sample = gst_app_sink_pull_sample(sink);
+    bool ok = true;
     if (sample) {
-        static_cast<MediaPlayer*>(data)->takeSample(sample, false);
+        ok = static_cast<MediaPlayer*>(data)->takeSample(sample, false);
         gst_sample_unref(sample);
+    }
+    if (!ok) {
+        GST_ELEMENT_ERROR(sink, STREAM, DECODE, ("the stream broke off"), (nullptr));
+        return GST_FLOW_ERROR;
     }
     return GST_FLOW_OK;
 }
@@ -188,6 +194,7 @@ int MediaPlayer::open(const char* fileName, int textureMode, int renderFromPin) 
     g_object_set(pipe_->pipeline, "uri", uri, nullptr);
     g_free(uri);
     textureMode_ = textureMode != 0;
+    soundWithVideo_ = renderFromPin != 0;
     guint flags = 0;
     if (textureMode_) {
         renderer_ = new TextureRenderer();
@@ -261,10 +268,18 @@ int MediaPlayer::open(const char* fileName, int textureMode, int renderFromPin) 
     return 0;
 }
 
-void MediaPlayer::takeSample(void* sampleHandle, bool preroll) {
+bool MediaPlayer::takeSample(void* sampleHandle, bool preroll) {
     GstSample* sample = static_cast<GstSample*>(sampleHandle);
     MediaPipeline* p = pipe_;
-    if (!sample || !p || !renderer_) return;
+    if (!sample || !p || !renderer_) return true;
+    if (!preroll) {
+        unsigned left = failAfter_.load();
+        if (left == 1) {
+            failAfter_.store(0);
+            return false;
+        }
+        if (left > 1) failAfter_.store(left - 1);
+    }
     GstCaps* caps = gst_sample_get_caps(sample);
     if (caps && (!p->lastCaps || !gst_caps_is_equal(caps, p->lastCaps))) {
         if (p->lastCaps) gst_caps_unref(p->lastCaps);
@@ -290,10 +305,10 @@ void MediaPlayer::takeSample(void* sampleHandle, bool preroll) {
             p->typeAccepted = renderer_->setMediaType(type) == kRenderOk;
         }
     }
-    if (!p->typeAccepted) return;
+    if (!p->typeAccepted) return true;
     GstBuffer* buffer = gst_sample_get_buffer(sample);
     GstMapInfo map;
-    if (!buffer || !gst_buffer_map(buffer, &map, GST_MAP_READ)) return;
+    if (!buffer || !gst_buffer_map(buffer, &map, GST_MAP_READ)) return true;
     if (map.size > p->offset) {
         const uint8_t* data = map.data + p->offset;
         const size_t size = map.size - p->offset;
@@ -311,6 +326,7 @@ void MediaPlayer::takeSample(void* sampleHandle, bool preroll) {
         if (copied) frameSerial_.fetch_add(1);
     }
     gst_buffer_unmap(buffer, &map);
+    return true;
 }
 
 void MediaPlayer::pollMessages() {
@@ -331,9 +347,20 @@ void MediaPlayer::pollMessages() {
         gst_message_unref(m);
     }
     gst_object_unref(bus);
-    // A broken stream is not retried: the clip stops where it is and its
-    // pipeline goes away, so the error is told once.
-    if (failed) close();
+    // A broken stream is not played on: it ends there, as at the end of the
+    // file, and the error is told once. The pipeline that failed cannot seek
+    // any more, so a fresh one takes its place for whatever comes next.
+    if (failed) {
+        const std::string file = fileName_;
+        const int texture = textureMode_ ? 1 : 0, sound = soundWithVideo_ ? 1 : 0;
+        const double stopAt = stopAt_;
+        if (open(file.c_str(), texture, sound) != 0) return;
+        started_ = 1;
+        playing_ = 0;
+        ended_ = 1;
+        stopAt_ = stopAt;
+        lastPosition_ = clockPosition_ = stopAt_ >= 0.0 ? stopAt_ : duration_;
+    }
 }
 
 int MediaPlayer::play() {
@@ -447,7 +474,8 @@ void MediaPlayer::setClockDriven(bool on) {
     }
     clockDriven_ = false;
     // A clip that was moving goes on by itself from where the clock left it.
-    if (started_ && !ended_ && gst_element_set_state(pipe_->pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
+    if (started_ && !ended_ &&
+        gst_element_set_state(pipe_->pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
         close();
 }
 

@@ -346,7 +346,8 @@ int Recorder::save(const char* fileName) {
     // or someone's own: it is not written over.
     int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
-        lastError_ = errno == EEXIST ? temporary + " is in the way (left by an earlier save?)" : std::strerror(errno);
+        lastError_ =
+            errno == EEXIST ? temporary + " is in the way (left by an earlier save?)" : std::strerror(errno);
         return -1;
     }
     // The umask applied to a new take as it would to any file the program makes.

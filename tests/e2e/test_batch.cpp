@@ -210,11 +210,15 @@ TEST(Batch, FailuresEndWithAClearMessage) {
         const char* says;
     };
     std::ofstream(show.file("noscene.pde")) << "sub OnLoad\n  loadtvf('nosuch.tvf');\nendsub\n";
-    std::ofstream(show.file("latescene.pde")) << "sub OnLoad\n  loadtvf('puppet.tvf');\nendsub\n"
-                                                 "onevent KBD 0 press KEY_SPACE\n  loadtvf('later.tvf');\nendonevent\n";
+    std::ofstream(show.file("latescene.pde"))
+        << "sub OnLoad\n  loadtvf('puppet.tvf');\nendsub\n"
+           "onevent KBD 0 press KEY_SPACE\n  loadtvf('later.tvf');\nendonevent\n";
     const Case cases[] = {
         {"a definition that cannot be read", {show.file("none.pde")}, 1, "cannot read"},
-        {"a scene that the definition cannot load", {show.file("noscene.pde")}, 1, "File [nosuch.tvf] not found."},
+        {"a scene that the definition cannot load",
+         {show.file("noscene.pde")},
+         1,
+         "File [nosuch.tvf] not found."},
         {"a scene that a key's block cannot load",
          {show.file("latescene.pde"), "--take", show.file("take.txt")},
          1,
@@ -380,9 +384,9 @@ bool writeNumberedClip(const std::string& path, int frames) {
     std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 3);
     for (int n = 0; n < frames; ++n) {
         for (size_t i = 0; i < pixels.size(); i += 3) {
-            pixels[i] = 40;                                     // B
+            pixels[i] = 40;                                    // B
             pixels[i + 1] = static_cast<uint8_t>(255 - 2 * n); // G
-            pixels[i + 2] = static_cast<uint8_t>(2 * n);        // R
+            pixels[i + 2] = static_cast<uint8_t>(2 * n);       // R
         }
         if (w.write(n, pixels.data(), pixels.size()) != 0) return false;
     }
@@ -394,12 +398,13 @@ TEST(Batch, AClipInARenderShowsItsFrameNAtVideoFrameN) {
     Show show;
     ASSERT_TRUE(writeNumberedClip(show.file("numbers.avi"), 90));
     // The clip covers the view in front of the scene and starts in the first frame.
-    std::ofstream(show.file("clip.pde")) << "sub OnLoad\n  loadtvf('puppet.tvf');\n"
-                                            "  MediaAddVideo('n', 'numbers.avi', 0, 0, 1, 1, 'vl3');\nendsub\n"
-                                            "sub OnProcess\n  if (started == 0)\n    MediaPlay('n', 1);\n"
-                                            "    started = 1;\n  endif\nendsub\n";
-    ProcessResult r = runProcess({kTovrel, "--batch", show.file("clip.pde"), "--frames", "75", "--size", "64x48",
-                                  "--codec", "raw", "--avi", show.file("clip.avi")},
+    std::ofstream(show.file("clip.pde"))
+        << "sub OnLoad\n  loadtvf('puppet.tvf');\n"
+           "  MediaAddVideo('n', 'numbers.avi', 0, 0, 1, 1, 'vl3');\nendsub\n"
+           "sub OnProcess\n  if (started == 0)\n    MediaPlay('n', 1);\n"
+           "    started = 1;\n  endif\nendsub\n";
+    ProcessResult r = runProcess({kTovrel, "--batch", show.file("clip.pde"), "--frames", "75", "--size",
+                                  "64x48", "--codec", "raw", "--avi", show.file("clip.avi")},
                                  600000);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     platform::VideoReader reader;
@@ -426,8 +431,8 @@ TEST(Batch, ASoundOnlyClipOfAVideoFileRendersWithoutCrashing) {
            "  MediaAddAudio('a', 'film.ogg', '');\n"
            "  MCICmd('open film.ogg alias c', '');\nendsub\n"
            "sub OnPerform\n  MediaPlay('v', 1);\n  MediaPlay('a', 1);\n  MCICmd('play c', '');\nendsub\n";
-    ProcessResult r = runProcess({kTovrel, "--batch", show.file("sound.pde"), "--frames", "20", "--size", "64x48",
-                                  "--avi", show.file("sound.avi")},
+    ProcessResult r = runProcess({kTovrel, "--batch", show.file("sound.pde"), "--frames", "20", "--size",
+                                  "64x48", "--avi", show.file("sound.avi")},
                                  600000);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     MediaReport d = discoverMedia(show.file("sound.avi"));

@@ -57,11 +57,10 @@ TEST(Install, PrefixHoldsProgramToolsDataDemoAndDesktopFiles) {
 
     for (const char* file :
          {"bin/tovrel", "bin/tovrel-check", "bin/tvf-info", "bin/tovrel-take", "bin/make-demo",
-          "share/tovrel/ui/fonts/_fontTex.tga",
-          "share/tovrel/demo/scenes/puppet.tvf", "share/tovrel/demo/scenes/show.pde",
-          "share/tovrel/demo/scenes/show.take.txt", "share/applications/tovrel.desktop",
-          "share/mime/packages/tovrel.xml", "share/icons/hicolor/32x32/apps/tovrel.png",
-          "share/icons/hicolor/128x128/apps/tovrel.png"}) {
+          "share/tovrel/ui/fonts/_fontTex.tga", "share/tovrel/demo/scenes/puppet.tvf",
+          "share/tovrel/demo/scenes/show.pde", "share/tovrel/demo/scenes/show.take.txt",
+          "share/applications/tovrel.desktop", "share/mime/packages/tovrel.xml",
+          "share/icons/hicolor/32x32/apps/tovrel.png", "share/icons/hicolor/128x128/apps/tovrel.png"}) {
         SCOPED_TRACE(file);
         EXPECT_TRUE(fs::is_regular_file(prefix + "/" + file));
     }

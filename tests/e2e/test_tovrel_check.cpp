@@ -157,9 +157,10 @@ TEST_F(TovrelCheck, WarningsNameSlipsThatCompile) {
     const size_t at = r.out.find("# warnings\n");
     ASSERT_NE(at, std::string::npos) << r.out;
     EXPECT_EQ(r.out.substr(0, at), plain.out);
-    EXPECT_EQ(r.out.substr(at), "# warnings\n"
-                                "line 2: the expression has no \";\" and runs on into line 3\n"
-                                "line 5: KEY_SPCE is not a key name; the binding takes its first character K\n");
+    EXPECT_EQ(r.out.substr(at),
+              "# warnings\n"
+              "line 2: the expression has no \";\" and runs on into line 3\n"
+              "line 5: KEY_SPCE is not a key name; the binding takes its first character K\n");
 
     RunResult scene = run("--warnings --scene " + (dir / "puppet.tvf").string() + " " + pde);
     EXPECT_EQ(scene.status, 0);

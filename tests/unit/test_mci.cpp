@@ -60,8 +60,8 @@ TEST(MciParser, ReadsTheKnownCommands) {
     ASSERT_EQ(parseMciCommand("play \"my song.wav\" from 0", &c), kMciOk);
     EXPECT_STREQ(c.device, "my song.wav");
     for (const char* ok : {"pause song", "resume song", "stop song", "seek song to start", "stop song notify",
-                           "open a.wav alias s notify", "seek song to 0 notify",
-                           "status song length", "status song position", "set song time format milliseconds"})
+                           "open a.wav alias s notify", "seek song to 0 notify", "status song length",
+                           "status song position", "set song time format milliseconds"})
         EXPECT_EQ(parseMciCommand(ok, &c), kMciOk) << ok;
 }
 

@@ -588,7 +588,8 @@ TEST(TakeFile, LoadingSortsByTimeAndKeepsTheOrderOfEqualTimes) {
     const Case cases[] = {
         {"reverse order", "0 3.00 KBD 0 1 3 0\n1 2.00 KBD 0 1 2 0\n2 1.00 KBD 0 1 1 0\n", nullptr, {1, 2, 3}},
         {"equal times keep the file's order wherever they stand",
-         "0 2.00 KBD 0 1 20 0\n1 1.00 KBD 0 1 10 0\n2 2.00 KBD 0 1 21 0\n3 1.00 KBD 0 1 11 0\n4 2.00 KBD 0 1 22 0\n",
+         "0 2.00 KBD 0 1 20 0\n1 1.00 KBD 0 1 10 0\n2 2.00 KBD 0 1 21 0\n3 1.00 KBD 0 1 11 0\n4 2.00 KBD 0 1 "
+         "22 0\n",
          nullptr,
          {10, 11, 20, 21, 22}},
         {"a merged event goes after the events of its time already there",
