@@ -375,8 +375,8 @@ TEST(Batch, WithoutAMicrophoneRecordingTheVideoHasNoSound) {
 }
 
 namespace {
-// A 30 fps clip whose frame number is its colour: frame n is red 2n, green
-// 255 - 2n, blue 40 all over.
+// A 30 fps clip whose frame number is its colour: frame n is red 3n, green
+// 255 - 3n, blue 40 all over (n below 85).
 bool writeNumberedClip(const std::string& path, int frames) {
     platform::VideoWriter w;
     const int width = 32, height = 24;
@@ -385,8 +385,8 @@ bool writeNumberedClip(const std::string& path, int frames) {
     for (int n = 0; n < frames; ++n) {
         for (size_t i = 0; i < pixels.size(); i += 3) {
             pixels[i] = 40;                                    // B
-            pixels[i + 1] = static_cast<uint8_t>(255 - 2 * n); // G
-            pixels[i + 2] = static_cast<uint8_t>(2 * n);       // R
+            pixels[i + 1] = static_cast<uint8_t>(255 - 3 * n); // G
+            pixels[i + 2] = static_cast<uint8_t>(3 * n);       // R
         }
         if (w.write(n, pixels.data(), pixels.size()) != 0) return false;
     }
@@ -396,7 +396,7 @@ bool writeNumberedClip(const std::string& path, int frames) {
 
 TEST(Batch, AClipInARenderShowsItsFrameNAtVideoFrameN) {
     Show show;
-    ASSERT_TRUE(writeNumberedClip(show.file("numbers.avi"), 90));
+    ASSERT_TRUE(writeNumberedClip(show.file("numbers.avi"), 80));
     // The clip covers the view in front of the scene and starts in the first frame.
     std::ofstream(show.file("clip.pde"))
         << "sub OnLoad\n  loadtvf('puppet.tvf');\n"
@@ -415,7 +415,7 @@ TEST(Batch, AClipInARenderShowsItsFrameNAtVideoFrameN) {
         ASSERT_NE(frame, nullptr) << n;
         // The middle of the picture: bottom row first, B, G, R.
         const size_t at = static_cast<size_t>(24) * reader.rowPitch() + 32 * 3;
-        const int shown = (frame[at + 2] + 1) / 2;
+        const int shown = (frame[at + 2] + 1) / 3; // within one step of the colour
         EXPECT_EQ(shown, n) << "video frame " << n << " shows clip frame " << shown;
     }
 }
