@@ -17,9 +17,19 @@ const CommandLine kCommandLine{
     "Loads the take FILE, merges each FILE2 into it by time, in the order given, and\n"
     "writes the result as the program's recorder saves a take: to OUT, or to\n"
     "standard output. A merge file that cannot be read is named on standard error\n"
-    "and changes nothing.\n"
-    "Exit status: 0 written, 1 FILE cannot be read or OUT cannot be written (nothing\n"
-    "is written then), 64 usage error."};
+    "and changes nothing; so is a file without take lines, and a take that passes\n"
+    "the limit of 1000000 events (the events past it are left out).\n"
+    "Exit status: 0 written, 1 FILE cannot be read, has no take lines, or OUT cannot\n"
+    "be written (nothing is written then), 64 usage error."};
+
+// Says what the last load left out; false when the file held no take line.
+bool reportLoad(const Recorder& recorder, const char* file) {
+    const std::string warning = recorder.loadWarning(file);
+    if (!warning.empty()) std::fprintf(stderr, "tovrel-take: %s\n", warning.c_str());
+    if (recorder.lastLoad().takeLines > 0) return true;
+    std::fprintf(stderr, "tovrel-take: %s has no take lines\n", file);
+    return false;
+}
 
 int run(int argc, char** argv) {
     int answered = kCommandLine.standardOptions(argc, argv);
@@ -51,9 +61,12 @@ int run(int argc, char** argv) {
 
     Recorder recorder;
     if (!kCommandLine.checkReadableFile(input) || recorder.load(input, 0) != 0) return 1;
+    if (!reportLoad(recorder, input)) return 1;
     for (const char* m : merges) {
         if (!kCommandLine.checkReadableFile(m) || recorder.load(m, 1) != 0)
             std::fprintf(stderr, "tovrel-take: %s not merged\n", m);
+        else
+            reportLoad(recorder, m);
     }
     if (output) {
         if (recorder.save(output) != 0) {

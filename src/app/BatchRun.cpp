@@ -355,11 +355,19 @@ int runBatch(int argc, char** argv) {
             std::fprintf(stderr, "%s\n", line.c_str());
         status = 1;
     }
+    // A scene the script could not load would leave an empty stage in the
+    // video: the message was said above, and the run fails.
+    if (status == 0 && engine.sceneLoadFailures > 0) {
+        std::fprintf(stderr, "tovrel: the scene of %s cannot be loaded\n", o.pde);
+        status = 1;
+    }
     Recorder& recorder = engine.recorder;
     if (status == 0 && o.take && recorder.load(take.c_str(), 0) != 0) {
         std::fprintf(stderr, "tovrel: cannot read %s\n", o.take);
         status = 1;
     }
+    if (status == 0 && o.take && !recorder.loadWarning(o.take).empty())
+        std::fprintf(stderr, "tovrel: %s\n", recorder.loadWarning(o.take).c_str());
     int frames = o.frames;
     if (status == 0 && frames == 0) {
         int total = 150;
@@ -418,6 +426,10 @@ int runBatch(int argc, char** argv) {
     }
     if (status == 0 && engine.renderFailed) {
         std::fprintf(stderr, "tovrel: %s\n", engine.renderOutcome.c_str());
+        status = 1;
+    }
+    if (status == 0 && engine.sceneLoadFailures > 0) {
+        std::fprintf(stderr, "tovrel: a scene that %s loads while it performs cannot be loaded\n", o.pde);
         status = 1;
     }
     program.shutDown();

@@ -1,6 +1,7 @@
 #include "convert/SceneExporter.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -98,6 +99,9 @@ class Exporter {
           stem_(std::move(stem)) {}
     aiScene* build(SceneObject* fileRoot);
     GltfExtras extras;
+    // The TVF file's own name without its extension: an imported scene's
+    // textures carry it as their prefix.
+    std::string inputStem;
 
   private:
     aiNode* buildNode(SceneObject* o, const Matrix4d& parentWorld);
@@ -148,7 +152,20 @@ std::string Exporter::texturePng(const MaterialObj* m) {
         std::memcpy(rows.data() + static_cast<size_t>(y) * stride,
                     image->pixels + static_cast<size_t>(image->height - 1 - y) * stride,
                     static_cast<size_t>(stride));
-    std::string name = std::filesystem::path(resolved).stem().string() + ".png";
+    // One prefix, the output's: a texture named after the scene it was
+    // imported with ("duck-duckCM") loses that name first.
+    std::string base = std::filesystem::path(resolved).stem().string();
+    auto startsWithPrefix = [&base](const std::string& prefix) {
+        if (prefix.empty() || base.size() <= prefix.size() + 1 || base[prefix.size()] != '-') return false;
+        for (size_t i = 0; i < prefix.size(); ++i)
+            if (std::tolower(static_cast<unsigned char>(base[i])) !=
+                std::tolower(static_cast<unsigned char>(prefix[i])))
+                return false;
+        return true;
+    };
+    for (const std::string& prefix : {inputStem, stem_})
+        if (startsWithPrefix(prefix)) base = base.substr(prefix.size() + 1);
+    std::string name = base + ".png";
     if (!stem_.empty()) name = stem_ + "-" + name;
     const std::string path = (std::filesystem::path(outputFolder_) / name).string();
     if (!stbi_write_png(path.c_str(), image->width, image->height, image->channels, rows.data(), stride)) {
@@ -552,6 +569,7 @@ int exportTvfScene(const std::string& inputPath, const std::string& outputPath, 
     std::error_code ec;
     if (in.has_parent_path()) std::filesystem::current_path(in.parent_path(), ec);
     Exporter exporter(options, report, outFolder.string(), out.stem().string());
+    exporter.inputStem = in.stem().string();
     std::unique_ptr<aiScene> scene(exporter.build(fileRoot));
     std::filesystem::current_path(remembered, ec);
 

@@ -13,6 +13,7 @@
 #include <assimp/scene.h>
 #include <stb/stb_image.h>
 
+#include "base/FileNames.h"
 #include "image/Image.h"
 #include "image/TgaWriter.h"
 
@@ -53,7 +54,11 @@ float clamp01(float v) {
     return v > 1.0f ? 1.0f : v;
 }
 
-bool readWholeFile(const std::filesystem::path& p, std::vector<unsigned char>* out) {
+// The name is looked up as the program looks up every file a scene names:
+// "\" as "/", and case ignored where the name is not found as written (a 3DS
+// file made on a desktop names "TEST.PNG" for test.png).
+bool readWholeFile(const std::filesystem::path& named, std::vector<unsigned char>* out) {
+    const std::filesystem::path p(resolveFileName(named.string().c_str()));
     std::error_code ec;
     if (!std::filesystem::is_regular_file(p, ec)) return false;
     const std::uintmax_t size = std::filesystem::file_size(p, ec);

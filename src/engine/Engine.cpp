@@ -295,7 +295,7 @@ int Engine::process() {
             renderer->updateInverseOrientation(&sceneSet->root);
         }
         characterManager.skinPass(&sceneSet->root);
-        timerSource.process();
+        timerSource.checkAgain();
         if (currentScript && hasOnProcess) scriptManager.runSub(currentScript, "OnProcess", &sceneSet->root);
     }
     // The camera list follows the current camera, whoever switched it.
@@ -320,6 +320,11 @@ int Engine::render() {
     else if (currentScript && !performing)
         drawStartHint(); // a loaded performance waits for the performer
     renderer->endFrame();
+    if (!renderNotice.empty()) {
+        const std::string text = renderNotice;
+        renderNotice.clear();
+        reportRender(text, renderNoticeFailure);
+    }
     return 0;
 }
 
@@ -495,6 +500,7 @@ int Engine::loadTvf(const char* path) {
         sceneSet->scanScene();
     } else {
         sceneLoaded = 0;
+        ++sceneLoadFailures;
         result = -1;
         int error = tvfReader.lastError();
         if (error == -1 || error == -2) {

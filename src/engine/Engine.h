@@ -93,6 +93,8 @@ class Engine : public Manager, public EngineContext {
     int performing = 0;
     int displayMode = 0;
     int sceneLoaded = 0;
+    // Scene loads that failed since start-up (a batch run fails with them).
+    int sceneLoadFailures = 0;
     int hasOnProcess = 0;
     int hasOnPerform = 0;
     int showAnimation = 0;   // print the selected object's keys and pose over the scene
@@ -250,7 +252,10 @@ class Engine : public Manager, public EngineContext {
     // One frame of a render: drawn at the render size, read back, written.
     void renderVideoFrame();
     void finishRender();
-    void reportRender(const std::string& text, bool failure);
+    // later: the message waits until the view has been drawn once more.
+    void reportRender(const std::string& text, bool failure, bool later = false);
+    std::string renderNotice;
+    bool renderNoticeFailure = false;
     platform::WindowHandle renderSurface = nullptr;
     ManualClock renderClock;
     bool renderOwnsClock = false;

@@ -39,6 +39,9 @@ int Engine::startRender() {
     // The clock starts again at 0 and moves one frame's time per frame, so
     // the take replays at video speed however long a frame takes to draw. A
     // clock that someone else already drives (a batch run) is only reset.
+    // Pending alarms move with it: one due in a second is still due in a
+    // second, not after the time already performed has passed again.
+    timerSource.moveAlarms(-clockSeconds());
     if (!clockManual()) {
         renderClock.now = 0.0;
         clockSetManual(&renderClock);
@@ -51,6 +54,8 @@ int Engine::startRender() {
     recorder.stop();
     recorder.now = 0.0;
     recorder.play();
+    // Clips move with the render's clock, not the wall clock.
+    mediaManager.followClock(true);
 
     if (renderPanel) renderPanel->hide();
     if (renderTotalFrames <= 0) finishRender();
@@ -110,14 +115,17 @@ void Engine::renderVideoFrame() {
 
 void Engine::finishRender() {
     const bool wasOpen = aviWriter.open != 0;
+    // The progress line goes first: the message is shown over a view drawn
+    // without it, once the frame in hand has been drawn.
+    rendering = 0;
     if (wasOpen && aviWriter.close() != 0) {
-        reportRender(std::string("Cannot finish ") + renderFileName + ": " + aviWriter.error(), true);
+        reportRender(std::string("Cannot finish ") + renderFileName + ": " + aviWriter.error(), true, true);
     } else if (wasOpen) {
         char text[400];
         std::snprintf(text, sizeof text, "Rendered %d frames to %s", renderCurrentFrame, renderFileName);
-        reportRender(text, false);
+        reportRender(text, false, true);
     }
-    rendering = 0;
+    mediaManager.followClock(false);
     if (renderSurface) {
         platform::destroyWindow(renderSurface);
         renderSurface = nullptr;
@@ -128,9 +136,14 @@ void Engine::finishRender() {
     }
 }
 
-void Engine::reportRender(const std::string& text, bool failure) {
+void Engine::reportRender(const std::string& text, bool failure, bool later) {
     renderOutcome = text;
     if (failure) renderFailed = 1;
     if (renderHeadless) return; // the batch run says it itself
+    if (later) {
+        renderNotice = text;
+        renderNoticeFailure = failure;
+        return;
+    }
     platform::messageBox(mainWindow, text.c_str(), failure ? "Render Error" : "Render", platform::MB_OK);
 }

@@ -53,21 +53,42 @@ int TimerSource::setAlarm(const char* alarmName, double seconds) {
     a.dueTime = clockSeconds() + seconds;
     a.active = 1;
     a.serial = ++serial_;
+    a.armedByAlarm = firing_ ? 1 : 0;
     return 0;
 }
 
 int TimerSource::process() {
+    return check(false);
+}
+
+int TimerSource::checkAgain() {
+    return check(true);
+}
+
+void TimerSource::moveAlarms(double seconds) {
+    for (int i = 0; i < alarmCount_; ++i)
+        if (alarms_[i].active) alarms_[i].dueTime += seconds;
+}
+
+int TimerSource::check(bool again) {
     const double now = clockSeconds();
     const unsigned armedBefore = serial_;
+    if (!again) frameStartSerial_ = serial_;
     // A handler may set alarms (appending to the table or re-arming spent
     // ones) or clear them all; the count is read again on every step.
     for (int i = 0; i < alarmCount_; ++i) {
         Alarm& a = alarms_[i];
         if (!a.active || a.dueTime > now || a.serial > armedBefore) continue;
+        if (again && a.armedByAlarm && a.serial > frameStartSerial_) continue;
         a.active = 0;
         char name[kAlarmNameLength + 1];
         copyText(name, sizeof name, a.name);
+        // A block may stop the performance, which clears the alarms; the
+        // flag is put back whatever it ran into.
+        const bool wasFiring = firing_;
+        firing_ = true;
         raiseAlarm(0, name);
+        firing_ = wasFiring;
     }
     return 0;
 }

@@ -13,8 +13,16 @@ class TimerSource : public EventSource, public FunctionProvider {
     static constexpr int kAlarmNameLength = 35;
     static constexpr int kBindingNameLength = 31;
 
-    // Fires every due alarm, in table order.
+    // The frame's first check: fires every due alarm, in table order.
     int process() override;
+    // A later check in the same frame (the Engine checks again before
+    // "OnProcess" while performing): fires what came due since, but not an
+    // alarm that an alarm's own block set in this frame, so an alarm that
+    // re-arms itself fires at most once a frame.
+    int checkAgain();
+    // Moves every pending alarm by seconds: when the clock restarts (a render
+    // starts at 0) alarms keep their distance from now.
+    void moveAlarms(double seconds);
     // The alarms stay; only the bindings go.
     int clearBindings() override {
         count_ = 0;
@@ -41,6 +49,8 @@ class TimerSource : public EventSource, public FunctionProvider {
         // Which setAlarm call armed it last; an alarm armed while the alarms
         // are being fired waits for a later frame.
         unsigned serial = 0;
+        // Armed from an alarm's block: waits for the next frame's first check.
+        int armedByAlarm = 0;
     };
     int alarmCount() const { return alarmCount_; }
     const Alarm* alarmAt(int i) const { return (i >= 0 && i < alarmCount_) ? &alarms_[i] : nullptr; }
@@ -57,4 +67,7 @@ class TimerSource : public EventSource, public FunctionProvider {
     Binding bindings_[kMaxBindings] = {};
     int count_ = 0;
     unsigned serial_ = 0;
+    unsigned frameStartSerial_ = 0; // serial_ at the frame's first check
+    bool firing_ = false;
+    int check(bool again);
 };

@@ -108,7 +108,7 @@ int parseOpen(const Word* words, int count, MciCommand* out) {
     copyText(out->device, sizeof out->device, out->file);
     bool aliased = false;
     for (int i = 2; i < count; i += 2) {
-        if (is(words[i], "wait") || is(words[i], "notify")) return kMciRefused;
+        if (is(words[i], "wait")) return kMciRefused;
         if (i + 1 >= count) return kMciMissingParameter;
         if (is(words[i], "type")) {
             if (!copyName(words[i + 1], out->type, sizeof out->type)) return kMciBadName;
@@ -126,7 +126,11 @@ int parseOpen(const Word* words, int count, MciCommand* out) {
 
 int parsePlay(const Word* words, int count, MciCommand* out) {
     for (int i = 2; i < count; ++i) {
-        if (is(words[i], "wait") || is(words[i], "notify")) return kMciRefused;
+        if (is(words[i], "wait")) return kMciRefused;
+        if (is(words[i], "repeat")) {
+            out->repeat = true;
+            continue;
+        }
         const bool from = is(words[i], "from");
         if (!from && !is(words[i], "to")) return kMciBadParameter;
         if (i + 1 >= count) return kMciMissingParameter;
@@ -142,7 +146,7 @@ int parsePlay(const Word* words, int count, MciCommand* out) {
 
 int parseSeek(const Word* words, int count, MciCommand* out) {
     if (count < 4) return kMciMissingParameter;
-    if (count > 4) return is(words[4], "wait") || is(words[4], "notify") ? kMciRefused : kMciBadParameter;
+    if (count > 4) return is(words[4], "wait") ? kMciRefused : kMciBadParameter;
     if (!is(words[2], "to")) return kMciBadParameter;
     if (is(words[3], "start")) {
         out->seek = MciSeek::Start;
@@ -187,6 +191,13 @@ int parseMciCommand(const char* text, MciCommand* out) {
     int count = 0;
     int rc = splitWords(text, words, &count);
     if (rc != kMciOk) return rc;
+    // "notify" asks for a message to a window when the command is done; the
+    // script has no window to be told, so the word is dropped wherever it
+    // stands after the device.
+    int kept = count > 2 ? 2 : count;
+    for (int i = 2; i < count; ++i)
+        if (!is(words[i], "notify")) words[kept++] = words[i];
+    count = kept;
     if (count == 0) return kMciMissingParameter;
     const Word& verb = words[0];
     MciVerb v = MciVerb::None;
@@ -214,7 +225,10 @@ int parseMciCommand(const char* text, MciCommand* out) {
         rc = parseOpen(words, count, out);
     } else {
         if (count < 2) return kMciMissingParameter;
-        if (!copyName(words[1], out->device, sizeof out->device)) return kMciBadName;
+        // A device opened without an alias is known by its file name, so
+        // every name open takes names a device here too. It is only looked
+        // up among the open devices, never opened as a file.
+        if (!copyFileName(words[1], out->device, sizeof out->device)) return kMciBadName;
         switch (v) {
         case MciVerb::Play:
             rc = parsePlay(words, count, out);
@@ -230,8 +244,7 @@ int parseMciCommand(const char* text, MciCommand* out) {
             break;
         default:
             // pause, resume, stop, close: the device and nothing else.
-            if (count > 2)
-                rc = is(words[2], "wait") || is(words[2], "notify") ? kMciRefused : kMciBadParameter;
+            if (count > 2) rc = is(words[2], "wait") ? kMciRefused : kMciBadParameter;
             break;
         }
     }
@@ -264,7 +277,7 @@ const char* mciErrorText(int code) {
     case kMciBadName:
         return "bad name";
     case kMciRefused:
-        return "refused: the program does not wait";
+        return "refused: \"wait\" would hold the performance up";
     case kMciUnknownDevice:
         return "no device of that name is open";
     case kMciDeviceInUse:

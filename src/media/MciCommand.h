@@ -17,7 +17,7 @@ enum MciError {
     kMciUnbalancedQuotes = 6,
     kMciTooManyWords = 7,
     kMciBadName = 8,
-    kMciRefused = 9, // "wait" and "notify": nothing may hold the program up
+    kMciRefused = 9, // "wait": nothing may hold the program up
     kMciUnknownDevice = 10,
     kMciDeviceInUse = 11,
     kMciTooManyDevices = 12,
@@ -43,6 +43,7 @@ struct MciCommand {
     char file[kNameSize] = "";   // open only
     char type[kTypeSize] = "";   // open only, may stay empty
     bool hasFrom = false, hasTo = false;
+    bool repeat = false;   // play only: start again at the end
     long from = 0, to = 0; // milliseconds
     MciSeek seek = MciSeek::None;
     long seekTo = 0; // milliseconds

@@ -33,6 +33,16 @@ void MciInterpreter::closeAll() {
         d.player.reset();
         d.name[0] = '\0';
         d.paused = false;
+        d.repeat = false;
+    }
+}
+
+void MciInterpreter::process() {
+    for (Device& d : devices_) {
+        if (!d.player || !d.repeat || d.paused || !d.player->isStarted()) continue;
+        if (d.player->isRunning()) continue;
+        // At the end of the clip or of the part played: again from its start.
+        if (d.player->playRange(d.repeatFrom, d.repeatTo) != 0) d.repeat = false;
     }
 }
 
@@ -76,12 +86,15 @@ int MciInterpreter::run(const MciCommand& c, char* reply, size_t replySize) {
         p.getPosition(&from, &length);
         if (c.hasFrom) from = c.from / 1000.0;
         const double to = c.hasTo ? c.to / 1000.0 : -1.0;
-        if (c.hasFrom || c.hasTo) {
+        if (c.hasFrom || c.hasTo || c.repeat) {
             if (p.playRange(from, to) != 0) return kMciDeviceFailed;
         } else if (p.play() != 0) {
             return kMciDeviceFailed;
         }
         d->paused = false;
+        d->repeat = c.repeat;
+        d->repeatFrom = c.hasFrom ? from : 0.0;
+        d->repeatTo = to;
         return kMciOk;
     }
     case MciVerb::Pause:
@@ -95,11 +108,13 @@ int MciInterpreter::run(const MciCommand& c, char* reply, size_t replySize) {
     case MciVerb::Stop:
         if (p.stop() != 0) return kMciDeviceFailed;
         d->paused = false;
+        d->repeat = false;
         return kMciOk;
     case MciVerb::Seek: {
         // A seek leaves the device stopped at the new place.
         if (p.stop() != 0) return kMciDeviceFailed;
         d->paused = false;
+        d->repeat = false;
         double seconds = 0.0;
         if (c.seek == MciSeek::End) seconds = p.duration();
         if (c.seek == MciSeek::Position) seconds = c.seekTo / 1000.0;
@@ -149,4 +164,8 @@ int mciSendString(const char* command, char* reply, size_t replySize) {
 
 void mciCloseAll() {
     programInterpreter().closeAll();
+}
+
+void mciProcess() {
+    programInterpreter().process();
 }

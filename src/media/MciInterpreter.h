@@ -24,12 +24,16 @@ class MciInterpreter {
     int send(const char* command, char* reply, size_t replySize);
     void closeAll();
     int deviceCount() const;
+    // Once a frame: a device played with "repeat" starts again at its end.
+    void process();
 
   private:
     struct Device {
         char name[MciCommand::kNameSize] = "";
         std::unique_ptr<platform::MediaPlayer> player;
         bool paused = false;
+        bool repeat = false;
+        double repeatFrom = 0.0, repeatTo = -1.0; // seconds; -1 the clip's end
     };
     Device* find(const char* name);
     int run(const MciCommand& c, char* reply, size_t replySize);
@@ -41,3 +45,5 @@ class MciInterpreter {
 int mciSendString(const char* command, char* reply, size_t replySize);
 // Closes every device of the program's interpreter.
 void mciCloseAll();
+// The program's interpreter's step, once a frame.
+void mciProcess();

@@ -183,6 +183,7 @@ int MediaManager::openClip(const char* name, const char* file, const char* optio
     std::string path = std::string(mediaDirectory ? mediaDirectory : "") + file;
     path = resolveFileName(path.c_str());
     c->player.setExactSize(c->blit);
+    c->player.setClockDriven(followClock_);
     c->player.open(path.c_str(), c->videoOn, c->audioOn);
     c->rangeStart = 0.0f;
     c->rangeEnd = c->seekPosition = static_cast<float>(c->player.duration());
@@ -272,7 +273,23 @@ int MediaManager::mciCommand(const char* command) {
     return mciSendString(command, reply, sizeof reply);
 }
 
+void MediaManager::followClock(bool on) {
+    followClock_ = on;
+    clockSeen_ = context ? context->frameNow() : 0.0;
+    for (int i = 0; i < used; ++i)
+        if (clips[i].inUse) clips[i].player.setClockDriven(on);
+}
+
 int MediaManager::process() {
+    // Devices of the media command strings that play with "repeat".
+    mciProcess();
+    if (followClock_) {
+        const double now = context ? context->frameNow() : clockSeen_;
+        const double step = now - clockSeen_;
+        clockSeen_ = now;
+        for (int i = 0; i < used; ++i)
+            if (clips[i].inUse) clips[i].player.advance(step);
+    }
     for (int i = 0; i < used; ++i) {
         MediaClip& c = clips[i];
         if (!c.inUse || !c.player.isStarted()) continue;

@@ -54,6 +54,13 @@ class MediaManager : public Manager, public FunctionProvider {
     // The command string interface; the reply is dropped.
     int mciCommand(const char* command);
 
+    // While on (a render), clips do not run on the wall clock: each frame
+    // moves every playing clip by the Engine clock's step and shows the
+    // picture at that place, so a video's frame n shows the clip's frame n
+    // at equal rates. Off, playing clips run on by themselves again.
+    void followClock(bool on);
+    bool followsClock() const { return followClock_; }
+
     MediaClip* findClip(const char* name);
     MediaClip* clipAt(int index) { return index >= 0 && index < used ? &clips[index] : nullptr; }
     int used = 0;
@@ -68,6 +75,8 @@ class MediaManager : public Manager, public FunctionProvider {
 
     std::unique_ptr<MediaClip[]> clips;
     EngineContext* context = nullptr;
+    bool followClock_ = false;
+    double clockSeen_ = 0.0; // the Engine clock at the last step while following it
 };
 
 // Applies option words ("loop", "novid", "noaud", "vl0".."vl3", "BLT",

@@ -177,7 +177,12 @@ intptr_t RecorderPanel::onCommand(int id, unsigned code) {
         char kept[sizeof takeFileName];
         copyText(kept, sizeof kept, takeFileName);
         if (!chooseTake(merge ? "Merge Recorded File" : "Load Recorded File", true)) return 1;
-        r->load(takeFileName, merge ? 1 : 0);
+        if (r->load(takeFileName, merge ? 1 : 0) == 0) {
+            const std::string warning = r->loadWarning(takeFileName);
+            if (!warning.empty())
+                messageBox(window, warning.c_str(), merge ? "Merge Recorded File" : "Load Recorded File",
+                           MB_OK);
+        }
         if (merge)
             copyText(takeFileName, sizeof takeFileName, kept);
         else

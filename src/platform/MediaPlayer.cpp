@@ -4,8 +4,10 @@
 #include <gst/gst.h>
 #include <gst/video/video.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "platform/GStreamer.h"
 
@@ -93,9 +95,14 @@ GstFlowReturn onPreroll(GstAppSink* sink, gpointer data) {
 
 GstFlowReturn onSample(GstAppSink* sink, gpointer data) {
     GstSample* sample = gst_app_sink_pull_sample(sink);
+    bool ok = true;
     if (sample) {
-        static_cast<MediaPlayer*>(data)->takeSample(sample, false);
+        ok = static_cast<MediaPlayer*>(data)->takeSample(sample, false);
         gst_sample_unref(sample);
+    }
+    if (!ok) {
+        GST_ELEMENT_ERROR(sink, STREAM, DECODE, ("the stream broke off"), (nullptr));
+        return GST_FLOW_ERROR;
     }
     return GST_FLOW_OK;
 }
@@ -163,6 +170,7 @@ void MediaPlayer::close() {
     ended_ = 0;
     duration_ = 0.0;
     lastPosition_ = 0.0;
+    clockPosition_ = 0.0;
     stopAt_ = -1.0;
     frameSerial_.store(0);
 }
@@ -186,6 +194,7 @@ int MediaPlayer::open(const char* fileName, int textureMode, int renderFromPin) 
     g_object_set(pipe_->pipeline, "uri", uri, nullptr);
     g_free(uri);
     textureMode_ = textureMode != 0;
+    soundWithVideo_ = renderFromPin != 0;
     guint flags = 0;
     if (textureMode_) {
         renderer_ = new TextureRenderer();
@@ -204,6 +213,15 @@ int MediaPlayer::open(const char* fileName, int textureMode, int renderFromPin) 
         if (renderFromPin) flags |= kPlayAudio;
     } else {
         flags |= kPlayAudio;
+        // With the video switch off playbin still makes a video output of its
+        // own for a file with a video stream, and the one it picks may not
+        // survive without a window (DirectFB's crashes the program). A sink
+        // that drops everything keeps it from choosing.
+        GstElement* noVideo = gst_element_factory_make("fakesink", nullptr);
+        if (noVideo) {
+            g_object_set(noVideo, "sync", FALSE, nullptr);
+            g_object_set(pipe_->pipeline, "video-sink", noVideo, nullptr);
+        }
     }
     if (flags & kPlayAudio) {
         GstElement* audioSink = makeAudioSink();
@@ -250,10 +268,18 @@ int MediaPlayer::open(const char* fileName, int textureMode, int renderFromPin) 
     return 0;
 }
 
-void MediaPlayer::takeSample(void* sampleHandle, bool preroll) {
+bool MediaPlayer::takeSample(void* sampleHandle, bool preroll) {
     GstSample* sample = static_cast<GstSample*>(sampleHandle);
     MediaPipeline* p = pipe_;
-    if (!sample || !p || !renderer_) return;
+    if (!sample || !p || !renderer_) return true;
+    if (!preroll) {
+        unsigned left = failAfter_.load();
+        if (left == 1) {
+            failAfter_.store(0);
+            return false;
+        }
+        if (left > 1) failAfter_.store(left - 1);
+    }
     GstCaps* caps = gst_sample_get_caps(sample);
     if (caps && (!p->lastCaps || !gst_caps_is_equal(caps, p->lastCaps))) {
         if (p->lastCaps) gst_caps_unref(p->lastCaps);
@@ -279,10 +305,10 @@ void MediaPlayer::takeSample(void* sampleHandle, bool preroll) {
             p->typeAccepted = renderer_->setMediaType(type) == kRenderOk;
         }
     }
-    if (!p->typeAccepted) return;
+    if (!p->typeAccepted) return true;
     GstBuffer* buffer = gst_sample_get_buffer(sample);
     GstMapInfo map;
-    if (!buffer || !gst_buffer_map(buffer, &map, GST_MAP_READ)) return;
+    if (!buffer || !gst_buffer_map(buffer, &map, GST_MAP_READ)) return true;
     if (map.size > p->offset) {
         const uint8_t* data = map.data + p->offset;
         const size_t size = map.size - p->offset;
@@ -300,6 +326,7 @@ void MediaPlayer::takeSample(void* sampleHandle, bool preroll) {
         if (copied) frameSerial_.fetch_add(1);
     }
     gst_buffer_unmap(buffer, &map);
+    return true;
 }
 
 void MediaPlayer::pollMessages() {
@@ -320,15 +347,37 @@ void MediaPlayer::pollMessages() {
         gst_message_unref(m);
     }
     gst_object_unref(bus);
-    // A broken stream is not retried: the clip stops where it is and its
-    // pipeline goes away, so the error is told once.
-    if (failed) close();
+    // A broken stream is not played on: it ends there, as at the end of the
+    // file, and the error is told once. The pipeline that failed cannot seek
+    // any more, so a fresh one takes its place for whatever comes next.
+    if (failed) {
+        const std::string file = fileName_;
+        const int texture = textureMode_ ? 1 : 0, sound = soundWithVideo_ ? 1 : 0;
+        const double stopAt = stopAt_;
+        if (open(file.c_str(), texture, sound) != 0) return;
+        started_ = 1;
+        playing_ = 0;
+        ended_ = 1;
+        stopAt_ = stopAt;
+        lastPosition_ = clockPosition_ = stopAt_ >= 0.0 ? stopAt_ : duration_;
+    }
 }
 
 int MediaPlayer::play() {
     if (!open_) return -1;
     pollMessages();
     if (!open_) return -1;
+    if (clockDriven_) {
+        // It stays paused where it is; advance() moves it.
+        if (!started_) {
+            double current = 0.0;
+            getPosition(&current, nullptr);
+            clockPosition_ = current;
+        }
+        playing_ = 1;
+        started_ = 1;
+        return 0;
+    }
     if (gst_element_set_state(pipe_->pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
         close();
         return -1;
@@ -359,6 +408,8 @@ int MediaPlayer::getPosition(double* current, double* length) {
     if (ended_) {
         // At the end of the stream: the end of a played range, or of the clip.
         lastPosition_ = stopAt_ >= 0.0 ? stopAt_ : duration_;
+    } else if (clockDriven_) {
+        lastPosition_ = clockPosition_;
     } else if (gst_element_query_position(pipe_->pipeline, GST_FORMAT_TIME, &position) && position >= 0) {
         lastPosition_ = static_cast<double>(position) / GST_SECOND;
     }
@@ -395,6 +446,59 @@ void MediaPlayer::seek(double seconds) {
     ended_ = 0;
     stopAt_ = -1.0;
     lastPosition_ = seconds;
+    clockPosition_ = seconds;
+    waitForPreroll(pipe_->pipeline, kPrerollTimeout);
+}
+
+void MediaPlayer::setClockDriven(bool on) {
+    if (on == clockDriven_) return;
+    if (!open_) {
+        clockDriven_ = on;
+        return;
+    }
+    pollMessages();
+    if (!open_) {
+        clockDriven_ = on;
+        return;
+    }
+    if (on) {
+        double current = 0.0;
+        getPosition(&current, nullptr);
+        clockDriven_ = true;
+        clockPosition_ = current;
+        if (started_ && !ended_) {
+            gst_element_set_state(pipe_->pipeline, GST_STATE_PAUSED);
+            waitForPreroll(pipe_->pipeline, kPrerollTimeout);
+        }
+        return;
+    }
+    clockDriven_ = false;
+    // A clip that was moving goes on by itself from where the clock left it.
+    if (started_ && !ended_ &&
+        gst_element_set_state(pipe_->pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
+        close();
+}
+
+void MediaPlayer::advance(double seconds) {
+    if (!open_ || !clockDriven_ || !started_ || ended_) return;
+    pollMessages();
+    if (!open_ || ended_) return;
+    if (!(seconds > 0.0)) return;
+    const double end = stopAt_ >= 0.0 ? stopAt_ : duration_;
+    double to = clockPosition_ + seconds;
+    if (to >= end) {
+        // The end of the range or of the clip: as at the end of the stream,
+        // the last picture stays.
+        clockPosition_ = end;
+        ended_ = 1;
+        playing_ = 0;
+        return;
+    }
+    // A clock summed frame by frame lands a hair before a frame's own time
+    // as often as on it; aiming half a millisecond on shows that frame and
+    // not the one before.
+    if (!seekPipeline(pipe_->pipeline, std::min(to + 0.0005, end), stopAt_)) return;
+    clockPosition_ = to;
     waitForPreroll(pipe_->pipeline, kPrerollTimeout);
 }
 
@@ -408,6 +512,7 @@ int MediaPlayer::playRange(double from, double to) {
     ended_ = 0;
     stopAt_ = to;
     lastPosition_ = from;
+    clockPosition_ = from;
     waitForPreroll(pipe_->pipeline, kPrerollTimeout);
     return play();
 }

@@ -43,6 +43,17 @@ class MediaPlayer {
     // Plays from `from` and ends at `to` (negative: the clip's end).
     int playRange(double from, double to);
 
+    // Clock-driven: the pipeline never runs on its own. A started clip
+    // moves only when advance() is called, and shows the frame at its new
+    // place; a render moves it by one video frame per frame, so its frames
+    // match the video's whatever the drawing costs. Switching it off lets a
+    // started clip run on from where it stands.
+    void setClockDriven(bool on);
+    bool isClockDriven() const { return clockDriven_; }
+    // Clock-driven only: moves a started clip on by seconds (up to the end of
+    // its range or of the clip, where it ends as at the end of the stream).
+    void advance(double seconds);
+
     void setSamplesPerFrame(int n);
     void setExactSize(int flag) { exactSize = flag; }
     void setRequestedSize(int flag, int width, int height) {
@@ -64,11 +75,20 @@ class MediaPlayer {
     const FrameImage& frameImage() const { return frameImage_; }
 
     // Refreshes what the pipeline told since the last call: the clip's end,
-    // and a decoder error, which stops the clip, closes it and is reported once.
+    // and a decoder error, reported once, after which the clip ends as at
+    // the end of its stream: the file is opened afresh (at its start, so
+    // that a seek or another play finds a working pipeline), and the clip
+    // stands at its end, no longer running. A file that cannot be opened
+    // again leaves the player closed.
     void pollMessages();
 
-    // Streaming-thread side (the pipeline's callbacks).
-    void takeSample(void* sample, bool preroll);
+    // Streaming-thread side (the pipeline's callbacks); false when the
+    // stream is to stop with an error.
+    bool takeSample(void* sample, bool preroll);
+
+    // Tests: the stream fails as a broken decoder would, with an error, once
+    // n more pictures have been copied while playing (0: never).
+    void failAfterFrames(unsigned n) { failAfter_.store(n); }
 
     int useRequestedSize = 0;
     int requestedWidth = 128;
@@ -84,11 +104,15 @@ class MediaPlayer {
     double lastPosition_ = 0.0;
     double stopAt_ = -1.0; // the end of a played range, seconds; -1 none
     bool textureMode_ = false;
+    bool soundWithVideo_ = false; // texture mode: the sound plays too
+    bool clockDriven_ = false;
+    double clockPosition_ = 0.0; // clock-driven: where the clip stands, seconds
     MediaPipeline* pipe_ = nullptr;
     TextureRenderer* renderer_ = nullptr;
     std::mutex frameMutex_;
     FrameImage frameImage_;
     std::atomic<unsigned> frameSerial_{0};
+    std::atomic<unsigned> failAfter_{0};
     char fileName_[256] = "";
 };
 

@@ -1,6 +1,8 @@
 #include "recording/Recorder.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -9,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "base/EngineContext.h"
@@ -287,7 +290,13 @@ int Recorder::load(const char* fileName, int merge) {
         std::fclose(f);
         return -1;
     }
-    if (!merge) clear();
+    lastLoad_ = LoadReport{};
+    const size_t kept = merge ? events_.size() : 0;
+    const size_t room = kept < kMaxEvents ? kMaxEvents - kept : 0;
+    // The file's events are gathered first and put in place together:
+    // inserting them one by one would move the list's tail for each event,
+    // which makes a long take in reverse order take minutes.
+    std::vector<RecordedEvent> incoming;
     char line[251];
     while (readTextLine(line, sizeof line, f)) {
         if (line[0] == '\0') break;
@@ -343,10 +352,53 @@ int Recorder::load(const char* fileName, int merge) {
         } else {
             continue;
         }
-        insert(e);
+        ++lastLoad_.takeLines;
+        if (incoming.size() >= room) {
+            ++lastLoad_.dropped;
+            continue;
+        }
+        try {
+            incoming.push_back(e);
+        } catch (const std::bad_alloc&) {
+            ++lastLoad_.dropped;
+        }
     }
     std::fclose(f);
+
+    auto earlier = [](const RecordedEvent& a, const RecordedEvent& b) { return a.time < b.time; };
+    // Stable: the file's events of one time keep the file's order.
+    std::stable_sort(incoming.begin(), incoming.end(), earlier);
+    if (!merge) clear();
+    // std::merge takes the list's event first when times are equal, so a
+    // loaded event goes after the events of its time already there, as one
+    // inserted by itself would.
+    std::vector<RecordedEvent> merged;
+    try {
+        merged.reserve(events_.size() + incoming.size());
+    } catch (const std::bad_alloc&) {
+        lastLoad_.dropped += incoming.size();
+        return 0;
+    }
+    std::merge(events_.begin(), events_.end(), incoming.begin(), incoming.end(), std::back_inserter(merged),
+               earlier);
+    // The cursor keeps naming the same event: it moves on by the loaded
+    // events that went before it.
+    if (cursor_ >= 0 && cursor_ < eventCount()) {
+        const float at = events_[static_cast<size_t>(cursor_)].time;
+        auto before = std::lower_bound(incoming.begin(), incoming.end(), at,
+                                       [](const RecordedEvent& e, float t) { return e.time < t; });
+        cursor_ += static_cast<int>(before - incoming.begin());
+    }
+    events_.swap(merged);
     return 0;
+}
+
+std::string Recorder::loadWarning(const char* fileName) const {
+    if (lastLoad_.dropped == 0) return std::string();
+    char text[160];
+    std::snprintf(text, sizeof text, "%zu events of the take were left out: a take holds at most %zu events",
+                  lastLoad_.dropped, kMaxEvents);
+    return std::string(fileName ? fileName : "") + ": " + text;
 }
 
 std::string Recorder::text() const {
@@ -381,6 +433,32 @@ std::string Recorder::text() const {
     return out;
 }
 
+namespace {
+
+// The file a save has to replace: the name itself, or, when it is a symbolic
+// link, the file the link ends at (followed link by link, so a link that
+// names a file yet to be made still gets it). Empty when the links go round.
+std::string followLinks(const std::string& name) {
+    std::string path = name;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        char to[4096];
+        ssize_t n = readlink(path.c_str(), to, sizeof to - 1);
+        if (n < 0) return path;
+        to[n] = '\0';
+        if (to[0] == '/') {
+            path = to;
+        } else {
+            const size_t slash = path.rfind('/');
+            path = slash == std::string::npos ? std::string(to) : path.substr(0, slash + 1) + to;
+        }
+    }
+    return std::string();
+}
+
+} // namespace
+
 // Saving leaves the playback cursor where it is: a take saved while it plays
 // goes on playing.
 int Recorder::save(const char* fileName) {
@@ -389,7 +467,29 @@ int Recorder::save(const char* fileName) {
         lastError_ = "no file name";
         return -1;
     }
-    const std::string target = resolveFileName(fileName);
+    const std::string target = followLinks(resolveFileName(fileName));
+    if (target.empty()) {
+        lastError_ = std::strerror(ELOOP);
+        return -1;
+    }
+    // The new file gets the old one's permissions. A take the user has made
+    // read-only is kept as it is; the permission bits are read rather than
+    // asked with access(), which answers yes to the superuser for every file.
+    mode_t mode = 0666;
+    bool existed = false;
+    struct stat st;
+    if (stat(target.c_str(), &st) == 0) {
+        existed = true;
+        if (!S_ISREG(st.st_mode)) {
+            lastError_ = "not a plain file";
+            return -1;
+        }
+        if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+            lastError_ = "the file is write-protected";
+            return -1;
+        }
+        mode = st.st_mode & 07777;
+    }
     const std::string temporary = target + ".saving";
     std::string body;
     try {
@@ -398,9 +498,26 @@ int Recorder::save(const char* fileName) {
         lastError_ = "out of memory";
         return -1;
     }
-    std::FILE* f = std::fopen(temporary.c_str(), "wb");
+    // A file of that name may be what is left of a save that did not finish,
+    // or someone's own: it is not written over.
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        lastError_ =
+            errno == EEXIST ? temporary + " is in the way (left by an earlier save?)" : std::strerror(errno);
+        return -1;
+    }
+    // The umask applied to a new take as it would to any file the program makes.
+    if (!existed) {
+        const mode_t mask = umask(0);
+        umask(mask);
+        mode &= ~mask;
+    }
+    fchmod(fd, mode & 07777);
+    std::FILE* f = fdopen(fd, "wb");
     if (!f) {
         lastError_ = std::strerror(errno);
+        ::close(fd);
+        std::remove(temporary.c_str());
         return -1;
     }
     size_t written = std::fwrite(body.data(), 1, body.size(), f);

@@ -104,11 +104,24 @@ class Recorder : public Manager {
 
     // Reads a take; with merge 0 the list is replaced, otherwise the file's
     // events are interleaved with it by time. -1 (and nothing changed) when
-    // the file cannot be opened.
+    // the file cannot be opened. The file's events are sorted once and merged
+    // with the list, so a take loads in O(n log n) whatever its order.
     int load(const char* fileName, int merge);
+    // What the last load found: the take lines it read, and how many of them
+    // did not fit under kMaxEvents and were left out.
+    struct LoadReport {
+        size_t takeLines = 0;
+        size_t dropped = 0;
+    };
+    const LoadReport& lastLoad() const { return lastLoad_; }
+    // The warning for a load that left events out, or empty.
+    std::string loadWarning(const char* fileName) const;
     // Writes the take. The new text goes to a file beside the old one that
     // then replaces it, so a save that fails half-way leaves the previous take
-    // whole. -1 when it cannot be written; lastError() says why.
+    // whole. A name that is a symbolic link saves to the link's target (the
+    // link stays); a write-protected take, or a leftover "NAME.saving" from a
+    // save that did not finish, is not overwritten. -1 when it cannot be
+    // written; lastError() says why.
     int save(const char* fileName);
     // The whole take as save writes it.
     std::string text() const;
@@ -129,4 +142,5 @@ class Recorder : public Manager {
     std::vector<platform::OscMessage> oscMessages_;
     int cursor_ = -1;
     std::string lastError_;
+    LoadReport lastLoad_;
 };

@@ -88,6 +88,22 @@ TEST_F(SceneImport, TexturedCubeKeepsItsVerticesUvsAndTextureUpright) {
     EXPECT_TRUE(warned("physically based"));
 }
 
+TEST_F(SceneImport, ATextureIsFoundWhateverTheCaseOfItsName) {
+    // The scene names "cube-checker.png"; the file on disk is spelt otherwise,
+    // as a scene made on a desktop that ignores case may have it.
+    const std::string scene = writeTexturedCubeGltf(dir);
+    std::filesystem::rename(dir + "/cube-checker.png", dir + "/Cube-CHECKER.PNG");
+    ASSERT_TRUE(convertAndLoad(scene));
+    EXPECT_FALSE(warned("not found")) << (report.warnings.empty() ? "" : report.warnings[0]);
+    auto* cube = dynamic_cast<GeomObj*>(loaded.find("cube"));
+    ASSERT_NE(cube, nullptr);
+    ASSERT_NE(cube->material, nullptr);
+    EXPECT_STREQ(cube->material->textureName, "out-cube-checker.tga");
+    std::unique_ptr<Image> img(TgaReader().read((dir + "/out-cube-checker.tga").c_str()));
+    ASSERT_TRUE(img);
+    EXPECT_EQ(img->readPixel(0, 3) & 0xffffff, 0x0000ffu);
+}
+
 TEST_F(SceneImport, SkinnedArmCarriesBonesWeightsMorphAndKeys) {
     ASSERT_TRUE(convertAndLoad(writeSkinnedArmGltf(dir)));
     SceneObject* upper = loaded.find("upper");

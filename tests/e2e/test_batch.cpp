@@ -12,7 +12,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/VideoReader.h"
+#include "platform/VideoWriter.h"
 #include "support/JsonLines.h"
+#include "support/MediaFixtures.h"
 #include "support/MediaReport.h"
 #include "support/Process.h"
 #include "support/TgaFixture.h"
@@ -206,8 +209,20 @@ TEST(Batch, FailuresEndWithAClearMessage) {
         int exitCode;
         const char* says;
     };
+    std::ofstream(show.file("noscene.pde")) << "sub OnLoad\n  loadtvf('nosuch.tvf');\nendsub\n";
+    std::ofstream(show.file("latescene.pde"))
+        << "sub OnLoad\n  loadtvf('puppet.tvf');\nendsub\n"
+           "onevent KBD 0 press KEY_SPACE\n  loadtvf('later.tvf');\nendonevent\n";
     const Case cases[] = {
         {"a definition that cannot be read", {show.file("none.pde")}, 1, "cannot read"},
+        {"a scene that the definition cannot load",
+         {show.file("noscene.pde")},
+         1,
+         "File [nosuch.tvf] not found."},
+        {"a scene that a key's block cannot load",
+         {show.file("latescene.pde"), "--take", show.file("take.txt")},
+         1,
+         "File [later.tvf] not found."},
         {"a take that cannot be read",
          {show.file("show.pde"), "--take", show.file("none.txt")},
          1,
@@ -357,4 +372,70 @@ TEST(Batch, WithoutAMicrophoneRecordingTheVideoHasNoSound) {
     MediaReport d = discoverMedia(show.file("quiet.avi"));
     ASSERT_TRUE(d.ran) << d.text;
     EXPECT_EQ(d.field("Sample rate"), "") << d.text;
+}
+
+namespace {
+// A 30 fps clip whose frame number is its colour: frame n is red 3n, green
+// 255 - 3n, blue 40 all over (n below 85).
+bool writeNumberedClip(const std::string& path, int frames) {
+    platform::VideoWriter w;
+    const int width = 32, height = 24;
+    if (w.open(path.c_str(), width, height, 30, platform::VideoCodec::Raw) != 0) return false;
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 3);
+    for (int n = 0; n < frames; ++n) {
+        for (size_t i = 0; i < pixels.size(); i += 3) {
+            pixels[i] = 40;                                    // B
+            pixels[i + 1] = static_cast<uint8_t>(255 - 3 * n); // G
+            pixels[i + 2] = static_cast<uint8_t>(3 * n);       // R
+        }
+        if (w.write(n, pixels.data(), pixels.size()) != 0) return false;
+    }
+    return w.close() == 0;
+}
+} // namespace
+
+TEST(Batch, AClipInARenderShowsItsFrameNAtVideoFrameN) {
+    Show show;
+    ASSERT_TRUE(writeNumberedClip(show.file("numbers.avi"), 80));
+    // The clip covers the view in front of the scene and starts in the first frame.
+    std::ofstream(show.file("clip.pde"))
+        << "sub OnLoad\n  loadtvf('puppet.tvf');\n"
+           "  MediaAddVideo('n', 'numbers.avi', 0, 0, 1, 1, 'vl3');\nendsub\n"
+           "sub OnProcess\n  if (started == 0)\n    MediaPlay('n', 1);\n"
+           "    started = 1;\n  endif\nendsub\n";
+    ProcessResult r = runProcess({kTovrel, "--batch", show.file("clip.pde"), "--frames", "75", "--size",
+                                  "64x48", "--codec", "raw", "--avi", show.file("clip.avi")},
+                                 600000);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    platform::VideoReader reader;
+    ASSERT_EQ(reader.open(show.file("clip.avi").c_str()), 0);
+    ASSERT_EQ(reader.frameCount(), 75);
+    for (int n = 0; n < 75; ++n) {
+        const uint8_t* frame = reader.frame(n);
+        ASSERT_NE(frame, nullptr) << n;
+        // The middle of the picture: bottom row first, B, G, R.
+        const size_t at = static_cast<size_t>(24) * reader.rowPitch() + 32 * 3;
+        const int shown = (frame[at + 2] + 1) / 3; // within one step of the colour
+        EXPECT_EQ(shown, n) << "video frame " << n << " shows clip frame " << shown;
+    }
+}
+
+TEST(Batch, ASoundOnlyClipOfAVideoFileRendersWithoutCrashing) {
+    Show show;
+    // A video with sound, played for its sound only in both ways a script can
+    // ask for that, and through a media command string.
+    ASSERT_TRUE(makeTestVideo(show.file("film.ogg"), "ogg", 64, 48, 30, 30, "smpte", true));
+    std::ofstream(show.file("sound.pde"))
+        << "sub OnLoad\n  loadtvf('puppet.tvf');\n"
+           "  MediaAddVideo('v', 'film.ogg', 0, 0, 0.5, 0.5, 'novid');\n"
+           "  MediaAddAudio('a', 'film.ogg', '');\n"
+           "  MCICmd('open film.ogg alias c', '');\nendsub\n"
+           "sub OnPerform\n  MediaPlay('v', 1);\n  MediaPlay('a', 1);\n  MCICmd('play c', '');\nendsub\n";
+    ProcessResult r = runProcess({kTovrel, "--batch", show.file("sound.pde"), "--frames", "20", "--size",
+                                  "64x48", "--avi", show.file("sound.avi")},
+                                 600000);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    MediaReport d = discoverMedia(show.file("sound.avi"));
+    ASSERT_TRUE(d.ran) << d.text;
+    EXPECT_EQ(d.field("Width"), "64") << d.text;
 }

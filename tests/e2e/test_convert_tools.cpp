@@ -154,6 +154,14 @@ TEST_F(ConvertTools, ExportsTheDemoAsGlbThatImportsBack) {
     EXPECT_EQ((*head)["mesh"]["morphs"].size(), 5u);
     EXPECT_EQ((*objectNamed(doc, "camFront"))["camera"]["target"], "camFront.target");
     EXPECT_EQ((*objectNamed(doc, "keyLight"))["light"]["on"], 1);
+
+    // The scene imported back names its texture after itself
+    // ("back-puppet-face"); exported again, the texture has one prefix, the
+    // new file's.
+    ProcessResult again = runProcess({tool("tvf-export"), dir + "/back.tvf", "-o", dir + "/exp_back.glb"});
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_TRUE(std::filesystem::exists(dir + "/exp_back-puppet-face.png"));
+    EXPECT_FALSE(std::filesystem::exists(dir + "/exp_back-back-puppet-face.png"));
 }
 
 } // namespace

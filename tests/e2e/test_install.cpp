@@ -27,7 +27,23 @@ std::string readAll(const std::string& path) {
 // Installs the build tree into prefix; the test fails with cmake's own words.
 bool install(const std::string& prefix, std::string* why) {
     ProcessResult r = runProcess({"cmake", "--install", TOVREL_BINARY_DIR, "--prefix", prefix}, 120000);
-    if (r.exitCode == 0) return true;
+    if (r.exitCode == 0) {
+        // Each file is installed once: a second line for it means a rule twice.
+        std::istringstream lines(r.out);
+        std::vector<std::string> seen;
+        for (std::string line; std::getline(lines, line);) {
+            const size_t colon = line.find(": ");
+            if (colon == std::string::npos) continue;
+            const std::string file = line.substr(colon + 2);
+            for (const std::string& s : seen)
+                if (s == file) {
+                    *why = "installed twice: " + file;
+                    return false;
+                }
+            seen.push_back(file);
+        }
+        return true;
+    }
     *why = "cmake --install failed: " + r.err + r.out;
     return false;
 }
@@ -40,16 +56,16 @@ TEST(Install, PrefixHoldsProgramToolsDataDemoAndDesktopFiles) {
     ASSERT_TRUE(install(prefix, &why)) << why;
 
     for (const char* file :
-         {"bin/tovrel", "bin/tovrel-check", "bin/tvf-info", "share/tovrel/ui/fonts/_fontTex.tga",
-          "share/tovrel/demo/scenes/puppet.tvf", "share/tovrel/demo/scenes/show.pde",
-          "share/tovrel/demo/scenes/show.take.txt", "share/applications/tovrel.desktop",
-          "share/mime/packages/tovrel.xml", "share/icons/hicolor/32x32/apps/tovrel.png",
-          "share/icons/hicolor/128x128/apps/tovrel.png"}) {
+         {"bin/tovrel", "bin/tovrel-check", "bin/tvf-info", "bin/tovrel-take", "bin/make-demo",
+          "share/tovrel/ui/fonts/_fontTex.tga", "share/tovrel/demo/scenes/puppet.tvf",
+          "share/tovrel/demo/scenes/show.pde", "share/tovrel/demo/scenes/show.take.txt",
+          "share/applications/tovrel.desktop", "share/mime/packages/tovrel.xml",
+          "share/icons/hicolor/32x32/apps/tovrel.png", "share/icons/hicolor/128x128/apps/tovrel.png"}) {
         SCOPED_TRACE(file);
         EXPECT_TRUE(fs::is_regular_file(prefix + "/" + file));
     }
     // Tools that only serve the build stay out of bin.
-    for (const char* file : {"bin/make-demo", "bin/make-fonts", "bin/image_seeds", "bin/tvf-samples"}) {
+    for (const char* file : {"bin/make-fonts", "bin/image_seeds", "bin/tvf-samples"}) {
         SCOPED_TRACE(file);
         EXPECT_FALSE(fs::exists(prefix + "/" + file));
     }

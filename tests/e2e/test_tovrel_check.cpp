@@ -8,6 +8,8 @@
 #include <fstream>
 #include <string>
 
+#include "tvf/DemoScene.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -123,3 +125,59 @@ TEST_F(TovrelCheck, EmptyFileCompilesToNothing) {
 }
 
 } // namespace
+
+namespace {
+const char* kSlips = "sub OnLoad\n"
+                     "x = 1\n"
+                     "setCamera(\"camSide\");\n"
+                     "endsub\n"
+                     "onevent KBD 0 press KEY_SPCE\n"
+                     "setCamera('camTop');\n"
+                     "MorphToShape('head', 'Frown', 100, '', 0);\n"
+                     "showobject('nohat', 0, 0);\n"
+                     "poseToFrame('puppet', 0, 5, '', 0);\n"
+                     "y = 2 +\n"
+                     "3;\n"
+                     "endonevent\n"
+                     "onevent KBD 0 press KEY_SPACE\n"
+                     "MorphToShape('HEAD', 'mouthopen', 100, '', 0);\n"
+                     "endonevent\n";
+} // namespace
+
+TEST_F(TovrelCheck, WarningsNameSlipsThatCompile) {
+    ASSERT_EQ(writeDemoScene(dir.string()), 0);
+    const std::string pde = write("slips.pde", kSlips);
+    // Without the switch the output is as it always was.
+    RunResult plain = run(pde);
+    EXPECT_EQ(plain.status, 0);
+    EXPECT_EQ(plain.out.find("# warnings"), std::string::npos) << plain.out;
+
+    RunResult r = run("--warnings " + pde);
+    EXPECT_EQ(r.status, 0);
+    const size_t at = r.out.find("# warnings\n");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    EXPECT_EQ(r.out.substr(0, at), plain.out);
+    EXPECT_EQ(r.out.substr(at),
+              "# warnings\n"
+              "line 2: the expression has no \";\" and runs on into line 3\n"
+              "line 5: KEY_SPCE is not a key name; the binding takes its first character K\n");
+
+    RunResult scene = run("--warnings --scene " + (dir / "puppet.tvf").string() + " " + pde);
+    EXPECT_EQ(scene.status, 0);
+    const size_t sceneAt = scene.out.find("# warnings\n");
+    ASSERT_NE(sceneAt, std::string::npos) << scene.out;
+    EXPECT_EQ(scene.out.substr(sceneAt), "# warnings\n"
+                                         "line 2: the expression has no \";\" and runs on into line 3\n"
+                                         "line 5: KEY_SPCE is not a key name; the binding takes its first "
+                                         "character K\n"
+                                         "line 6: puppet.tvf has no camera \"camTop\"\n"
+                                         "line 7: puppet.tvf has no morph shape \"Frown\"\n"
+                                         "line 8: puppet.tvf has no object \"nohat\"\n");
+}
+
+TEST_F(TovrelCheck, SceneNeedsWarningsAndAReadableScene) {
+    const std::string pde = write("ok.pde", kWorkedExample);
+    EXPECT_EQ(run("--scene " + write("x.tvf", "") + " " + pde).status, 64);
+    EXPECT_EQ(run("--warnings --scene " + write("bad.tvf", "not a scene") + " " + pde).status, 2);
+    EXPECT_EQ(run("--warnings --scene").status, 64);
+}

@@ -85,7 +85,17 @@ TEST(TakeTool, FailuresEndAsDocumented) {
         std::string errContains; // part of standard error
     };
     const std::string one = f.file("one.txt"), missing = f.file("missing.txt");
+    // A performance definition given as a take, and an empty file.
+    writeFile(f.file("show.pde"), "sub OnLoad\n  loadtvf('puppet.tvf');\nendsub\n");
+    writeFile(f.file("empty.txt"), "");
     const Case cases[] = {
+        {"a script given as the take", {f.file("show.pde")}, 1, "", "show.pde has no take lines"},
+        {"an empty take", {f.file("empty.txt")}, 1, "", "has no take lines"},
+        {"a merge file without take lines",
+         {one, "--merge", f.file("show.pde")},
+         0,
+         "    0    0.50  KBD  0 1 32 0\n    1    2.00  KBD  0 2 32 -1073741823\n",
+         "show.pde has no take lines"},
         {"the take cannot be read", {missing}, 1, "", "cannot read"},
         {"the take is a folder", {f.dir.path}, 1, "", "folder"},
         {"a merge file cannot be read",

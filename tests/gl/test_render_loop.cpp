@@ -62,7 +62,13 @@ class RenderLoop : public ::testing::Test {
                 pressControl(r.dialog, IDOK);
                 return IDOK;
             }
-            if (r.kind == ModalKind::MessageBox) messages.push_back(r.text);
+            if (r.kind == ModalKind::MessageBox) {
+                messages.push_back(r.text);
+                // What the view shows under the message.
+                int w = 0, h = 0;
+                viewAtMessage.clear();
+                if (engine) readSurfacePixels(engine->viewPanel.window, &viewAtMessage, &w, &h);
+            }
             return IDOK;
         });
         engine = new Engine();
@@ -116,6 +122,7 @@ class RenderLoop : public ::testing::Test {
     std::string file;
     int codecEntry = 0; // Full Frames (Uncompressed)
     std::vector<std::string> messages;
+    std::vector<uint8_t> viewAtMessage;
 };
 WindowHandle RenderLoop::window = nullptr;
 } // namespace
@@ -225,6 +232,28 @@ TEST_F(RenderLoop, TheStatusLineCountsTheFramesWhileRendering) {
     EXPECT_GT(changed, 20);
     // No file was named: no message, no file.
     EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(RenderLoop, TheFinishedMessageShowsOverAViewWithoutTheProgressLine) {
+    renderFromPanel(dir.file("short.avi"), 160, 120, 3);
+    ASSERT_EQ(engine->aviWriter.open, 1) << engine->aviWriter.error();
+    for (int n = 0; n < 3; ++n)
+        frame();
+    ASSERT_EQ(engine->rendering, 0);
+    ASSERT_EQ(messages.size(), 1u);
+    ASSERT_FALSE(viewAtMessage.empty());
+    // The view as it is from now on, without the line.
+    frame();
+    std::vector<uint8_t> after;
+    int w = 0, h = 0;
+    ASSERT_EQ(readSurfacePixels(engine->viewPanel.window, &after, &w, &h), 0);
+    ASSERT_EQ(after.size(), viewAtMessage.size());
+    int changed = 0;
+    for (int y = h - 12; y < h; ++y)
+        for (int x = 0; x < 8 * 28; ++x)
+            changed += viewAtMessage[(static_cast<size_t>(y) * w + x) * 3] !=
+                       after[(static_cast<size_t>(y) * w + x) * 3];
+    EXPECT_EQ(changed, 0) << "the message was shown over the \"* RENDERING\" line";
 }
 
 TEST_F(RenderLoop, AVideoThatCannotBeWrittenIsReportedAndTheRenderStillRuns) {

@@ -311,16 +311,23 @@ const TimerCase kTimerCases[] = {
      "onevent TIMER 0 alarm b\nnote('b');\nendonevent\n",
      {{TimerStep::kFrame, 3.0, {"note(b)", "note(a)"}}}},
     // While performing the timer runs twice a frame: before the textures and
-    // again before "OnProcess"; the second pass fires what the first one's
-    // blocks set.
-    {"an alarm set from another alarm's block fires on the next pass",
+    // again before "OnProcess"; what an alarm's block sets waits for the next
+    // frame all the same.
+    {"an alarm set from another alarm's block fires on the next frame",
      "sub OnPerform\nsetAlarm(0, 'first', 1.0);\nsetAlarm(0, 'second', 9.0);\nendsub\n"
      "onevent TIMER 0 alarm first\nnote('first');\nsetAlarm(0, 'second', 0);\nsetAlarm(0, 'third', 0);\n"
      "endonevent\n"
      "onevent TIMER 0 alarm second\nnote('second');\nendonevent\n"
      "onevent TIMER 0 alarm third\nnote('third');\nendonevent\n",
-     {{TimerStep::kFrame, 1.0, {"note(first)", "note(second)", "note(third)"}},
+     {{TimerStep::kFrame, 1.0, {"note(first)"}},
+      {TimerStep::kFrame, 0.0, {"note(second)", "note(third)"}},
       {TimerStep::kFrame, 9.0, {}}}},
+    {"a 0 s alarm that sets itself again fires once a frame",
+     "sub OnPerform\nsetAlarm(0, 'tick', 0);\nendsub\n"
+     "onevent TIMER 0 alarm tick\nnote('tick');\nsetAlarm(0, 'tick', 0);\nendonevent\n",
+     {{TimerStep::kFrame, 0.04, {"note(tick)"}},
+      {TimerStep::kFrame, 0.04, {"note(tick)"}},
+      {TimerStep::kFrame, 0.0, {"note(tick)"}}}},
     {"an alarm without a block is spent silently",
      "sub OnPerform\nsetAlarm(0, 'nobody', 0.5);\nsetAlarm(0, 'me', 1.0);\nendsub\n"
      "onevent TIMER 0 alarm me\nnote('me');\nendonevent\n",
@@ -389,6 +396,23 @@ TEST(EventSources, AlarmsRunBeforeOnProcessInTheSameFrame) {
     live.togglePerformance();
     live.frame(1.0);
     EXPECT_EQ(live.take(), (Notes{"note(alarm)", "note(process)"}));
+}
+
+TEST(EventSources, ARenderMovesPendingAlarmsWithTheRestartedClock) {
+    LiveEngine live;
+    ASSERT_TRUE(live.load(kBlinkScript));
+    live.togglePerformance();
+    live.frame(10.0); // performed for a while: the blink fires, and is due again at 12.5 s
+    EXPECT_EQ(live.take(), (Notes{"note(blink)"}));
+    live.frame(1.0); // 11 s: 1.5 s to go
+    EXPECT_EQ(live.take(), Notes{});
+    live.e.startRender(); // the clock starts again at 0
+    live.frame(1.4);
+    EXPECT_EQ(live.take(), Notes{});
+    live.frame(0.1); // 1.5 s after the render began
+    EXPECT_EQ(live.take(), (Notes{"note(blink)"}));
+    live.frame(2.5);
+    EXPECT_EQ(live.take(), (Notes{"note(blink)"}));
 }
 
 TEST(EventSources, OnePassFiresOnlyWhatWasDueWhenItBegan) {

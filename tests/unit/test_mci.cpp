@@ -2,6 +2,10 @@
 // file opened, played, asked about and closed through the interpreter.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -43,8 +47,21 @@ TEST(MciParser, ReadsTheKnownCommands) {
     EXPECT_EQ(c.verb, MciVerb::Set);
     ASSERT_EQ(parseMciCommand("close all", &c), kMciOk);
     EXPECT_STREQ(c.device, "all");
-    for (const char* ok : {"pause song", "resume song", "stop song", "seek song to start",
-                           "status song length", "status song position", "set song time format milliseconds"})
+    // "notify" is dropped: there is no window to tell.
+    ASSERT_EQ(parseMciCommand("play song from 5 notify", &c), kMciOk);
+    EXPECT_EQ(c.verb, MciVerb::Play);
+    EXPECT_EQ(c.from, 5);
+    EXPECT_FALSE(c.repeat);
+    ASSERT_EQ(parseMciCommand("play song repeat notify", &c), kMciOk);
+    EXPECT_TRUE(c.repeat);
+    // A device opened without an alias is named by its file name.
+    ASSERT_EQ(parseMciCommand("close sounds/chime.wav", &c), kMciOk);
+    EXPECT_STREQ(c.device, "sounds/chime.wav");
+    ASSERT_EQ(parseMciCommand("play \"my song.wav\" from 0", &c), kMciOk);
+    EXPECT_STREQ(c.device, "my song.wav");
+    for (const char* ok : {"pause song", "resume song", "stop song", "seek song to start", "stop song notify",
+                           "open a.wav alias s notify", "seek song to 0 notify", "status song length",
+                           "status song position", "set song time format milliseconds"})
         EXPECT_EQ(parseMciCommand(ok, &c), kMciOk) << ok;
 }
 
@@ -72,7 +89,6 @@ TEST(MciParser, RefusesEverythingElse) {
         {"play \"song", kMciUnbalancedQuotes},
         {"play song wait", kMciRefused},
         {"play song from 0 wait", kMciRefused},
-        {"play song notify", kMciRefused},
         {"open a.wav alias s wait", kMciRefused},
         {"seek song to 0 wait", kMciRefused},
         {"stop song wait", kMciRefused},
@@ -104,8 +120,7 @@ TEST(MciParser, RefusesEverythingElse) {
         {"open a.wav type", kMciMissingParameter},
         {"open a.wav type wave/audio", kMciBadName},
         {"open \"\"", kMciBadName},
-        {"play so$ng", kMciBadName},
-        {"play ../song", kMciBadName},
+        {"play \"\"", kMciBadName},
         {"play \"song\"", kMciOk}, // a quoted name is still a name
         {"play song\tfrom 1", kMciOk},
         {"play song\nfrom 1", kMciBadParameter},
@@ -218,6 +233,53 @@ TEST_F(MciDevices, BadCommandsLeaveTheDevicesAlone) {
     char tiny[3] = {'x', 'x', 'x'};
     EXPECT_EQ(mci.send("status a length", tiny, sizeof tiny), kMciOk);
     EXPECT_STREQ(tiny, "10");
+}
+
+TEST_F(MciDevices, ADeviceOpenedWithoutAnAliasIsNamedByItsFile) {
+    // Opened by a name with folders in it, as a script names its sounds.
+    ASSERT_EQ(mkdir(dir->file("sounds").c_str(), 0755) == 0 || errno == EEXIST, true);
+    std::ifstream in(dir->file("tone.wav"), std::ios::binary);
+    std::ofstream(dir->file("sounds/chime.wav"), std::ios::binary) << in.rdbuf();
+    const std::string name = dir->file("sounds/chime.wav");
+    std::string upper = name;
+    for (char& ch : upper)
+        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    send("open " + name);
+    EXPECT_EQ(mci.deviceCount(), 1);
+    send("play " + name + " notify");
+    EXPECT_EQ(send("status " + upper + " mode"), "playing");
+    send("close " + name);
+    EXPECT_EQ(mci.deviceCount(), 0) << "the device still holds its slot";
+}
+
+TEST_F(MciDevices, PlayWithRepeatStartsAgainAtTheEnd) {
+    send("open \"" + dir->file("tone.wav") + "\" alias tone");
+    send("play tone from 800 repeat");
+    // It reaches the end of the 1 s clip and goes on from 800 ms, frame by frame.
+    bool wentRound = false;
+    long last = 800;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!wentRound && std::chrono::steady_clock::now() < deadline) {
+        mci.process();
+        const long at = number("status tone position");
+        if (at < last - 50) wentRound = true;
+        last = at;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(wentRound) << "the clip did not start again";
+    EXPECT_GE(last, 790);
+    // Stop ends the repeating.
+    send("stop tone");
+    mci.process();
+    EXPECT_EQ(send("status tone mode"), "stopped");
+    // Without "repeat" the clip stops at its end.
+    send("play tone from 900");
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (send("status tone mode") == "playing" && std::chrono::steady_clock::now() < end) {
+        mci.process();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(send("status tone mode"), "stopped");
 }
 
 TEST_F(MciDevices, TheTableOfDevicesFillsUpAndEmptiesAgain) {

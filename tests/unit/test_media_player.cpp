@@ -140,6 +140,39 @@ TEST_F(MediaPlayerTest, PlaysToTheEndCopyingEveryThirdSample) {
     EXPECT_EQ(0, std::memcmp(p.frameImage().pixels.data(), ref.data() + 11 * 1800, 1800));
 }
 
+TEST_F(MediaPlayerTest, AStreamThatBreaksOffEndsAsAtItsEndAndCanPlayAgain) {
+    MediaPlayer p;
+    p.setExactSize(1);
+    ASSERT_EQ(p.open(path("narrow_silent.avi").c_str(), 1, 0), 0);
+    // The decoder fails at the fifth of twelve pictures.
+    p.failAfterFrames(5);
+    ASSERT_EQ(p.play(), 0);
+    ASSERT_TRUE(waitFor([&] { return p.isRunning() == 0; }));
+    // Not stuck on its last picture, closed: at its end, as a clip that
+    // played through, so the range check stops or loops it.
+    EXPECT_EQ(p.isOpen(), 1);
+    EXPECT_EQ(p.isStarted(), 1);
+    EXPECT_EQ(p.isPlaying(), 0);
+    double at = 0, length = 0;
+    ASSERT_EQ(p.getPosition(&at, &length), 0);
+    EXPECT_GT(length, 0.0);
+    EXPECT_DOUBLE_EQ(at, length);
+    // A seek shows the first picture again, and it plays to its real end.
+    p.seek(0.0);
+    ASSERT_EQ(p.getPosition(&at, &length), 0);
+    EXPECT_DOUBLE_EQ(at, 0.0);
+    const std::vector<uint8_t> ref = decodeVideoRgb(path("narrow_silent.avi"), 30, 20, 12);
+    ASSERT_FALSE(ref.empty());
+    {
+        std::lock_guard<std::mutex> lock(p.frameMutex());
+        EXPECT_EQ(0, std::memcmp(p.frameImage().pixels.data(), ref.data(), 1800));
+    }
+    ASSERT_EQ(p.play(), 0);
+    ASSERT_TRUE(waitFor([&] { return p.isRunning() == 0; }));
+    std::lock_guard<std::mutex> lock(p.frameMutex());
+    EXPECT_EQ(0, std::memcmp(p.frameImage().pixels.data(), ref.data() + 11 * 1800, 1800));
+}
+
 TEST_F(MediaPlayerTest, SoundPlaysInTheDefaultModeStopsSeeksAndRestarts) {
     MediaPlayer p;
     ASSERT_EQ(p.open(path("tone.wav").c_str(), 0, 1), 0);

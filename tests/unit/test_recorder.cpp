@@ -2,6 +2,9 @@
 // Play, Pause and Stop, what is played back when, and take files.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -510,4 +513,145 @@ TEST(TakeFile, SaveReplacesTheFileAndLeavesNothingElseBehind) {
     std::FILE* f = std::fopen((path + ".saving").c_str(), "rb");
     EXPECT_EQ(f, nullptr);
     if (f) std::fclose(f);
+}
+
+TEST(TakeFile, SaveKeepsAWriteProtectedTakeAndTheFilesPermissions) {
+    TempDir dir;
+    const std::string path = dir.file("take.txt");
+    writeFile(path, "    0    9.00  KBD  0 1 9 0\n");
+    Recorder r;
+    r.insert(key(1.0f, 1));
+
+    // A take made read-only stays as it is, for every user (the superuser
+    // too, whom access() would let write).
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    EXPECT_EQ(r.save(path.c_str()), -1);
+    EXPECT_NE(r.lastError().find("write-protected"), std::string::npos) << r.lastError();
+    EXPECT_EQ(readFile(path), "    0    9.00  KBD  0 1 9 0\n");
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+
+    // A writable take keeps its own permissions when it is replaced.
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    ASSERT_EQ(r.save(path.c_str()), 0) << r.lastError();
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(readFile(path), "    0    1.00  KBD  0 1 1 0\n");
+}
+
+TEST(TakeFile, SavingThroughALinkReplacesTheLinksTarget) {
+    TempDir dir;
+    ASSERT_EQ(mkdir(dir.file("takes").c_str(), 0755), 0);
+    const std::string target = dir.file("takes/real.txt");
+    writeFile(target, "old\n");
+    const std::string link = dir.file("current.txt");
+    ASSERT_EQ(symlink("takes/real.txt", link.c_str()), 0);
+
+    Recorder r;
+    r.insert(key(1.0f, 1));
+    ASSERT_EQ(r.save(link.c_str()), 0) << r.lastError();
+    struct stat st;
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced by a plain file";
+    EXPECT_EQ(readFile(target), "    0    1.00  KBD  0 1 1 0\n");
+    // The new text was written beside the target, not beside the link.
+    EXPECT_NE(lstat(dir.file("current.txt.saving").c_str(), &st), 0);
+    EXPECT_NE(lstat(dir.file("takes/real.txt.saving").c_str(), &st), 0);
+
+    // A link whose target does not exist yet gets it made.
+    ASSERT_EQ(symlink("takes/new.txt", dir.file("next.txt").c_str()), 0);
+    ASSERT_EQ(r.save(dir.file("next.txt").c_str()), 0) << r.lastError();
+    EXPECT_EQ(readFile(dir.file("takes/new.txt")), "    0    1.00  KBD  0 1 1 0\n");
+}
+
+TEST(TakeFile, ALeftoverSavingFileIsNotOverwritten) {
+    TempDir dir;
+    const std::string path = dir.file("take.txt");
+    writeFile(path, "before\n");
+    writeFile(path + ".saving", "someone's own file\n");
+    Recorder r;
+    r.insert(key(1.0f, 1));
+    EXPECT_EQ(r.save(path.c_str()), -1);
+    EXPECT_NE(r.lastError().find(".saving"), std::string::npos) << r.lastError();
+    EXPECT_EQ(readFile(path + ".saving"), "someone's own file\n");
+    EXPECT_EQ(readFile(path), "before\n");
+}
+
+TEST(TakeFile, LoadingSortsByTimeAndKeepsTheOrderOfEqualTimes) {
+    struct Case {
+        const char* what;
+        const char* first;  // loaded
+        const char* second; // merged into it, or null
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        {"reverse order", "0 3.00 KBD 0 1 3 0\n1 2.00 KBD 0 1 2 0\n2 1.00 KBD 0 1 1 0\n", nullptr, {1, 2, 3}},
+        {"equal times keep the file's order wherever they stand",
+         "0 2.00 KBD 0 1 20 0\n1 1.00 KBD 0 1 10 0\n2 2.00 KBD 0 1 21 0\n3 1.00 KBD 0 1 11 0\n4 2.00 KBD 0 1 "
+         "22 0\n",
+         nullptr,
+         {10, 11, 20, 21, 22}},
+        {"a merged event goes after the events of its time already there",
+         "0 1.00 KBD 0 1 1 0\n1 1.00 KBD 0 1 2 0\n2 3.00 KBD 0 1 3 0\n",
+         "0 3.00 KBD 0 1 13 0\n1 1.00 KBD 0 1 11 0\n2 1.00 KBD 0 1 12 0\n3 0.50 KBD 0 1 10 0\n",
+         {10, 1, 2, 11, 12, 3, 13}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        writeFile(dir.file("a.txt"), c.first);
+        Recorder r;
+        ASSERT_EQ(r.load(dir.file("a.txt").c_str(), 0), 0);
+        if (c.second) {
+            writeFile(dir.file("b.txt"), c.second);
+            ASSERT_EQ(r.load(dir.file("b.txt").c_str(), 1), 0);
+        }
+        EXPECT_EQ(codes(r), c.expected);
+        // Every loaded event waits for the next Stop.
+        for (int i = 0; i < r.eventCount(); ++i)
+            EXPECT_EQ(r.event(i).fresh, 1);
+    }
+}
+
+TEST(TakeFile, AMergeKeepsTheCursorOnTheSameEvent) {
+    TempDir dir;
+    FixedClock clock;
+    Recorder r;
+    r.context = &clock;
+    r.insert(key(1.0f, 1));
+    r.insert(key(2.0f, 2));
+    r.stop();
+    r.play();
+    clock.t = 1.5;
+    r.process();
+    ASSERT_EQ(r.event(r.cursor()).keyCode, 2);
+    writeFile(dir.file("m.txt"), "0 0.25 KBD 0 1 7 0\n1 2.00 KBD 0 1 8 0\n2 0.50 KBD 0 1 9 0\n");
+    ASSERT_EQ(r.load(dir.file("m.txt").c_str(), 1), 0);
+    EXPECT_EQ(codes(r), (std::vector<int>{7, 9, 1, 2, 8}));
+    EXPECT_EQ(r.event(r.cursor()).keyCode, 2);
+}
+
+TEST(TakeFile, ATakeOverTheCapSaysHowManyEventsWereLeftOut) {
+    TempDir dir;
+    // A take one event short of the cap, then a merge of three more.
+    {
+        std::ofstream out(dir.file("big.txt"), std::ios::binary);
+        for (size_t i = 0; i + 1 < Recorder::kMaxEvents; ++i)
+            out << "0 1.00 KBD 0 1 1 0\n";
+    }
+    writeFile(dir.file("three.txt"), "0 0.50 KBD 0 1 2 0\n1 0.60 KBD 0 1 3 0\n2 0.70 KBD 0 1 4 0\n");
+    Recorder r;
+    ASSERT_EQ(r.load(dir.file("big.txt").c_str(), 0), 0);
+    EXPECT_EQ(r.lastLoad().dropped, 0u);
+    EXPECT_EQ(r.loadWarning("big.txt"), "");
+    ASSERT_EQ(r.load(dir.file("three.txt").c_str(), 1), 0);
+    EXPECT_EQ(static_cast<size_t>(r.eventCount()), Recorder::kMaxEvents);
+    EXPECT_EQ(r.lastLoad().takeLines, 3u);
+    EXPECT_EQ(r.lastLoad().dropped, 2u);
+    // The first of the file's events fits: the later ones are left out.
+    EXPECT_EQ(r.event(0).keyCode, 2);
+    EXPECT_EQ(r.event(1).keyCode, 1);
+    EXPECT_EQ(r.loadWarning("three.txt"),
+              "three.txt: 2 events of the take were left out: a take holds at most 1000000 events");
 }

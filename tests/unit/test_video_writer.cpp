@@ -165,6 +165,52 @@ TEST(VideoWriter, EveryFrameIsAKeyFrame) {
     }
 }
 
+namespace {
+// The video stream format's biSizeImage: the "strf" chunk that follows the
+// "strh" of type "vids". 0 when there is none.
+uint32_t videoImageSize(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return 0;
+    std::vector<uint8_t> bytes(65536);
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
+    std::fclose(f);
+    bool video = false;
+    for (size_t i = 0; i + 8 + 24 <= bytes.size(); ++i) {
+        if (std::memcmp(&bytes[i], "strh", 4) == 0) video = std::memcmp(&bytes[i + 8], "vids", 4) == 0;
+        if (video && std::memcmp(&bytes[i], "strf", 4) == 0)
+            return static_cast<uint32_t>(bytes[i + 28]) | static_cast<uint32_t>(bytes[i + 29]) << 8 |
+                   static_cast<uint32_t>(bytes[i + 30]) << 16 | static_cast<uint32_t>(bytes[i + 31]) << 24;
+    }
+    return 0;
+}
+} // namespace
+
+TEST(VideoWriter, TheFrameFormatGivesTheSizeOfAWholeFrame) {
+    TempDir dir;
+    struct Case {
+        VideoCodec codec;
+        int width, height;
+        uint32_t sizeImage; // 3 bytes a pixel, rows padded to 4 bytes
+    };
+    const Case cases[] = {
+        {VideoCodec::Raw, 320, 240, 230400},
+        {VideoCodec::Raw, 34, 20, 104 * 20},
+        {VideoCodec::Mjpeg, 320, 240, 230400},
+        {VideoCodec::Mpeg4, 64, 48, 9216},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(videoCodecName(c.codec)) + " " + std::to_string(c.width));
+        const std::string path = dir.file("size.avi");
+        std::string why;
+        ASSERT_TRUE(writeClip(path, c.codec, c.width, c.height, 2, &why)) << why;
+        EXPECT_EQ(videoImageSize(path), c.sizeImage);
+        // The file still reads as it did.
+        VideoReader reader;
+        ASSERT_EQ(reader.open(path.c_str()), 0);
+        EXPECT_EQ(reader.frameCount(), 2);
+    }
+}
+
 TEST(VideoWriter, FailuresSayWhy) {
     TempDir dir;
     struct Case {
