@@ -30,18 +30,21 @@ namespace {
 
 const CommandLine kBatchCommandLine{
     "tovrel",
-    "tovrel --batch FILE.pde [--take FILE] [--mic FILE.raw] [--frames N] [--fps F]\n"
+    "tovrel --batch FILE.pde [--take FILE] [--mic FILE] [--frames N] [--fps F]\n"
     "              [--size WxH] [--avi OUT.avi] [--codec raw|mjpeg|mpeg4] [--dump OUT.jsonl]",
     "Runs a performance without a screen: loads the performance definition (whose\n"
     "OnLoad loads its scene), starts the performance, replays the take and steps a\n"
     "clock of 1/F seconds per frame. With --avi the frames go into a video file,\n"
     "with --dump the state of every frame goes into a file of JSON lines.\n"
     "  --take FILE      a recorded take to replay (keyboard and mouse)\n"
-    "  --mic FILE.raw   a recording (signed 16-bit little-endian mono, 11025 Hz,\n"
-    "                   up to three hours) as the microphone, the \"MIC\" source\n"
-    "                   on: each frame measures the 512 samples that end at the\n"
-    "                   frame's time; with --avi it is also the sound track\n"
-    "  --frames N       frames to run (default: the take's length, else 150)\n"
+    "  --mic FILE       a recording as the microphone, the \"MIC\" source on: WAV,\n"
+    "                   FLAC, Ogg, MP3 (decoded to 11025 Hz mono) or raw (signed\n"
+    "                   16-bit little-endian mono, 11025 Hz); a frame measures\n"
+    "                   each 512 samples that have passed since the last buffer,\n"
+    "                   as a device delivers them; with --avi it is also the\n"
+    "                   sound track\n"
+    "  --frames N       frames to run (default: the take's length, else the\n"
+    "                   recording's, else 150)\n"
     "  --fps F          frames per second, 1 to 1000 (default 30)\n"
     "  --size WxH       video frame size, 16 to 4096 each (default 640x480)\n"
     "  --avi OUT.avi    write the frames as a video\n"
@@ -156,23 +159,16 @@ class Progress {
     bool tty_;
 };
 
-// Hands the microphone the buffer frame n hears: the 512 samples that end
-// at the frame's time, n / F seconds.
-void feedMicrophone(Engine& engine, const MicRecording& recording, int frame, int fps) {
-    int16_t buffer[MicInput::kSamples];
-    const int64_t end = MicRecording::sampleAtFrame(frame, fps);
-    recording.copy(end - MicInput::kSamples, buffer, MicInput::kSamples);
-    engine.micInput.feed(buffer, MicInput::kSamples);
-}
-
 // The video's sound while frame n is shown: from its time to the next's.
-int writeFrameSound(Engine& engine, const MicRecording& recording, int frame, int fps,
-                    std::vector<int16_t>* sound) {
+int writeFrameSound(Engine& engine, MicRecording& track, int frame, int fps, std::vector<int16_t>* sound) {
     const int64_t begin = MicRecording::sampleAtFrame(frame, fps);
     const int64_t end = MicRecording::sampleAtFrame(static_cast<int64_t>(frame) + 1, fps);
     const int count = static_cast<int>(end - begin);
     sound->resize(static_cast<size_t>(count));
-    recording.copy(begin, sound->data(), count);
+    if (track.read(sound->data(), count) < 0) {
+        std::fprintf(stderr, "tovrel: cannot read the sound track's recording: %s\n", track.error().c_str());
+        return 1;
+    }
     if (engine.aviWriter.writeSound(sound->data(), count) != 0) {
         std::fprintf(stderr, "tovrel: cannot write %s: %s\n", engine.renderFileName,
                      engine.aviWriter.error().c_str());
@@ -181,8 +177,16 @@ int writeFrameSound(Engine& engine, const MicRecording& recording, int frame, in
     return 0;
 }
 
+// The microphone hears the recording as a device would: a buffer once 512
+// fresh samples have passed. The sound track reads the same file separately,
+// a second ahead of the frames.
+struct BatchVoice {
+    MicRecording heard;
+    MicRecording track;
+};
+
 int runFrames(Engine& engine, ManualClock& clock, const BatchOptions& o, int frames, StateDump* dump,
-              const MicRecording* recording) {
+              BatchVoice* recording) {
     Progress progress(frames);
     const double step = 1.0 / o.fps;
     std::vector<int16_t> sound;
@@ -192,7 +196,10 @@ int runFrames(Engine& engine, ManualClock& clock, const BatchOptions& o, int fra
     int soundFrames = 0; // frames whose sound is written
     for (int frame = 0; frame < frames; ++frame) {
         dispatchPendingMessages();
-        if (recording) feedMicrophone(engine, *recording, frame, o.fps);
+        if (recording && recording->heard.feedUpTo(engine.micInput, MicRecording::sampleAtFrame(frame, o.fps)) < 0) {
+            std::fprintf(stderr, "tovrel: cannot read %s: %s\n", o.mic, recording->heard.error().c_str());
+            return 1;
+        }
         engine.process();
         if (dump && dump->writeFrame(engine, frame) != 0) {
             std::fprintf(stderr, "tovrel: cannot write %s: %s\n", o.dump, dump->error().c_str());
@@ -201,7 +208,7 @@ int runFrames(Engine& engine, ManualClock& clock, const BatchOptions& o, int fra
         // The sound goes in before the frame: the last frame closes the file.
         while (recording && engine.aviWriter.open && engine.aviWriter.soundRate > 0 && soundFrames < frames &&
                soundFrames <= frame + soundLead) {
-            if (writeFrameSound(engine, *recording, soundFrames, o.fps, &sound) != 0) return 1;
+            if (writeFrameSound(engine, recording->track, soundFrames, o.fps, &sound) != 0) return 1;
             ++soundFrames;
         }
         engine.render();
@@ -234,15 +241,28 @@ int runBatch(int argc, char** argv) {
     if (!kBatchCommandLine.checkReadableFile(o.pde)) return 1;
     if (o.take && !kBatchCommandLine.checkReadableFile(o.take)) return 1;
     if (o.mic && !kBatchCommandLine.checkReadableFile(o.mic)) return 1;
-    // The recording is read whole before anything starts.
-    MicRecording recording;
+    // The recording is checked and measured before anything starts; it is
+    // read as a stream while the frames run.
+    BatchVoice voice;
+    int64_t voiceSamples = 0;
     if (o.mic) {
-        if (recording.load(o.mic) != 0) {
-            std::fprintf(stderr, "tovrel: cannot read %s: %s\n", o.mic, recording.error().c_str());
+        std::string why;
+        voiceSamples = MicRecording::countSamples(o.mic, &why);
+        if (voiceSamples < 0) {
+            std::fprintf(stderr, "tovrel: cannot read %s: %s\n", o.mic, why.c_str());
             return 1;
         }
-        if (!recording.warning().empty())
-            std::fprintf(stderr, "tovrel: %s: %s\n", o.mic, recording.warning().c_str());
+        if (voiceSamples == 0) {
+            std::fprintf(stderr, "tovrel: cannot read %s: it holds no sound\n", o.mic);
+            return 1;
+        }
+        if (voice.heard.open(o.mic) != 0 || voice.track.open(o.mic) != 0) {
+            std::fprintf(stderr, "tovrel: cannot read %s: %s\n", o.mic,
+                         (voice.heard.error().empty() ? voice.track.error() : voice.heard.error()).c_str());
+            return 1;
+        }
+        if (!voice.heard.warning().empty())
+            std::fprintf(stderr, "tovrel: %s: %s\n", o.mic, voice.heard.warning().c_str());
     }
 
     // Full paths: loading the definition makes its folder current.
@@ -296,6 +316,10 @@ int runBatch(int argc, char** argv) {
     int frames = o.frames;
     if (status == 0 && frames == 0) {
         frames = 150;
+        if (o.mic && recorder.eventCount() == 0) {
+            // The recording's length: its last sample is heard by the last frame.
+            frames = static_cast<int>((voiceSamples * o.fps + MicRecording::kSampleRate - 1) / MicRecording::kSampleRate) + 1;
+        }
         if (recorder.eventCount() > 0) {
             float last = recorder.event(recorder.eventCount() - 1).time;
             frames = last > 0.0f ? static_cast<int>(std::ceil(static_cast<double>(last) * o.fps)) + 1 : 1;
@@ -326,7 +350,7 @@ int runBatch(int argc, char** argv) {
         }
     }
     if (status == 0)
-        status = runFrames(engine, clock, o, frames, o.dump ? &dump : nullptr, o.mic ? &recording : nullptr);
+        status = runFrames(engine, clock, o, frames, o.dump ? &dump : nullptr, o.mic ? &voice : nullptr);
     if (engine.rendering) {
         // Ended early: what was written is still finished as a file.
         engine.rendering = 0;

@@ -37,6 +37,7 @@ Engine::Engine()
     textureTranslateProvider.library = &textureLibrary;
     animationControllers.sceneSet = sceneSet;
     animationControllers.textureLibrary = &textureLibrary;
+    animationControllers.passClock = &characterManager.passClock;
     playback.sceneSet = sceneSet;
     playback.controls = &playPanel;
     playback.viewShapes = &morphPanel.viewShapes;

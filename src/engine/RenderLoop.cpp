@@ -47,6 +47,7 @@ int Engine::startRender() {
     clockStart();
     timing.now = 0.0;
     timing.previous = 0.0;
+    characterManager.passClock.valid = false;
 
     recorder.stop();
     recorder.now = 0.0;

@@ -89,15 +89,15 @@ int MicInput::stopCapture() {
 void MicInput::setFedInput(bool on) {
     if (on) stopCapture();
     fedInput_ = on;
-    fedPending_ = false;
+    fedCount_ = 0;
     if (!on && enabled) startCapture();
 }
 
 int MicInput::feed(const int16_t* samples, int count) {
-    if (!fedInput_ || !samples || count <= 0 || count > kSamples) return -1;
+    if (!fedInput_ || !samples || count <= 0 || count > kSamples || fedCount_ >= kMaxFedBuffers) return -1;
+    int16_t* slot = fed_[fedCount_++];
     for (int i = 0; i < kSamples; ++i)
-        captureBuffer[i] = i < count ? samples[i] : 0;
-    fedPending_ = true;
+        slot[i] = i < count ? samples[i] : 0;
     return 0;
 }
 
@@ -111,22 +111,26 @@ int MicInput::processBuffer(const int16_t* samples, int count) {
     peakLevel = static_cast<float>(largest) / 32767.0f;
     ++buffersMeasured;
     int changed = 0;
-    if (source) changed = source->updateLevel(peakLevel);
+    if (source) changed = source->trackLevel(peakLevel);
     for (int i = 0; i < count; ++i)
         analysisBuffer[i] = static_cast<float>(samples[i]) / 32767.0f;
     analyzer.analyze(analysisBuffer, count, kUpperFrequency, source ? source->currentLevel() : 0.0f);
+    // The handlers run last, so they read this buffer's level and analysis.
+    if (changed && source) source->raiseVolChange();
     return changed;
 }
 
 int MicInput::process() {
     if (fedInput_) {
-        // A buffer handed over while the microphone was off is not heard.
-        const bool fed = fedPending_;
-        fedPending_ = false;
-        if (!enabled || !fed) return 0;
-        for (int i = 0; i < kSamples; ++i)
-            shownBuffer[i] = captureBuffer[i];
-        processBuffer(captureBuffer, kSamples);
+        // Buffers handed over while the microphone was off are not heard.
+        const int fed = fedCount_;
+        fedCount_ = 0;
+        if (!enabled) return 0;
+        for (int b = 0; b < fed; ++b) {
+            for (int i = 0; i < kSamples; ++i)
+                shownBuffer[i] = captureBuffer[i] = fed_[b][i];
+            processBuffer(captureBuffer, kSamples);
+        }
         return 0;
     }
     if (!enabled || !capture_.isOpen()) return 0;
