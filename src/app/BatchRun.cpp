@@ -36,7 +36,8 @@ const CommandLine kBatchCommandLine{
     "OnLoad loads its scene), starts the performance, replays the take and steps a\n"
     "clock of 1/F seconds per frame. With --avi the frames go into a video file,\n"
     "with --dump the state of every frame goes into a file of JSON lines.\n"
-    "  --take FILE      a recorded take to replay (keyboard and mouse)\n"
+    "  --take FILE      a recorded take to replay (keyboard and mouse, and its\n"
+    "                   voice from FILE's name with .wav when that is there)\n"
     "  --mic FILE       a recording as the microphone, the \"MIC\" source on: WAV,\n"
     "                   FLAC, Ogg, MP3 (decoded to 11025 Hz mono) or raw (signed\n"
     "                   16-bit little-endian mono, 11025 Hz); a frame measures\n"
@@ -159,41 +160,17 @@ class Progress {
     bool tty_;
 };
 
-// The video's sound while frame n is shown: from its time to the next's.
-int writeFrameSound(Engine& engine, MicRecording& track, int frame, int fps, std::vector<int16_t>* sound) {
-    const int64_t begin = MicRecording::sampleAtFrame(frame, fps);
-    const int64_t end = MicRecording::sampleAtFrame(static_cast<int64_t>(frame) + 1, fps);
-    const int count = static_cast<int>(end - begin);
-    sound->resize(static_cast<size_t>(count));
-    if (track.read(sound->data(), count) < 0) {
-        std::fprintf(stderr, "tovrel: cannot read the sound track's recording: %s\n", track.error().c_str());
-        return 1;
-    }
-    if (engine.aviWriter.writeSound(sound->data(), count) != 0) {
-        std::fprintf(stderr, "tovrel: cannot write %s: %s\n", engine.renderFileName,
-                     engine.aviWriter.error().c_str());
-        return 1;
-    }
-    return 0;
-}
-
 // The microphone hears the recording as a device would: a buffer once 512
-// fresh samples have passed. The sound track reads the same file separately,
-// a second ahead of the frames.
+// fresh samples have passed. The render's sound track reads the same file
+// separately.
 struct BatchVoice {
     MicRecording heard;
-    MicRecording track;
 };
 
 int runFrames(Engine& engine, ManualClock& clock, const BatchOptions& o, int frames, StateDump* dump,
               BatchVoice* recording) {
     Progress progress(frames);
     const double step = 1.0 / o.fps;
-    std::vector<int16_t> sound;
-    // The sound track runs a second (and a frame) ahead of the frames, as the
-    // video file interleaves them, but never past the last frame.
-    const int soundLead = o.fps + 1;
-    int soundFrames = 0; // frames whose sound is written
     for (int frame = 0; frame < frames; ++frame) {
         dispatchPendingMessages();
         if (recording && recording->heard.feedUpTo(engine.micInput, MicRecording::sampleAtFrame(frame, o.fps)) < 0) {
@@ -204,12 +181,6 @@ int runFrames(Engine& engine, ManualClock& clock, const BatchOptions& o, int fra
         if (dump && dump->writeFrame(engine, frame) != 0) {
             std::fprintf(stderr, "tovrel: cannot write %s: %s\n", o.dump, dump->error().c_str());
             return 1;
-        }
-        // The sound goes in before the frame: the last frame closes the file.
-        while (recording && engine.aviWriter.open && engine.aviWriter.soundRate > 0 && soundFrames < frames &&
-               soundFrames <= frame + soundLead) {
-            if (writeFrameSound(engine, recording->track, soundFrames, o.fps, &sound) != 0) return 1;
-            ++soundFrames;
         }
         engine.render();
         if (engine.renderFailed) {
@@ -256,9 +227,8 @@ int runBatch(int argc, char** argv) {
             std::fprintf(stderr, "tovrel: cannot read %s: it holds no sound\n", o.mic);
             return 1;
         }
-        if (voice.heard.open(o.mic) != 0 || voice.track.open(o.mic) != 0) {
-            std::fprintf(stderr, "tovrel: cannot read %s: %s\n", o.mic,
-                         (voice.heard.error().empty() ? voice.track.error() : voice.heard.error()).c_str());
+        if (voice.heard.open(o.mic) != 0) {
+            std::fprintf(stderr, "tovrel: cannot read %s: %s\n", o.mic, voice.heard.error().c_str());
             return 1;
         }
         if (!voice.heard.warning().empty())
@@ -294,7 +264,7 @@ int runBatch(int argc, char** argv) {
         // performer would switch it, and no device opened.
         engine.micInput.setFedInput(true);
         engine.micSource.enable(1);
-        engine.aviWriter.soundRate = MicRecording::kSampleRate;
+        engine.renderVoiceFile = std::filesystem::absolute(o.mic, ec).string();
     }
 
     int status = 0;
@@ -313,12 +283,26 @@ int runBatch(int argc, char** argv) {
         std::fprintf(stderr, "tovrel: cannot read %s\n", o.take);
         status = 1;
     }
+    // The take's own voice, saved beside it, is the microphone unless a
+    // recording was given.
+    if (status == 0 && o.take && !o.mic) {
+        if (recorder.voice.load(take.c_str()) < 0) {
+            std::fprintf(stderr, "tovrel: cannot read %s: %s\n", TakeVoice::fileFor(take.c_str()).c_str(),
+                         recorder.voice.error().c_str());
+            status = 1;
+        } else if (!recorder.voice.empty()) {
+            recorder.voice.playOn = 1;
+            engine.micSource.enable(1);
+        }
+    }
     int frames = o.frames;
     if (status == 0 && frames == 0) {
         frames = 150;
         if (o.mic && recorder.eventCount() == 0) {
             // The recording's length: its last sample is heard by the last frame.
-            frames = static_cast<int>((voiceSamples * o.fps + MicRecording::kSampleRate - 1) / MicRecording::kSampleRate) + 1;
+            frames = static_cast<int>((voiceSamples * o.fps + MicRecording::kSampleRate - 1) /
+                                      MicRecording::kSampleRate) +
+                     1;
         }
         if (recorder.eventCount() > 0) {
             float last = recorder.event(recorder.eventCount() - 1).time;

@@ -74,6 +74,7 @@ Engine::Engine()
     // Recorded input is played back through the same sources as live input.
     recorder.keyboard = &keyboardSource;
     recorder.mouse = &mouseSource;
+    recorder.mic = &micInput;
 }
 Engine::~Engine() {
     releaseLogo();
@@ -231,6 +232,7 @@ int Engine::process() {
     mediaManager.process();
     uiLayer.process();
     scriptManager.process();
+    recorder.feedVoice();
     micInput.process();
     recorder.process();
 

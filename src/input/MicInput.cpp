@@ -76,8 +76,20 @@ int MicInput::startCapture() {
         return -1;
     }
     capture_.queue(captureBuffer, kSamples, &pending);
+    if (keepHeard_) capture_.keepAll(true);
     capture_.start();
     return 0;
+}
+
+void MicInput::keepHeard(bool on) {
+    if (on == keepHeard_) return;
+    keepHeard_ = on;
+    if (capture_.isOpen()) capture_.keepAll(on);
+}
+
+int MicInput::takeHeard(int16_t* out, int max) {
+    if (!keepHeard_ || !capture_.isOpen()) return 0;
+    return capture_.takeKept(out, max);
 }
 
 int MicInput::stopCapture() {

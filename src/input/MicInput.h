@@ -72,6 +72,12 @@ class MicInput : public Manager {
     static constexpr int kMaxFedBuffers = 24;
     int fedWaiting() const { return fedCount_; }
 
+    // Keeping every sample the device hears, for a take's voice (only live
+    // capture has any); takeHeard moves up to max of them, oldest first.
+    void keepHeard(bool on);
+    bool keepingHeard() const { return keepHeard_; }
+    int takeHeard(int16_t* out, int max);
+
     // One buffer's work, the same for live capture and for recordings: the
     // peak level, the source's level tracking and the voice analysis. Returns
     // what the source's level update returned (1 when the value changed).
@@ -107,4 +113,5 @@ class MicInput : public Manager {
     bool fedInput_ = false;
     int16_t fed_[kMaxFedBuffers][kSamples] = {};
     int fedCount_ = 0;
+    bool keepHeard_ = false;
 };

@@ -54,6 +54,12 @@ class MediaManager : public Manager, public FunctionProvider {
     // The command string interface; the reply is dropped.
     int mciCommand(const char* command);
 
+    // Told when a clip's sound starts (from `from` seconds into its file) or
+    // stops, so a render can put it on its sound track. `key` is the clip's
+    // slot.
+    void (*soundHook)(void* context, int key, const char* path, int starting, double from) = nullptr;
+    void* soundHookContext = nullptr;
+
     MediaClip* findClip(const char* name);
     MediaClip* clipAt(int index) { return index >= 0 && index < used ? &clips[index] : nullptr; }
     int used = 0;
@@ -65,6 +71,7 @@ class MediaManager : public Manager, public FunctionProvider {
     int openClip(const char* name, const char* file, const char* options, int video, float x, float y,
                  float w, float h);
     void refreshPicture(MediaClip& clip);
+    void tellSound(MediaClip& clip, int starting, double from = -1.0);
 
     std::unique_ptr<MediaClip[]> clips;
     EngineContext* context = nullptr;

@@ -14,9 +14,11 @@
 #include <vector>
 
 #include "base/Manager.h"
+#include "recording/TakeVoice.h"
 
 class EngineContext;
 class KeyboardSource;
+class MicInput;
 class MouseSource;
 class Recorder;
 
@@ -66,11 +68,20 @@ class Recorder : public Manager {
     KeyboardSource* keyboard = nullptr;
     MouseSource* mouse = nullptr;
     RecorderListener* listener = nullptr;
+    // The microphone whose samples a take keeps as its voice and into which
+    // the voice plays back. The Engine sets it.
+    MicInput* mic = nullptr;
+    TakeVoice voice;
 
     int init(Engine* engine) override;
     int process() override;
     int draw() override { return 0; }
     int shutDown() override { return 0; }
+
+    // Before the microphone's step each frame: while a take with a voice
+    // plays with "Mic" on, the voice is the microphone (instead of the
+    // device), heard in step with the take's clock.
+    void feedVoice();
 
     void play();
     void pause();
@@ -112,4 +123,7 @@ class Recorder : public Manager {
     std::vector<RecordedEvent> events_;
     int cursor_ = -1;
     std::string lastError_;
+    bool feedingMic_ = false; // the microphone was switched to the voice
+    bool keepingMic_ = false; // the microphone keeps what it hears for the voice
+    void keepVoice();
 };
