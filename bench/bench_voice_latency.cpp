@@ -42,10 +42,11 @@ struct LatencyRig {
         dir = (std::filesystem::temp_directory_path() / "tovrel-bench-voice").string();
         std::filesystem::create_directories(dir);
         writeDemoScene(dir);
-        std::ofstream(dir + "/voice.pde") << "sub OnLoad\nloadtvf('" << dir << "/puppet.tvf');\nendsub\n"
-                                          << "onevent MIC 0 volchange\n"
-                                          << "MorphToShape('head', 'MouthOpen', 100 * mic(0, 'mouthopen'), '', 0);\n"
-                                          << "endonevent\n";
+        std::ofstream(dir + "/voice.pde")
+            << "sub OnLoad\nloadtvf('" << dir << "/puppet.tvf');\nendsub\n"
+            << "onevent MIC 0 volchange\n"
+            << "MorphToShape('head', 'MouthOpen', 100 * mic(0, 'mouthopen'), '', 0);\n"
+            << "endonevent\n";
         engine.startUp(nullptr, nullptr);
         engine.micInput.setFedInput(true);
         engine.micSource.enable(1);
@@ -72,8 +73,8 @@ struct LatencyRig {
         mouth->weight = 0.0f;
         auto sample = [&](int64_t i) -> int16_t { return i >= onset ? (i % 2 ? 20000 : -20000) : 0; };
         int16_t buffer[kBuffer];
-        int64_t nextEnd = kBuffer;   // batch: the next buffer's end
-        int64_t queuedAt = 0;        // live: where the queued buffer starts filling
+        int64_t nextEnd = kBuffer; // batch: the next buffer's end
+        int64_t queuedAt = 0;      // live: where the queued buffer starts filling
         for (int frame = 0; frame < 4 * fps; ++frame) {
             const double t = phase + static_cast<double>(frame) / fps;
             const int64_t now = static_cast<int64_t>(t * kRate);

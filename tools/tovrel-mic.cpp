@@ -150,7 +150,8 @@ int run(int argc, char** argv) {
         std::fprintf(stderr, "tovrel-mic: cannot read %s: it holds no sound\n", path);
         return 1;
     }
-    if (!recording.warning().empty()) std::fprintf(stderr, "tovrel-mic: %s: %s\n", path, recording.warning().c_str());
+    if (!recording.warning().empty())
+        std::fprintf(stderr, "tovrel-mic: %s: %s\n", path, recording.warning().c_str());
     return 0;
 }
 

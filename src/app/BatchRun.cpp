@@ -173,7 +173,8 @@ int runFrames(Engine& engine, ManualClock& clock, const BatchOptions& o, int fra
     const double step = 1.0 / o.fps;
     for (int frame = 0; frame < frames; ++frame) {
         dispatchPendingMessages();
-        if (recording && recording->heard.feedUpTo(engine.micInput, MicRecording::sampleAtFrame(frame, o.fps)) < 0) {
+        if (recording &&
+            recording->heard.feedUpTo(engine.micInput, MicRecording::sampleAtFrame(frame, o.fps)) < 0) {
             std::fprintf(stderr, "tovrel: cannot read %s: %s\n", o.mic, recording->heard.error().c_str());
             return 1;
         }

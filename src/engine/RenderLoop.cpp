@@ -107,7 +107,8 @@ void Engine::prepareRenderSound() {
 // The sound while frame n shows: up to the next frame's time.
 void Engine::writeRenderSound() {
     if (!aviWriter.open || aviWriter.soundRate <= 0 || renderFramesPerSecond <= 0) return;
-    const int64_t end = renderSound.sampleAt(static_cast<double>(renderCurrentFrame + 1) / renderFramesPerSecond);
+    const int64_t end =
+        renderSound.sampleAt(static_cast<double>(renderCurrentFrame + 1) / renderFramesPerSecond);
     std::vector<int16_t> block;
     while (renderSound.mixed() < end) {
         const int64_t left = end - renderSound.mixed();

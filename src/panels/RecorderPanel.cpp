@@ -190,8 +190,8 @@ intptr_t RecorderPanel::onCommand(int id, unsigned code) {
         // A merge keeps the first take's voice; a load brings its own, when
         // one was saved beside it.
         if (r->load(takeFileName, merge ? 1 : 0) == 0 && !merge && r->voice.load(takeFileName) < 0) {
-            std::string text = std::string("Cannot read the take's voice ") + TakeVoice::fileFor(takeFileName) +
-                               ": " + r->voice.error();
+            std::string text = std::string("Cannot read the take's voice ") +
+                               TakeVoice::fileFor(takeFileName) + ": " + r->voice.error();
             messageBox(window, text.c_str(), "Load Recorded File", MB_OK);
         }
         if (merge)

@@ -129,7 +129,8 @@ bool AudioFileReader::isRawFile(const char* path) {
     const std::string name(path);
     for (const char* ext : {".raw", ".pcm", ".s16"})
         if (endsWithNoCase(name, ext)) return true;
-    for (const char* ext : {".wav", ".flac", ".ogg", ".oga", ".opus", ".mp3", ".m4a", ".aac", ".aif", ".aiff"})
+    for (const char* ext :
+         {".wav", ".flac", ".ogg", ".oga", ".opus", ".mp3", ".m4a", ".aac", ".aif", ".aiff"})
         if (endsWithNoCase(name, ext)) return false;
     unsigned char head[12] = {};
     std::FILE* f = std::fopen(path, "rb");
@@ -215,9 +216,9 @@ int AudioFileReader::openDecoded(const char* path, int rate, int channels, bool 
     }
     // The name goes in as a property, never through a pipeline description.
     g_object_set(src, "location", path, nullptr);
-    GstCaps* caps = gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, "S16LE", "layout", G_TYPE_STRING,
-                                        "interleaved", "rate", G_TYPE_INT, rate, "channels", G_TYPE_INT, channels,
-                                        nullptr);
+    GstCaps* caps = gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, "S16LE", "layout",
+                                        G_TYPE_STRING, "interleaved", "rate", G_TYPE_INT, rate, "channels",
+                                        G_TYPE_INT, channels, nullptr);
     g_object_set(filter, "caps", caps, nullptr);
     gst_caps_unref(caps);
     // Not paced by a clock, and only a few blocks ahead of the reader.
@@ -248,7 +249,8 @@ int AudioFileReader::openDecoded(const char* path, int rate, int channels, bool 
     bool ready = false;
     while (!ready && waited < kWait) {
         GstMessage* msg = gst_bus_timed_pop_filtered(
-            bus, kPoll, static_cast<GstMessageType>(GST_MESSAGE_ERROR | GST_MESSAGE_EOS | GST_MESSAGE_ASYNC_DONE));
+            bus, kPoll,
+            static_cast<GstMessageType>(GST_MESSAGE_ERROR | GST_MESSAGE_EOS | GST_MESSAGE_ASYNC_DONE));
         waited += kPoll;
         if (msg) {
             if (GST_MESSAGE_TYPE(msg) == GST_MESSAGE_ERROR) {
@@ -354,8 +356,8 @@ int AudioFileReader::readDecoded(int16_t* out, int count) {
                 const size_t values = map.size / 2;
                 s->held.resize(values);
                 for (size_t i = 0; i < values; ++i)
-                    s->held[i] =
-                        static_cast<int16_t>(static_cast<uint16_t>(map.data[2 * i] | (map.data[2 * i + 1] << 8)));
+                    s->held[i] = static_cast<int16_t>(
+                        static_cast<uint16_t>(map.data[2 * i] | (map.data[2 * i + 1] << 8)));
                 gst_buffer_unmap(buffer, &map);
             }
         }

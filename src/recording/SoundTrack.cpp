@@ -18,7 +18,8 @@ int64_t SoundTrack::sampleAt(double seconds) const {
 }
 
 void SoundTrack::addSamples(const std::vector<int16_t>* samples, int sampleRate, double at) {
-    if (!samples || samples->empty() || sampleRate <= 0 || static_cast<int>(sounds_.size()) >= kMaxSounds) return;
+    if (!samples || samples->empty() || sampleRate <= 0 || static_cast<int>(sounds_.size()) >= kMaxSounds)
+        return;
     Sound s;
     s.memory = samples;
     s.memoryRate = sampleRate;

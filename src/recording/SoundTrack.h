@@ -46,10 +46,9 @@ class SoundTrack {
         const std::vector<int16_t>* memory = nullptr;
         int memoryRate = 0;
         int key = -1;
-        int64_t start = 0;           // track sample where it begins
-        int64_t stop = INT64_MAX;    // track sample where it ends
-        int64_t skip = 0;            // source samples to pass over first
-        int64_t played = 0;          // source samples used so far (memory)
+        int64_t start = 0;        // track sample where it begins
+        int64_t stop = INT64_MAX; // track sample where it ends
+        int64_t skip = 0;         // source samples to pass over first
         std::unique_ptr<platform::AudioFileReader> reader;
         bool ended = false;
     };

@@ -88,7 +88,8 @@ int TakeVoice::feedUpTo(MicInput& mic, double position) {
         nextBufferEnd_ += kBufferSamples;
     }
     // Past the end of the voice the microphone hears nothing more.
-    if (nextBufferEnd_ > size && nextBufferEnd_ <= now) nextBufferEnd_ = (now / kBufferSamples + 1) * kBufferSamples;
+    if (nextBufferEnd_ > size && nextBufferEnd_ <= now)
+        nextBufferEnd_ = (now / kBufferSamples + 1) * kBufferSamples;
     if (aloud && now > heardUpTo_ && heardUpTo_ < size) {
         if (!outputTried_) {
             outputTried_ = true;

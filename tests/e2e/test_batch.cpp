@@ -331,10 +331,10 @@ TEST(Batch, MicrophoneRecordingsWithoutASampleAreRefusedAndHalfASampleIsSaid) {
     for (const Case& c : refused) {
         SCOPED_TRACE(c.what);
         std::ofstream(show.file("odd.raw"), std::ios::binary) << c.bytes;
-        ProcessResult r = runProcess({kTovrel, "--batch", show.file("mic.pde"), "--mic", show.file("odd.raw"),
-                                      "--frames", "3", "--size", "32x32", "--codec", "raw", "--avi",
-                                      show.file("odd.avi")},
-                                     60000);
+        ProcessResult r =
+            runProcess({kTovrel, "--batch", show.file("mic.pde"), "--mic", show.file("odd.raw"), "--frames",
+                        "3", "--size", "32x32", "--codec", "raw", "--avi", show.file("odd.avi")},
+                       60000);
         EXPECT_EQ(r.exitCode, 1) << r.err;
         EXPECT_NE(r.err.find("holds no sound"), std::string::npos) << r.err;
         EXPECT_FALSE(std::filesystem::exists(show.file("odd.avi"))) << "nothing is written";

@@ -33,15 +33,16 @@ struct VoiceShow {
     TempDir dir;
     VoiceShow() {
         EXPECT_EQ(writeDemoScene(dir.path), 0);
-        std::ofstream(dir.file("voice.pde")) << "sub OnLoad\n  loadtvf('puppet.tvf');\nendsub\n"
-                                                "sub OnPerform\n  changes = 0;\nendsub\n"
-                                                "sub OnProcess\n  oo = mic(0, 'Oo');\n  ee = mic(0, 'Ee');\nendsub\n"
-                                                "onevent MIC 0 volchange\n"
-                                                "  changes = changes + 1;\n"
-                                                "  level = mic(0, 'vol');\n"
-                                                "  opening = mic(0, 'mouthopen');\n"
-                                                "  MorphToShape('head', 'MouthOpen', opening * 100, '', 0);\n"
-                                                "endonevent\n";
+        std::ofstream(dir.file("voice.pde"))
+            << "sub OnLoad\n  loadtvf('puppet.tvf');\nendsub\n"
+               "sub OnPerform\n  changes = 0;\nendsub\n"
+               "sub OnProcess\n  oo = mic(0, 'Oo');\n  ee = mic(0, 'Ee');\nendsub\n"
+               "onevent MIC 0 volchange\n"
+               "  changes = changes + 1;\n"
+               "  level = mic(0, 'vol');\n"
+               "  opening = mic(0, 'mouthopen');\n"
+               "  MorphToShape('head', 'MouthOpen', opening * 100, '', 0);\n"
+               "endonevent\n";
     }
     std::string file(const std::string& name) const { return dir.file(name); }
 };
@@ -63,9 +64,10 @@ double morphWeight(const json& frame, const char* object, const char* channel) {
 std::string makeSpeech(const VoiceShow& show, double silence) {
     const std::string spoken = show.file("spoken.wav");
     const std::string voice = show.file("voice.wav");
-    if (runHelper({"espeak-ng", "-s", "110", "-w", spoken, "Hello there, how are you?"}).exitCode != 0) return "";
-    if (runHelper({"sox", "-D", spoken, "-r", "11025", "-c", "1", "-b", "16", "-e", "signed", voice, "pad", "0",
-                   std::to_string(silence)})
+    if (runHelper({"espeak-ng", "-s", "110", "-w", spoken, "Hello there, how are you?"}).exitCode != 0)
+        return "";
+    if (runHelper({"sox", "-D", spoken, "-r", "11025", "-c", "1", "-b", "16", "-e", "signed", voice, "pad",
+                   "0", std::to_string(silence)})
             .exitCode != 0)
         return "";
     return voice;
@@ -78,8 +80,8 @@ std::string soxToRaw(const std::string& from, const std::string& to) {
     return to;
 }
 
-std::vector<json> batchDump(const VoiceShow& show, const std::vector<std::string>& extra, const std::string& name,
-                            std::string* err = nullptr) {
+std::vector<json> batchDump(const VoiceShow& show, const std::vector<std::string>& extra,
+                            const std::string& name, std::string* err = nullptr) {
     std::vector<std::string> argv{kTovrel, "--batch", show.file("voice.pde"), "--dump", show.file(name)};
     argv.insert(argv.end(), extra.begin(), extra.end());
     ProcessResult r = runProcess(argv, 300000);
@@ -108,8 +110,8 @@ std::vector<int16_t> rawSamples(const std::string& path) {
     std::vector<int16_t> out;
     char b[2];
     while (in.read(b, 2))
-        out.push_back(static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint8_t>(b[0]) |
-                                                                 static_cast<uint8_t>(b[1]) << 8)));
+        out.push_back(static_cast<int16_t>(
+            static_cast<uint16_t>(static_cast<uint8_t>(b[0]) | static_cast<uint8_t>(b[1]) << 8)));
     return out;
 }
 
@@ -172,8 +174,8 @@ TEST_F(Voice, RecordingsWithoutSoundAreErrors) {
     std::ofstream(show.file("words.ogg")) << "not a sound at all\n";
     for (const char* name : {"empty.wav", "words.ogg"}) {
         SCOPED_TRACE(name);
-        ProcessResult r =
-            runProcess({kTovrel, "--batch", show.file("voice.pde"), "--mic", show.file(name), "--frames", "3"});
+        ProcessResult r = runProcess(
+            {kTovrel, "--batch", show.file("voice.pde"), "--mic", show.file(name), "--frames", "3"});
         EXPECT_EQ(r.exitCode, 1) << r.err;
         EXPECT_NE(r.err.find("cannot read"), std::string::npos) << r.err;
     }
@@ -189,8 +191,8 @@ TEST_F(Voice, EveryFrameRateHearsTheSameVoice) {
     std::vector<Totals> totals;
     for (int fps : {10, 30, 60, 120}) {
         SCOPED_TRACE(std::to_string(fps) + " fps");
-        const std::vector<json> dump =
-            batchDump(show, {"--mic", wav, "--fps", std::to_string(fps)}, "fps" + std::to_string(fps) + ".jsonl");
+        const std::vector<json> dump = batchDump(show, {"--mic", wav, "--fps", std::to_string(fps)},
+                                                 "fps" + std::to_string(fps) + ".jsonl");
         ASSERT_FALSE(dump.empty());
         totals.push_back({var(dump.back(), "oo") + var(dump.back(), "ee"), var(dump.back(), "changes")});
     }
@@ -218,7 +220,8 @@ TEST_F(Voice, TheMouthFollowsEachBufferAndShutsInTheSilenceAfterSpeech) {
     ASSERT_GT(lastVoiced, 10);
     int heardAt = -1;
     for (size_t n = 0; n < dump.size() && heardAt < 0; ++n)
-        if ((2 * static_cast<int64_t>(n) * 11025 + 30) / 60 >= (lastVoiced + 1) * 512) heardAt = static_cast<int>(n);
+        if ((2 * static_cast<int64_t>(n) * 11025 + 30) / 60 >= (lastVoiced + 1) * 512)
+            heardAt = static_cast<int>(n);
     ASSERT_GE(heardAt, 0);
     ASSERT_LT(static_cast<size_t>(heardAt + 2), dump.size());
     for (size_t n = 0; n < dump.size(); ++n) {
@@ -247,7 +250,8 @@ TEST_F(Voice, ATakeKeepsItsVoiceForBatchRunsAndTheirSoundTrack) {
     };
     const std::vector<json> takeVoice =
         batchDump(show, with({"--take", show.file("act.txt"), "--avi", show.file("act.avi")}), "act.jsonl");
-    const std::vector<json> given = batchDump(show, with({"--take", show.file("plain.txt"), "--mic", wav}), "mic.jsonl");
+    const std::vector<json> given =
+        batchDump(show, with({"--take", show.file("plain.txt"), "--mic", wav}), "mic.jsonl");
     ASSERT_EQ(takeVoice.size(), 75u);
     EXPECT_GT(var(takeVoice.back(), "changes"), 10.0) << "the take's voice is the microphone";
     EXPECT_TRUE(takeVoice == given) << "the take's voice acts as the same recording given with --mic";
@@ -259,12 +263,13 @@ TEST_F(Voice, ATakeKeepsItsVoiceForBatchRunsAndTheirSoundTrack) {
     EXPECT_GE(correlation(track, voice, track.size()), 0.99);
 
     // A take without a voice renders without sound.
-    ProcessResult r = runProcess(
-        with({kTovrel, "--batch", show.file("voice.pde"), "--take", show.file("plain.txt"), "--avi", show.file("plain.avi")}),
-        300000);
+    ProcessResult r = runProcess(with({kTovrel, "--batch", show.file("voice.pde"), "--take",
+                                       show.file("plain.txt"), "--avi", show.file("plain.avi")}),
+                                 300000);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     platform::AudioFileReader none;
-    EXPECT_NE(none.open(show.file("plain.avi").c_str(), 11025, 1), 0) << "a video without sound has no sound stream";
+    EXPECT_NE(none.open(show.file("plain.avi").c_str(), 11025, 1), 0)
+        << "a video without sound has no sound stream";
 }
 
 TEST(VoiceRender, TheDemoTakesVideoHasTheChimeAtItsKey) {

@@ -39,8 +39,8 @@ std::vector<int16_t> readAll(MicRecording& r, int block) {
 }
 
 // A WAV file of 16-bit samples, channels interleaved.
-std::string writeWav(const TempDir& dir, const std::string& name, const std::vector<int16_t>& samples, int rate,
-                     int channels) {
+std::string writeWav(const TempDir& dir, const std::string& name, const std::vector<int16_t>& samples,
+                     int rate, int channels) {
     std::vector<uint8_t> b;
     auto u32 = [&](uint32_t v) {
         for (int i = 0; i < 4; ++i)
@@ -74,7 +74,8 @@ TEST(MicRecording, ReadsLittleEndianSamplesThenSilence) {
     TempDir dir;
     // 1, -2, 0x7fff, -32768 as little-endian pairs.
     MicRecording r;
-    ASSERT_EQ(r.open(writeBytes(dir, "four.raw", {0x01, 0x00, 0xfe, 0xff, 0xff, 0x7f, 0x00, 0x80}).c_str()), 0);
+    ASSERT_EQ(r.open(writeBytes(dir, "four.raw", {0x01, 0x00, 0xfe, 0xff, 0xff, 0x7f, 0x00, 0x80}).c_str()),
+              0);
     std::vector<int16_t> out(6, 123);
     EXPECT_EQ(r.read(out.data(), 2), 2);
     EXPECT_FALSE(r.ended());
@@ -108,7 +109,8 @@ TEST(MicRecording, OddAndEmptyFilesAreReadAsFarAsTheyGo) {
         EXPECT_EQ(readAll(r, 512), c.samples);
         EXPECT_EQ(!r.warning().empty(), c.warned) << r.warning();
         std::string why;
-        EXPECT_EQ(MicRecording::countSamples(path.c_str(), &why), static_cast<int64_t>(c.samples.size())) << why;
+        EXPECT_EQ(MicRecording::countSamples(path.c_str(), &why), static_cast<int64_t>(c.samples.size()))
+            << why;
     }
 }
 

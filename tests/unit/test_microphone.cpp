@@ -445,7 +445,8 @@ TEST(Microphone, VolchangeHandlersReadTheBufferThatRaisedThem) {
     // Speech then digital silence: each handler must see the level and the
     // mouth opening of the buffer that changed the value, not the one before.
     MicEngine m;
-    ASSERT_TRUE(m.load("onevent MIC 0 volchange\nnoteF(mic(0, 'mouthopen'));\nnoteF(mic(0, 'vol'));\nendonevent\n"));
+    ASSERT_TRUE(
+        m.load("onevent MIC 0 volchange\nnoteF(mic(0, 'mouthopen'));\nnoteF(mic(0, 'vol'));\nendonevent\n"));
     m.e.micSource.EventSource::enable(1);
     m.e.micSource.on = 1;
     m.buffer(16384);

@@ -65,7 +65,8 @@ TEST(TakeVoice, SavedVoiceIsA16BitMonoWavThatLoadsBackSampleForSample) {
     platform::AudioFileReader reader;
     ASSERT_EQ(reader.open(wav.c_str(), 11025, 1), 0) << reader.error();
     std::vector<int16_t> decoded(samples.size() + 10);
-    EXPECT_EQ(reader.read(decoded.data(), static_cast<int>(decoded.size())), static_cast<int>(samples.size()));
+    EXPECT_EQ(reader.read(decoded.data(), static_cast<int>(decoded.size())),
+              static_cast<int>(samples.size()));
     decoded.resize(samples.size());
     EXPECT_TRUE(decoded == samples);
     TakeVoice back;
@@ -167,7 +168,8 @@ std::vector<int16_t> mixAll(SoundTrack& t, int count, int block) {
     std::vector<int16_t> out;
     std::vector<int16_t> part(static_cast<size_t>(block));
     while (static_cast<int>(out.size()) < count) {
-        const int n = count - static_cast<int>(out.size()) < block ? count - static_cast<int>(out.size()) : block;
+        const int n =
+            count - static_cast<int>(out.size()) < block ? count - static_cast<int>(out.size()) : block;
         EXPECT_EQ(t.mixNext(part.data(), n), 0) << t.error();
         out.insert(out.end(), part.begin(), part.begin() + n);
     }
