@@ -132,7 +132,7 @@ void MediaManager::tellSound(MediaClip& clip, int starting, double from) {
 }
 
 void MediaManager::freeClip(MediaClip& clip) {
-    if (clip.player.isRunning()) tellSound(clip, 0);
+    if (clip.player.isStarted()) tellSound(clip, 0);
     clip.path.clear();
     clip.player.close();
     Renderer* r = currentRenderer();
@@ -155,7 +155,7 @@ int MediaManager::closeAll() {
 int MediaManager::pauseAll() {
     for (int i = 0; i < used; ++i)
         if (clips[i].inUse) {
-            if (clips[i].player.isRunning()) tellSound(clips[i], 0);
+            if (clips[i].player.isStarted()) tellSound(clips[i], 0);
             clips[i].player.stop();
         }
     return 0;
@@ -223,7 +223,9 @@ int MediaManager::closeClip(const char* name) {
 int MediaManager::play(const char* name, int direction) {
     MediaClip* c = findClip(name);
     if (!c) return -1;
-    const bool wasRunning = c->player.isRunning();
+    // Started, not running: a clip that was never played counts as running
+    // until its end.
+    const bool wasRunning = c->player.isStarted();
     if (direction > 0) {
         const int result = c->player.play();
         if (!wasRunning && result == 0) tellSound(*c, 1);
@@ -246,7 +248,7 @@ int MediaManager::seek(const char* name, float seconds) {
     MediaClip* c = findClip(name);
     if (!c) return -1;
     if (seconds < c->rangeStart || seconds > c->rangeEnd) seconds = c->rangeStart;
-    const bool running = c->player.isRunning();
+    const bool running = c->player.isStarted();
     if (running) tellSound(*c, 0);
     c->player.seek(seconds);
     if (running) tellSound(*c, 1, seconds);

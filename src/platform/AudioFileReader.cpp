@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -216,7 +217,11 @@ int AudioFileReader::openDecoded(const char* path, int rate, int channels, bool 
     }
     // The name goes in as a property, never through a pipeline description.
     g_object_set(src, "location", path, nullptr);
-    GstCaps* caps = gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, "S16LE", "layout",
+    // Decoders work in floating point; the samples are rounded here to the
+    // nearest (halves to even), as the reference decoders' own 16-bit output
+    // is, never dithered: the same file gives the same samples as other
+    // programs read from it.
+    GstCaps* caps = gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, "F32LE", "layout",
                                         G_TYPE_STRING, "interleaved", "rate", G_TYPE_INT, rate, "channels",
                                         G_TYPE_INT, channels, nullptr);
     g_object_set(filter, "caps", caps, nullptr);
@@ -353,11 +358,16 @@ int AudioFileReader::readDecoded(int16_t* out, int count) {
         if (GstBuffer* buffer = gst_sample_get_buffer(sample)) {
             GstMapInfo map;
             if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-                const size_t values = map.size / 2;
+                const size_t values = map.size / sizeof(float);
                 s->held.resize(values);
-                for (size_t i = 0; i < values; ++i)
-                    s->held[i] = static_cast<int16_t>(
-                        static_cast<uint16_t>(map.data[2 * i] | (map.data[2 * i + 1] << 8)));
+                for (size_t i = 0; i < values; ++i) {
+                    float f;
+                    std::memcpy(&f, map.data + i * sizeof(float), sizeof f);
+                    float v = f * 32768.0f;
+                    if (!(v > -32768.0f)) v = -32768.0f; // also a NaN
+                    if (v > 32767.0f) v = 32767.0f;
+                    s->held[i] = static_cast<int16_t>(std::lrintf(v));
+                }
                 gst_buffer_unmap(buffer, &map);
             }
         }

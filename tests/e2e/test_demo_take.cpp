@@ -236,9 +236,11 @@ TEST(DemoTake, KeysAndMouseOfTheTakeActOnTheirFramesAndTheVideoHoldsEveryFrame) 
         EXPECT_EQ(object(dump[n], "shoulderR")["rot"], rest) << "frame " << n;
     EXPECT_NE(object(dump[waves[0] + 1], "shoulderR")["rot"], rest);
 
-    // The mouse turns the head: untouched until the first move, then turned
-    // further left the further left the pointer was at that frame (the last
-    // move played), over a wide range.
+    // The mouse turns the head toward the pointer: untouched until the first
+    // move, then turned further to the viewer's left (a negative turn about
+    // z, the face swinging toward -x, the front camera's left) the further
+    // left the pointer was at that frame (the last move played), over a wide
+    // range.
     int firstMove = -1;
     std::vector<float> pointer(kFrames, -1.0f);
     for (const TakeEvent& e : r.take) {
@@ -261,7 +263,7 @@ TEST(DemoTake, KeysAndMouseOfTheTakeActOnTheirFramesAndTheVideoHoldsEveryFrame) 
         least = std::min(least, turn[a]);
         for (int b = firstMove; b < kFrames; ++b)
             if (pointer[a] + 0.01f < pointer[b]) {
-                ASSERT_GT(turn[a], turn[b]) << "frame " << a << " (pointer at " << pointer[a]
+                ASSERT_LT(turn[a], turn[b]) << "frame " << a << " (pointer at " << pointer[a]
                                             << ") and frame " << b << " (pointer at " << pointer[b] << ")";
             }
     }
@@ -349,8 +351,11 @@ TEST(DemoTake, TheMouthFollowsTheVoiceAndTheVowelShapesStayInRange) {
     // Silence leaves the mouth shut.
     for (int n = 0; n < kFps - 1; ++n)
         EXPECT_EQ(weight(dump[n], "MouthOpen"), 0.0) << "frame " << n;
-    // The voice moves the mouth nearly every frame, wide and narrow with the
-    // syllables, instead of holding a value while blends restart.
+    // The voice moves the mouth with nearly every buffer the microphone
+    // measures (one each 512 samples, as a device delivers them), wide and
+    // narrow with the syllables, instead of holding a value while blends
+    // restart.
+    const int buffers = static_cast<int>((3 * kFps - (kFps + 2)) * 11025.0 / kFps / 512);
     int changes = 0;
     double widest = 0, narrowest = 100;
     for (int n = kFps + 2; n < 3 * kFps; ++n) {
@@ -359,7 +364,7 @@ TEST(DemoTake, TheMouthFollowsTheVoiceAndTheVowelShapesStayInRange) {
         widest = std::max(widest, w);
         narrowest = std::min(narrowest, w);
     }
-    EXPECT_GE(changes, kFps * 3 / 2) << "the mouth held still while the voice went on";
+    EXPECT_GE(changes, buffers * 9 / 10) << "the mouth held still while the voice went on";
     EXPECT_GT(widest, 40.0);
     EXPECT_LT(narrowest, widest / 2);
     // The vowel shapes are weights of a shape, 0 to 100, however long the

@@ -24,7 +24,7 @@ using nlohmann::json;
 
 namespace {
 const std::string kTovrel = std::string(TOVREL_BIN_DIR) + "/tovrel";
-const std::string kDemo = std::string(TOVREL_BIN_DIR) + "/../demo/scenes";
+const std::string kDemo = std::string(TOVREL_BINARY_DIR) + "/demo/scenes";
 
 // The demo puppet with a performance that shows what the microphone does:
 // the handler notes the level and the mouth opening it reads and sets the
