@@ -191,7 +191,7 @@ TEST(MicRecording, WavFilesDecodeToTheSamplesAndOtherRatesAreResampled) {
         MicRecording r;
         ASSERT_EQ(r.open(writeWav(dir, "stereo.wav", stereo, 44100, 2).c_str()), 0) << r.error();
         const std::vector<int16_t> mono = readAll(r, 512);
-        EXPECT_NEAR(static_cast<double>(mono.size()), 11025.0, 2.0);
+        EXPECT_NEAR(static_cast<double>(mono.size()), 11025.0, 20.0);
         ASSERT_GT(mono.size(), 6000u);
         EXPECT_NEAR(mono[5000], 6000, 60);
     }

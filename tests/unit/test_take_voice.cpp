@@ -178,7 +178,7 @@ std::vector<int16_t> mixAll(SoundTrack& t, int count, int block) {
 
 TEST(SoundTrack, SoundsAreMixedWhereTheyWerePlacedAndClipped) {
     const std::vector<int16_t> voice{100, 200, 300, 400};
-    const std::vector<int16_t> loud{32000, 300, -32000, -32000};
+    const std::vector<int16_t> loud{32600, 300, -32000, -32000};
     const std::vector<int16_t> low{-1000, -1000};
     SoundTrack t;
     t.reset(10);
