@@ -183,6 +183,10 @@ int AudioFileReader::openRaw(const char* path) {
     state_ = new AudioFileReaderState;
     state_->file = f;
     raw_ = true;
+    // Said at once, not only once the reading reaches the end.
+    struct stat info;
+    if (fstat(fileno(f), &info) == 0 && S_ISREG(info.st_mode) && info.st_size % 2 != 0)
+        warning_ = "the file ends in half a sample, which is left out";
     return 0;
 }
 
