@@ -27,9 +27,9 @@ platform::LRESULT plainProc(platform::WindowHandle w, unsigned m, platform::WPAR
     return platform::defWindowProc(w, m, a, b);
 }
 
-// withMic: a voice recording fed as the microphone, as `--mic` does: one
-// buffer measured a frame, the mouth following it, and the recording written
-// as the video's sound track.
+// withMic: a voice recording fed as the microphone, as `--mic` does: each
+// buffer measured once it has passed, the mouth following it, and the
+// recording mixed into the video's sound track.
 void batchRender(benchmark::State& state, platform::VideoCodec codec, int width, int height,
                  bool withMic = false) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
@@ -54,11 +54,11 @@ void batchRender(benchmark::State& state, platform::VideoCodec codec, int width,
         << "onevent MIC 0 volchange\n"
         << "MorphToShape('head', 'MouthOpen', 100 * mic(0, 'mouthopen'), '', 0);\n"
         << "endonevent\n";
-    // Ten seconds of a tone whose loudness swells and falls twice a second.
+    // A minute of a tone whose loudness swells and falls twice a second.
     MicRecording recording;
     if (withMic) {
         std::ofstream raw(dir + "/voice.raw", std::ios::binary);
-        for (int i = 0; i < 10 * MicRecording::kSampleRate; ++i) {
+        for (int i = 0; i < 60 * MicRecording::kSampleRate; ++i) {
             const double swell = 0.5 + 0.5 * std::sin(i * 2.0 * 3.14159265 * 2.0 / MicRecording::kSampleRate);
             const auto v =
                 static_cast<int16_t>(20000.0 * swell * std::sin(i * 2.0 * 3.14159265 * 220.0 / 11025.0));
@@ -67,7 +67,7 @@ void batchRender(benchmark::State& state, platform::VideoCodec codec, int width,
             raw.write(bytes, 2);
         }
         raw.close();
-        if (recording.load((dir + "/voice.raw").c_str()) != 0) state.SkipWithError("no recording");
+        if (recording.open((dir + "/voice.raw").c_str()) != 0) state.SkipWithError("no recording");
     }
     ManualClock clock;
     clockSetManual(&clock);
@@ -87,30 +87,14 @@ void batchRender(benchmark::State& state, platform::VideoCodec codec, int width,
         if (withMic) {
             engine.micInput.setFedInput(true);
             engine.micSource.enable(1);
-            engine.aviWriter.soundRate = MicRecording::kSampleRate;
+            engine.renderVoiceFile = dir + "/voice.raw";
         }
         engine.startRender();
         if (!engine.aviWriter.open) state.SkipWithError("the video cannot be written");
-        int64_t frame = 0, soundFrames = 0;
-        std::vector<int16_t> sound;
+        int64_t frame = 0;
         for (auto _ : state) {
-            if (withMic) {
-                // The recording loops; frame n hears the samples up to n / 30 s.
-                const int64_t start = MicRecording::sampleAtFrame(frame, 30) % recording.sampleCount();
-                int16_t buffer[MicInput::kSamples];
-                recording.copy(start - MicInput::kSamples, buffer, MicInput::kSamples);
-                engine.micInput.feed(buffer, MicInput::kSamples);
-            }
+            if (withMic) recording.feedUpTo(engine.micInput, MicRecording::sampleAtFrame(frame, 30));
             engine.process();
-            // The sound a second ahead of the frames, as batch runs write it.
-            while (withMic && soundFrames <= frame + 31) {
-                const int64_t begin = MicRecording::sampleAtFrame(soundFrames, 30);
-                const int count = static_cast<int>(MicRecording::sampleAtFrame(soundFrames + 1, 30) - begin);
-                sound.resize(static_cast<size_t>(count));
-                recording.copy(begin % recording.sampleCount(), sound.data(), count);
-                engine.aviWriter.writeSound(sound.data(), count);
-                ++soundFrames;
-            }
             engine.render();
             clock.advance(1.0 / 30.0);
             ++frame;

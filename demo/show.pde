@@ -131,28 +131,32 @@ onevent KBD 0 press KEY_V
 endonevent
 
 onevent MOUSE 0 move
-  poseToRange("head", 1, 21, 42, "", 0.0, 1.0, mouse(0, "horiz"), "clipall", 0);
+# Frame 42 looks to the viewer's left, frame 21 to the right: the head turns
+# toward the pointer.
+  poseToRange("head", 1, 42, 21, "", 0.0, 1.0, mouse(0, "horiz"), "clipall", 0);
 endonevent
 
 onevent MIC 0 volchange
-# Set at once: the level changes nearly every frame, and a blend started
-# anew every frame would hardly move.
+# Set at once: the mouth follows the voice without delay.
   MorphToShape("head", "MouthOpen", 100 * mic(0, "mouthopen"), "", 0);
 endonevent
 
 sub OnProcess
 # "Oo" and "Ee" are running totals: each sound buffer adds to the vowel group
-# it sounds like. The one that grew since the last frame shapes the mouth;
-# the round-mouthed mood holds "Oo". The shapes are eased here and set at once.
+# it sounds like. The one that grew since the last frame shapes the mouth,
+# but only while there is a voice to hear: the faintest noise votes too.
+# The round-mouthed mood holds "Oo". The shapes are eased here and set at once.
   ooTotal = mic(0, "Oo");
   eeTotal = mic(0, "Ee");
   ooGoal = 0;
   eeGoal = 0;
-  if (ooTotal > ooSeen)
-    ooGoal = 100;
-  endif
-  if (eeTotal > eeSeen)
-    eeGoal = 100;
+  if (mic(0, "vol") > 0.05)
+    if (ooTotal > ooSeen)
+      ooGoal = 100;
+    endif
+    if (eeTotal > eeSeen)
+      eeGoal = 100;
+    endif
   endif
   if (oo == 1)
     ooGoal = 100;

@@ -1,5 +1,6 @@
-// tovrel-mic FILE.raw [--threshold T] [--maximum M] [--filter N] [--vowels [--model FILE]]
-// Runs a voice recording (signed 16-bit little-endian mono at 11025 Hz)
+// tovrel-mic FILE [--threshold T] [--maximum M] [--filter N] [--vowels [--model FILE]]
+// Runs a voice recording (WAV, FLAC, Ogg or MP3 decoded to 11025 Hz mono, or
+// raw signed 16-bit little-endian mono at 11025 Hz), read as a stream,
 // through the microphone's per-buffer work, buffer by buffer, as live capture
 // does with the "MIC" source on, and prints one JSON object per buffer: the
 // peak, the opening value, whether "volchange" would be raised, the level
@@ -7,7 +8,8 @@
 // group means; with --vowels also the vowel recognizer's smoothed weights of
 // A, I, U, E and O and the strongest vowel. Performers tune their settings
 // with it.
-// Exit status: 0 done, 1 the file cannot be read, 64 usage error.
+// Exit status: 0 done, 1 the file (or the vowel model) cannot be read or holds
+// no sound, 64 usage error.
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -18,21 +20,25 @@
 
 #include "base/CommandLine.h"
 #include "input/MicInput.h"
+#include "input/MicRecording.h"
 #include "input/MicSource.h"
 
 namespace {
 
 const CommandLine kCommandLine{
-    "tovrel-mic", "tovrel-mic FILE.raw [--threshold T] [--maximum M] [--filter N] [--vowels [--model FILE]]",
-    "Runs a recording (signed 16-bit little-endian mono, 11025 Hz) through the\n"
-    "microphone's level tracking and voice analysis, 512 samples at a time (a\n"
-    "final partial buffer is dropped), and prints one JSON object per buffer with\n"
-    "buffer, peak, current, volchange, mouthopen, Oo, Ee, S, A0 and A1.\n"
+    "tovrel-mic", "tovrel-mic FILE [--threshold T] [--maximum M] [--filter N] [--vowels [--model FILE]]",
+    "Runs a recording through the microphone's level tracking and voice analysis,\n"
+    "512 samples at a time (a final partial buffer is dropped), and prints one\n"
+    "JSON object per buffer with buffer, peak, current, volchange, mouthopen, Oo,\n"
+    "Ee, S, A0 and A1. The recording is a WAV, FLAC, Ogg or MP3 file (decoded and\n"
+    "resampled to 11025 Hz mono) or raw samples (signed 16-bit little-endian\n"
+    "mono, 11025 Hz; named .raw, or in no format the decoder knows).\n"
     "--vowels adds the vowel recognizer's weights A, I, U, E, O (0..1) and vowel\n"
     "(0 A, 1 I, 2 U, 3 E, 4 O, -1 silence); --model FILE reads its model from\n"
     "FILE instead of the program's data folder.\n"
     "Defaults: threshold 0, maximum 1, filter 1 (0..30).\n"
-    "Exit status: 0 done, 1 the file (or the vowel model) cannot be read, 64 usage error."};
+    "Exit status: 0 done, 1 the file (or the vowel model) cannot be read or holds\n"
+    "no sound, 64 usage error."};
 
 // The shortest decimal form that reads back as the same 32-bit float.
 void printFloat(float f) {
@@ -109,9 +115,9 @@ int run(int argc, char** argv) {
     if (!path) return kCommandLine.usageError("no recording given");
     if (model && !vowels) return kCommandLine.usageError("--model goes with --vowels");
     if (!kCommandLine.checkReadableFile(path)) return 1;
-    std::FILE* f = std::fopen(path, "rb");
-    if (!f) {
-        std::fprintf(stderr, "tovrel-mic: cannot read %s: %s\n", path, std::strerror(errno));
+    static MicRecording recording;
+    if (recording.open(path) != 0) {
+        std::fprintf(stderr, "tovrel-mic: cannot read %s: %s\n", path, recording.error().c_str());
         return 1;
     }
 
@@ -131,13 +137,15 @@ int run(int argc, char** argv) {
     source.setMaximum(maximum);
     source.setFilterLength(filter);
 
-    uint8_t bytes[MicInput::kSamples * 2];
     int16_t samples[MicInput::kSamples];
     for (int buffer = 0;; ++buffer) {
-        const size_t got = std::fread(bytes, 1, sizeof bytes, f);
-        if (got < sizeof bytes) break; // a final partial buffer is dropped
-        for (int i = 0; i < MicInput::kSamples; ++i)
-            samples[i] = static_cast<int16_t>(static_cast<uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8)));
+        const int got = recording.read(samples, MicInput::kSamples);
+        if (got < 0) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "tovrel-mic: cannot read %s: %s\n", path, recording.error().c_str());
+            return 1;
+        }
+        if (got < MicInput::kSamples) break; // a final partial buffer is dropped
         const int changed = mic.processBuffer(samples, MicInput::kSamples);
         const VowelClassifier& c = mic.analyzer.classifier;
         std::printf("{\"buffer\":%d,\"peak\":", buffer);
@@ -165,13 +173,13 @@ int run(int argc, char** argv) {
         }
         std::fputs("}\n", stdout);
     }
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
     std::fflush(stdout);
-    if (failed) {
-        std::fprintf(stderr, "tovrel-mic: cannot read %s\n", path);
+    if (recording.samplesRead() == 0) {
+        std::fprintf(stderr, "tovrel-mic: cannot read %s: it holds no sound\n", path);
         return 1;
     }
+    if (!recording.warning().empty())
+        std::fprintf(stderr, "tovrel-mic: %s: %s\n", path, recording.warning().c_str());
     return 0;
 }
 

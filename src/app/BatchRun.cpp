@@ -33,18 +33,21 @@ namespace {
 
 const CommandLine kBatchCommandLine{
     "tovrel",
-    "tovrel --batch FILE.pde [--take FILE] [--mic FILE.raw] [--midi FILE.mid]\n"
+    "tovrel --batch FILE.pde [--take FILE] [--mic FILE] [--midi FILE.mid]\n"
     "              [--osc-listen PORT] [--start-frame N] [--frames M] [--fps F]\n"
     "              [--size WxH] [--avi OUT.avi] [--codec raw|mjpeg|mpeg4] [--dump OUT.jsonl]",
     "Runs a performance without a screen: loads the performance definition (whose\n"
     "OnLoad loads its scene), starts the performance, replays the take and steps a\n"
     "clock of 1/F seconds per frame. With --avi the frames go into a video file,\n"
     "with --dump the state of every frame goes into a file of JSON lines.\n"
-    "  --take FILE      a recorded take to replay (keyboard and mouse)\n"
-    "  --mic FILE.raw   a recording (signed 16-bit little-endian mono, 11025 Hz,\n"
-    "                   up to three hours) as the microphone, the \"MIC\" source\n"
-    "                   on: each frame measures the 512 samples that end at the\n"
-    "                   frame's time; with --avi it is also the sound track\n"
+    "  --take FILE      a recorded take to replay (keyboard and mouse, and its\n"
+    "                   voice from FILE's name with .wav when that is there)\n"
+    "  --mic FILE       a recording as the microphone, the \"MIC\" source on: WAV,\n"
+    "                   FLAC, Ogg, MP3 (decoded to 11025 Hz mono) or raw (signed\n"
+    "                   16-bit little-endian mono, 11025 Hz); a frame measures\n"
+    "                   each 512 samples that have passed since the last buffer,\n"
+    "                   as a device delivers them; with --avi it is also the\n"
+    "                   sound track\n"
     "  --midi FILE.mid  a Standard MIDI File played into the \"MIDI\" source at\n"
     "                   its own times, as a recording of pads and knobs\n"
     "  --osc-listen PORT  the \"OSC\" source on, listening on UDP PORT of this\n"
@@ -52,7 +55,8 @@ const CommandLine kBatchCommandLine{
     "  --start-frame N  render from frame N (default 0): the performance runs\n"
     "                   from frame 0 without drawing until then, so a take can\n"
     "                   be rendered in chunks that equal one whole run\n"
-    "  --frames M       frames to render (default: the rest of the take, else 150)\n"
+    "  --frames M       frames to render (default: the rest of the take, else\n"
+    "                   the recording's length, else 150)\n"
     "  --fps F          frames per second, 1 to 1000 (default 30)\n"
     "  --size WxH       video frame size, 16 to 4096 each (default 640x480)\n"
     "  --avi OUT.avi    write the frames as a video\n"
@@ -178,30 +182,12 @@ class Progress {
     bool tty_;
 };
 
-// Hands the microphone the buffer frame n hears: the 512 samples that end
-// at the frame's time, n / F seconds.
-void feedMicrophone(Engine& engine, const MicRecording& recording, int frame, int fps) {
-    int16_t buffer[MicInput::kSamples];
-    const int64_t end = MicRecording::sampleAtFrame(frame, fps);
-    recording.copy(end - MicInput::kSamples, buffer, MicInput::kSamples);
-    engine.micInput.feed(buffer, MicInput::kSamples);
-}
-
-// The video's sound while frame n is shown: from its time to the next's.
-int writeFrameSound(Engine& engine, const MicRecording& recording, int frame, int fps,
-                    std::vector<int16_t>* sound) {
-    const int64_t begin = MicRecording::sampleAtFrame(frame, fps);
-    const int64_t end = MicRecording::sampleAtFrame(static_cast<int64_t>(frame) + 1, fps);
-    const int count = static_cast<int>(end - begin);
-    sound->resize(static_cast<size_t>(count));
-    recording.copy(begin, sound->data(), count);
-    if (engine.aviWriter.writeSound(sound->data(), count) != 0) {
-        std::fprintf(stderr, "tovrel: cannot write %s: %s\n", engine.renderFileName,
-                     engine.aviWriter.error().c_str());
-        return 1;
-    }
-    return 0;
-}
+// The microphone hears the recording as a device would: a buffer once 512
+// fresh samples have passed. The render's sound track reads the same file
+// separately.
+struct BatchVoice {
+    MicRecording heard;
+};
 
 // Hands the MIDI source every message of the file that is due by frame n's
 // time; next is the first message not yet handed over.
@@ -214,42 +200,34 @@ void feedMidi(Engine& engine, const std::vector<platform::TimedMidiMessage>& mid
     }
 }
 
-// Runs frames 0 .. first + frames - 1 and renders (draws, dumps, writes the
-// sound of) only the last `frames` of them: frame n is the same state
-// whether the run started at 0 or skipped ahead, because everything before
-// `first` still runs, only without being drawn.
+// Runs frames 0 .. first + frames - 1 and renders (draws, dumps) only the
+// last `frames` of them: frame n is the same state whether the run started
+// at 0 or skipped ahead, because everything before `first` still runs, only
+// without being drawn.
 int runFrames(Engine& engine, ManualClock& clock, const BatchOptions& o, int first, int frames,
-              StateDump* dump, const MicRecording* recording,
-              const std::vector<platform::TimedMidiMessage>& midi) {
+              StateDump* dump, BatchVoice* recording, const std::vector<platform::TimedMidiMessage>& midi) {
     Progress progress(frames);
     size_t nextMidi = 0;
     // Taking OSC from outside, the frames keep pace with the real clock, so
     // that what is sent meanwhile lands at its own time.
     const auto started = std::chrono::steady_clock::now();
     const double step = 1.0 / o.fps;
-    std::vector<int16_t> sound;
-    // The sound track runs a second (and a frame) ahead of the frames, as the
-    // video file interleaves them, but never past the last frame.
-    const int soundLead = o.fps + 1;
     const int end = first + frames;
-    int soundFrames = first; // frames whose sound is written
     for (int frame = 0; frame < end; ++frame) {
         dispatchPendingMessages();
         if (o.oscPort > 0)
             std::this_thread::sleep_until(started + std::chrono::duration<double>(frame * step));
-        if (recording) feedMicrophone(engine, *recording, frame, o.fps);
+        if (recording &&
+            recording->heard.feedUpTo(engine.micInput, MicRecording::sampleAtFrame(frame, o.fps)) < 0) {
+            std::fprintf(stderr, "tovrel: cannot read %s: %s\n", o.mic, recording->heard.error().c_str());
+            return 1;
+        }
         feedMidi(engine, midi, &nextMidi, frame, o.fps);
         engine.process();
         if (frame >= first) {
             if (dump && dump->writeFrame(engine, frame) != 0) {
                 std::fprintf(stderr, "tovrel: cannot write %s: %s\n", o.dump, dump->error().c_str());
                 return 1;
-            }
-            // The sound goes in before the frame: the last frame closes the file.
-            while (recording && engine.aviWriter.open && engine.aviWriter.soundRate > 0 &&
-                   soundFrames < end && soundFrames <= frame + soundLead) {
-                if (writeFrameSound(engine, *recording, soundFrames, o.fps, &sound) != 0) return 1;
-                ++soundFrames;
             }
             engine.render();
             if (engine.renderFailed) {
@@ -291,15 +269,27 @@ int runBatch(int argc, char** argv) {
             return 1;
         }
     }
-    // The recording is read whole before anything starts.
-    MicRecording recording;
+    // The recording is checked and measured before anything starts; it is
+    // read as a stream while the frames run.
+    BatchVoice voice;
+    int64_t voiceSamples = 0;
     if (o.mic) {
-        if (recording.load(o.mic) != 0) {
-            std::fprintf(stderr, "tovrel: cannot read %s: %s\n", o.mic, recording.error().c_str());
+        std::string why;
+        voiceSamples = MicRecording::countSamples(o.mic, &why);
+        if (voiceSamples < 0) {
+            std::fprintf(stderr, "tovrel: cannot read %s: %s\n", o.mic, why.c_str());
             return 1;
         }
-        if (!recording.warning().empty())
-            std::fprintf(stderr, "tovrel: %s: %s\n", o.mic, recording.warning().c_str());
+        if (voiceSamples == 0) {
+            std::fprintf(stderr, "tovrel: cannot read %s: it holds no sound\n", o.mic);
+            return 1;
+        }
+        if (voice.heard.open(o.mic) != 0) {
+            std::fprintf(stderr, "tovrel: cannot read %s: %s\n", o.mic, voice.heard.error().c_str());
+            return 1;
+        }
+        if (!voice.heard.warning().empty())
+            std::fprintf(stderr, "tovrel: %s: %s\n", o.mic, voice.heard.warning().c_str());
     }
 
     // Full paths: loading the definition makes its folder current.
@@ -330,7 +320,7 @@ int runBatch(int argc, char** argv) {
         // performer would switch it, and no device opened.
         engine.micInput.setFedInput(true);
         engine.micSource.enable(1);
-        engine.aviWriter.soundRate = MicRecording::kSampleRate;
+        engine.renderVoiceFile = std::filesystem::absolute(o.mic, ec).string();
     }
     // MIDI and OSC come from the file, the take or the port given: the
     // sources are on, and no MIDI port is opened.
@@ -368,9 +358,27 @@ int runBatch(int argc, char** argv) {
     }
     if (status == 0 && o.take && !recorder.loadWarning(o.take).empty())
         std::fprintf(stderr, "tovrel: %s\n", recorder.loadWarning(o.take).c_str());
+    // The take's own voice, saved beside it, is the microphone unless a
+    // recording was given.
+    if (status == 0 && o.take && !o.mic) {
+        if (recorder.voice.load(take.c_str()) < 0) {
+            std::fprintf(stderr, "tovrel: cannot read %s: %s\n", TakeVoice::fileFor(take.c_str()).c_str(),
+                         recorder.voice.error().c_str());
+            status = 1;
+        } else if (!recorder.voice.empty()) {
+            recorder.voice.playOn = 1;
+            engine.micSource.enable(1);
+        }
+    }
     int frames = o.frames;
     if (status == 0 && frames == 0) {
         int total = 150;
+        if (o.mic && recorder.eventCount() == 0 && midi.empty()) {
+            // The recording's length: its last sample is heard by the last frame.
+            total = static_cast<int>((voiceSamples * o.fps + MicRecording::kSampleRate - 1) /
+                                     MicRecording::kSampleRate) +
+                    1;
+        }
         if (recorder.eventCount() > 0 || !midi.empty()) {
             double last = recorder.eventCount() > 0 ? recorder.event(recorder.eventCount() - 1).time : 0.0;
             if (!midi.empty() && midi.back().seconds > last) last = midi.back().seconds;
@@ -395,6 +403,7 @@ int runBatch(int argc, char** argv) {
         engine.renderHeight = o.height;
         engine.renderFrames = frames;
         engine.renderFramesPerSecond = o.fps;
+        engine.renderSkippedFrames = o.startFrame;
         copyText(engine.renderFileName, sizeof engine.renderFileName, avi.c_str());
         engine.aviWriter.askForCodec = false;
         engine.aviWriter.codec = o.codec;
@@ -414,7 +423,7 @@ int runBatch(int argc, char** argv) {
     }
     if (status == 0)
         status = runFrames(engine, clock, o, o.startFrame, frames, o.dump ? &dump : nullptr,
-                           o.mic ? &recording : nullptr, midi);
+                           o.mic ? &voice : nullptr, midi);
     if (engine.rendering) {
         // Ended early: what was written is still finished as a file.
         engine.rendering = 0;

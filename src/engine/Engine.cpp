@@ -39,6 +39,7 @@ Engine::Engine()
     textureTranslateProvider.library = &textureLibrary;
     animationControllers.sceneSet = sceneSet;
     animationControllers.textureLibrary = &textureLibrary;
+    animationControllers.passClock = &characterManager.passClock;
     playback.sceneSet = sceneSet;
     playback.controls = &playPanel;
     playback.viewShapes = &morphPanel.viewShapes;
@@ -91,6 +92,7 @@ Engine::Engine()
         Recorder& r = static_cast<Engine*>(context)->recorder;
         if (r.running && r.recordKbd) r.recordOsc(message);
     };
+    recorder.mic = &micInput;
 }
 Engine::~Engine() {
     releaseLogo();
@@ -270,6 +272,7 @@ int Engine::process() {
     mediaManager.process();
     uiLayer.process();
     scriptManager.process();
+    recorder.feedVoice();
     micInput.process();
     recorder.process();
     // MIDI and OSC that came on other threads since the last frame; like

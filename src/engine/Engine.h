@@ -29,6 +29,7 @@
 #include "platform/Win.h"
 #include "recording/AviWriter.h"
 #include "recording/Recorder.h"
+#include "recording/SoundTrack.h"
 #include "render/Renderer.h"
 #include "scene/AnimationControllers.h"
 #include "scene/CharacterManager.h"
@@ -166,9 +167,25 @@ class Engine : public Manager, public EngineContext {
     int renderCurrentFrame = 0;
     int renderTotalFrames = 0;
     int renderFramesPerSecond = 30;
+    // Frames the performance ran undrawn before the first rendered one (a
+    // batch render of a later chunk of a take); the sound track starts at
+    // their end. Back to 0 when the render ends.
+    int renderSkippedFrames = 0;
     // Batch runs draw only the video frames (no view on a screen) and report
     // on standard error instead of in message boxes.
     int renderHeadless = 0;
+    // The render's sound track: the take's voice, a recording given as the
+    // microphone (batch runs), the Record panel's audio file while it is
+    // enabled, and the clip sounds the performance plays. A render with none
+    // of them is video-only.
+    SoundTrack renderSound;
+    std::string renderVoiceFile;
+    std::string takeAudioFile;
+    // True when a loaded performance can start clip sounds.
+    bool performanceUsesMedia() const;
+    void prepareRenderSound();
+    void writeRenderSound();
+    bool renderSoundWarned = false;
     // How the last render ended, in words (also shown to the user).
     std::string renderOutcome;
     int renderFailed = 0;

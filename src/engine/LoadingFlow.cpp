@@ -214,6 +214,7 @@ int Engine::showLoadWarnings() {
 
 int Engine::startPerformance() {
     performing = 1;
+    characterManager.passClock.valid = false;
     scriptManager.prepareForPerformance();
     if (currentScript && hasOnPerform) scriptManager.runSub(currentScript, "OnPerform", &sceneSet->root);
     return 0;
@@ -221,6 +222,7 @@ int Engine::startPerformance() {
 
 int Engine::stopPerformance() {
     performing = 0;
+    characterManager.passClock.valid = false;
     platform::setCursorHidden(viewPanel.window, false);
     // The clip controllers let go; playback poses the scene again.
     animationControllers.stopControllers("_ROOT_", 0, 0);

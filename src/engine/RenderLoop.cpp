@@ -1,9 +1,13 @@
 // Rendering a performance into a video file, frame by frame, and the two
 // panels that front the recorder and the renderer.
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
+#include "base/TextHelpers.h"
 #include "engine/Engine.h"
+#include "scripting/Script.h"
 #include "panels/RecorderPanel.h"
 #include "panels/RenderPanel.h"
 #include "platform/Modal.h"
@@ -27,6 +31,7 @@ int Engine::startRender() {
     renderOutcome.clear();
     if (renderFramesPerSecond <= 0) renderFramesPerSecond = 30;
     aviWriter.owner = mainWindow;
+    prepareRenderSound();
     if (aviWriter.openFile(renderFileName, renderWidth, renderHeight, renderFrames, renderFramesPerSecond) !=
             0 &&
         !aviWriter.error().empty()) {
@@ -50,6 +55,7 @@ int Engine::startRender() {
     clockStart();
     timing.now = 0.0;
     timing.previous = 0.0;
+    characterManager.passClock.valid = false;
 
     recorder.stop();
     recorder.now = 0.0;
@@ -60,6 +66,78 @@ int Engine::startRender() {
     if (renderPanel) renderPanel->hide();
     if (renderTotalFrames <= 0) finishRender();
     return 0;
+}
+
+bool Engine::performanceUsesMedia() const {
+    // A clip sound can only start through the media built-ins.
+    for (int slot = 0; slot < ScriptManager::kMaxScripts; ++slot) {
+        const Script* script = scriptManager.scriptAt(slot);
+        if (!script) continue;
+        for (int i = 0; i < script->codeSize(); ++i) {
+            const char* text = script->text(i);
+            if (!text || std::strncmp(text, "CALLFUNC ", 9) != 0) continue;
+            const char* name = text + 9;
+            if (compareNoCase(name, "MediaAddAudio") == 0 || compareNoCase(name, "MediaAddVideo") == 0 ||
+                compareNoCase(name, "MCICmd") == 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+void Engine::prepareRenderSound() {
+    const bool voice = recorder.voice.playOn && !recorder.voice.empty();
+    const bool audioFile = recorder.audioEnabled && !takeAudioFile.empty();
+    // Music from the audio file keeps its quality; a voice and clip sounds
+    // alone keep the microphone's rate, so a voice goes in sample for sample.
+    renderSound.reset(audioFile ? 44100 : TakeVoice::kRate);
+    if (!renderVoiceFile.empty()) renderSound.addFile(renderVoiceFile.c_str(), 0.0, 0.0, -2);
+    if (voice) renderSound.addSamples(&recorder.voice.samples(), TakeVoice::kRate, 0.0);
+    if (audioFile) renderSound.addFile(takeAudioFile.c_str(), 0.0, 0.0, -3);
+    const bool sound = renderSound.placedAny() || performanceUsesMedia();
+    aviWriter.soundRate = sound ? renderSound.rate() : 0;
+    // Renders are not heard as they are made.
+    recorder.voice.aloud = false;
+    mediaManager.soundHookContext = this;
+    mediaManager.soundHook = [](void* context, int key, const char* path, int starting, double from) {
+        Engine* e = static_cast<Engine*>(context);
+        if (!e->rendering || e->aviWriter.soundRate <= 0) return;
+        if (starting)
+            e->renderSound.addFile(path, e->timing.now, from, key);
+        else
+            e->renderSound.stop(key, e->timing.now);
+    };
+}
+
+// The sound while frame n shows: up to the next frame's time.
+void Engine::writeRenderSound() {
+    if (!aviWriter.open || aviWriter.soundRate <= 0 || renderFramesPerSecond <= 0) return;
+    const double fps = renderFramesPerSecond;
+    const int64_t skipped = renderSound.sampleAt(renderSkippedFrames / fps);
+    const int64_t end = renderSound.sampleAt((renderSkippedFrames + renderCurrentFrame + 1) / fps);
+    std::vector<int16_t> block;
+    // A chunk that starts later in the take leaves out the sound before it.
+    while (renderSound.mixed() < skipped) {
+        const int64_t left = skipped - renderSound.mixed();
+        const int count = left > 8192 ? 8192 : static_cast<int>(left);
+        block.resize(static_cast<size_t>(count));
+        renderSound.mixNext(block.data(), count);
+    }
+    while (renderSound.mixed() < end) {
+        const int64_t left = end - renderSound.mixed();
+        const int count = left > 8192 ? 8192 : static_cast<int>(left);
+        block.resize(static_cast<size_t>(count));
+        if (renderSound.mixNext(block.data(), count) != 0 && !renderSoundWarned) {
+            renderSoundWarned = true;
+            std::fprintf(stderr, "Tovrel: a sound is left out of the render's sound track: %s\n",
+                         renderSound.error().c_str());
+        }
+        if (aviWriter.writeSound(block.data(), count) != 0) {
+            reportRender(std::string("Cannot write ") + renderFileName + ": " + aviWriter.error(), true);
+            aviWriter.close();
+            return;
+        }
+    }
 }
 
 void Engine::renderVideoFrame() {
@@ -99,9 +177,13 @@ void Engine::renderVideoFrame() {
             renderer->resize(saved[2], saved[3]);
             uiLayer.layout(renderer->viewport);
         }
+        // The frame's sound goes in before it: the last frame closes the file.
+        if (drawn) writeRenderSound();
         if (!drawn) {
             reportRender(std::string("Cannot draw the frames of ") + renderFileName, true);
             aviWriter.close();
+        } else if (!aviWriter.open) {
+            // The sound track could not be written (reported).
         } else if (aviWriter.writeFrame(renderCurrentFrame, renderPixels.data()) != 0) {
             reportRender(std::string("Cannot write ") + renderFileName + ": " + aviWriter.error(), true);
             aviWriter.close();
@@ -126,6 +208,9 @@ void Engine::finishRender() {
         reportRender(text, false, true);
     }
     mediaManager.followClock(false);
+    renderSkippedFrames = 0;
+    recorder.voice.aloud = true;
+    renderSoundWarned = false;
     if (renderSurface) {
         platform::destroyWindow(renderSurface);
         renderSurface = nullptr;

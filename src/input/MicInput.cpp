@@ -89,8 +89,20 @@ int MicInput::startCapture() {
         return -1;
     }
     capture_.queue(captureBuffer, kSamples, &pending);
+    if (keepHeard_) capture_.keepAll(true);
     capture_.start();
     return 0;
+}
+
+void MicInput::keepHeard(bool on) {
+    if (on == keepHeard_) return;
+    keepHeard_ = on;
+    if (capture_.isOpen()) capture_.keepAll(on);
+}
+
+int MicInput::takeHeard(int16_t* out, int max) {
+    if (!keepHeard_ || !capture_.isOpen()) return 0;
+    return capture_.takeKept(out, max);
 }
 
 int MicInput::stopCapture() {
@@ -102,15 +114,15 @@ int MicInput::stopCapture() {
 void MicInput::setFedInput(bool on) {
     if (on) stopCapture();
     fedInput_ = on;
-    fedPending_ = false;
+    fedCount_ = 0;
     if (!on && enabled) startCapture();
 }
 
 int MicInput::feed(const int16_t* samples, int count) {
-    if (!fedInput_ || !samples || count <= 0 || count > kSamples) return -1;
+    if (!fedInput_ || !samples || count <= 0 || count > kSamples || fedCount_ >= kMaxFedBuffers) return -1;
+    int16_t* slot = fed_[fedCount_++];
     for (int i = 0; i < kSamples; ++i)
-        captureBuffer[i] = i < count ? samples[i] : 0;
-    fedPending_ = true;
+        slot[i] = i < count ? samples[i] : 0;
     return 0;
 }
 
@@ -124,25 +136,29 @@ int MicInput::processBuffer(const int16_t* samples, int count) {
     peakLevel = static_cast<float>(largest) / 32767.0f;
     ++buffersMeasured;
     int changed = 0;
-    if (source) changed = source->updateLevel(peakLevel);
+    if (source) changed = source->trackLevel(peakLevel);
     for (int i = 0; i < count; ++i)
         analysisBuffer[i] = static_cast<float>(samples[i]) / 32767.0f;
     analyzer.analyze(analysisBuffer, count, kUpperFrequency, source ? source->currentLevel() : 0.0f);
     // Without a source nothing closes the mouth: every loud buffer is judged.
     vowels.analyze(samples, count, source ? source->currentLevel() : 1.0f);
     if (bufferHook) bufferHook(bufferContext, *this);
+    // The handlers run last, so they read this buffer's level and analysis.
+    if (changed && source) source->raiseVolChange();
     return changed;
 }
 
 int MicInput::process() {
     if (fedInput_) {
-        // A buffer handed over while the microphone was off is not heard.
-        const bool fed = fedPending_;
-        fedPending_ = false;
-        if (!enabled || !fed) return 0;
-        for (int i = 0; i < kSamples; ++i)
-            shownBuffer[i] = captureBuffer[i];
-        processBuffer(captureBuffer, kSamples);
+        // Buffers handed over while the microphone was off are not heard.
+        const int fed = fedCount_;
+        fedCount_ = 0;
+        if (!enabled) return 0;
+        for (int b = 0; b < fed; ++b) {
+            for (int i = 0; i < kSamples; ++i)
+                shownBuffer[i] = captureBuffer[i] = fed_[b][i];
+            processBuffer(captureBuffer, kSamples);
+        }
         return 0;
     }
     if (!enabled || !capture_.isOpen()) return 0;

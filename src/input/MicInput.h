@@ -6,6 +6,7 @@
 // One buffer is queued with the device at a time. The device's thread only
 // fills it and clears the pending flag; the main thread measures it in the
 // next frame and queues it again, so the level samples the voice once a frame.
+// Fed recordings give every whole buffer instead (see feed()).
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -63,14 +64,24 @@ class MicInput : public Manager {
     int stopCapture();
     bool captureOpen() const { return capture_.isOpen(); }
 
-    // Recordings in place of a device (batch runs): while set, enabling opens
-    // no device, and each frame measures the buffer last handed to feed().
+    // Recordings in place of a device (batch runs, takes with a voice): while
+    // set, enabling opens no device, and each frame measures the buffers
+    // handed to feed() since the last frame, in order.
     void setFedInput(bool on);
     bool fedInput() const { return fedInput_; }
     // Hands over the next buffer to measure (up to 512 samples; fewer are
     // padded with silence). Measured by the next process() while enabled.
-    // -1 when not in fed mode or the buffer is empty or too long.
+    // -1 when not in fed mode, the buffer is empty or too long, or
+    // kMaxFedBuffers already wait (a frame of over a second at 1 fps).
     int feed(const int16_t* samples, int count);
+    static constexpr int kMaxFedBuffers = 24;
+    int fedWaiting() const { return fedCount_; }
+
+    // Keeping every sample the device hears, for a take's voice (only live
+    // capture has any); takeHeard moves up to max of them, oldest first.
+    void keepHeard(bool on);
+    bool keepingHeard() const { return keepHeard_; }
+    int takeHeard(int16_t* out, int max);
 
     // Loads the vowel model from the data directory (or from path when
     // given). 0, or -1 when it cannot be read: the vowels then stay silent,
@@ -116,5 +127,7 @@ class MicInput : public Manager {
     bool silenceReported_ = false;
     bool modelReported_ = false;
     bool fedInput_ = false;
-    bool fedPending_ = false;
+    int16_t fed_[kMaxFedBuffers][kSamples] = {};
+    int fedCount_ = 0;
+    bool keepHeard_ = false;
 };

@@ -1,63 +1,60 @@
 #include "input/MicRecording.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include "input/MicInput.h"
 
-int MicRecording::load(const char* path) {
-    samples_.clear();
-    samples_.shrink_to_fit();
+int MicRecording::open(const char* path) {
     error_.clear();
-    warning_.clear();
-    std::FILE* f = path ? std::fopen(path, "rb") : nullptr;
-    if (!f) {
-        error_ = path ? std::strerror(errno) : "no file name";
+    samplesRead_ = 0;
+    nextBufferEnd_ = kBufferSamples;
+    ended_ = false;
+    if (reader_.open(path, kSampleRate, 1) != 0) {
+        error_ = reader_.error();
         return -1;
     }
-    // Room for the whole file at once where its size is known.
-    if (std::fseek(f, 0, SEEK_END) == 0) {
-        const long size = std::ftell(f);
-        if (size > 0 && size / 2 <= kMaxSamples) samples_.reserve(static_cast<size_t>(size / 2));
-        std::rewind(f);
-    }
-    constexpr size_t kChunk = 64 * 1024;
-    std::vector<uint8_t> bytes(kChunk + 1);
-    size_t carried = 0; // 0 or 1: the first byte of a sample split between reads
-    bool tooLong = false;
-    for (;;) {
-        const size_t got = std::fread(bytes.data() + carried, 1, kChunk, f);
-        const size_t have = carried + got;
-        const size_t whole = have / 2;
-        if (static_cast<int64_t>(samples_.size() + whole) > kMaxSamples) {
-            tooLong = true;
-            break;
-        }
-        for (size_t i = 0; i < whole; ++i)
-            samples_.push_back(
-                static_cast<int16_t>(static_cast<uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8))));
-        carried = have % 2;
-        if (carried) bytes[0] = bytes[have - 1];
-        if (got < kChunk) break;
-    }
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed || tooLong) {
-        samples_.clear();
-        samples_.shrink_to_fit();
-        error_ = failed ? "a read error" : "longer than three hours of sound";
-        return -1;
-    }
-    if (carried) warning_ = "the file ends in half a sample, which is left out";
     return 0;
 }
 
-void MicRecording::copy(int64_t begin, int16_t* out, int count) const {
-    if (!out || count <= 0) return;
-    const int64_t size = sampleCount();
-    for (int i = 0; i < count; ++i) {
-        const int64_t at = begin + i;
-        out[i] = (at >= 0 && at < size) ? samples_[static_cast<size_t>(at)] : 0;
+int MicRecording::read(int16_t* out, int count) {
+    if (!out || count <= 0) return 0;
+    int got = 0;
+    if (!ended_ && reader_.isOpen()) {
+        got = reader_.read(out, count);
+        if (got < 0) {
+            error_ = reader_.error();
+            ended_ = true;
+            got = 0;
+            for (int i = 0; i < count; ++i)
+                out[i] = 0;
+            return -1;
+        }
+        if (got < count) ended_ = true;
+        samplesRead_ += got;
     }
+    for (int i = got; i < count; ++i)
+        out[i] = 0;
+    return got;
+}
+
+int MicRecording::feedUpTo(MicInput& mic, int64_t now) {
+    int fed = 0;
+    int16_t buffer[kBufferSamples];
+    while (nextBufferEnd_ <= now && mic.fedWaiting() < MicInput::kMaxFedBuffers) {
+        if (read(buffer, kBufferSamples) < 0) return -1;
+        mic.feed(buffer, kBufferSamples);
+        nextBufferEnd_ += kBufferSamples;
+        ++fed;
+    }
+    // Buffers a frame could not take are skipped, as a device drops what it
+    // hears while its buffer waits.
+    while (nextBufferEnd_ <= now) {
+        if (read(buffer, kBufferSamples) < 0) return -1;
+        nextBufferEnd_ += kBufferSamples;
+    }
+    return fed;
+}
+
+int64_t MicRecording::countSamples(const char* path, std::string* error) {
+    return platform::AudioFileReader::countFrames(path, kSampleRate, 1, error);
 }
 
 int64_t MicRecording::sampleAtFrame(int64_t frame, int framesPerSecond) {

@@ -1,36 +1,58 @@
 #pragma once
-// A voice recording fed to the microphone in place of a device: signed 16-bit
-// little-endian mono samples at the microphone's rate, read whole from a raw
-// file. Reading before the start or past the end gives silence.
+// A voice recording fed to the microphone in place of a device, read as a
+// stream: a raw file of signed 16-bit little-endian mono samples at the
+// microphone's rate, or any sound file GStreamer decodes (WAV, FLAC, Ogg,
+// MP3), turned into the same. Reading past the end gives silence.
 #include <cstdint>
 #include <string>
-#include <vector>
+
+#include "platform/AudioFileReader.h"
+
+class MicInput;
 
 class MicRecording {
   public:
     static constexpr int kSampleRate = 11025;
-    // The longest recording read: three hours (about 240 MB in memory).
-    static constexpr int64_t kMaxSeconds = 3 * 60 * 60;
-    static constexpr int64_t kMaxSamples = kMaxSeconds * kSampleRate;
+    static constexpr int kBufferSamples = 512;
 
-    // Reads the file. 0, or -1 with the reason in error() (it cannot be
-    // opened or read, or it is longer than kMaxSeconds). An empty file is a
-    // recording of silence; a last odd byte (half a sample) is left out and
-    // noted in warning().
-    int load(const char* path);
+    // Opens the file. 0, or -1 with the reason in error() (it cannot be
+    // opened, or holds nothing that decodes to sound).
+    int open(const char* path);
+    void close() { reader_.close(); }
+    bool isOpen() const { return reader_.isOpen(); }
 
-    int64_t sampleCount() const { return static_cast<int64_t>(samples_.size()); }
+    // The next `count` samples in order into out, zeros after the end.
+    // Returns how many came from the file, or -1 with error() when decoding
+    // failed on the way.
+    int read(int16_t* out, int count);
+    // Samples read from the file so far; true once its end was reached.
+    int64_t samplesRead() const { return samplesRead_; }
+    bool ended() const { return ended_; }
+
+    // Hands `mic` every whole buffer of 512 samples that ends at or before
+    // sample `now` and was not handed over yet, in order, at most as many as
+    // the microphone takes in one frame: what a device delivers over the same
+    // time, whatever the frame rate. Returns the buffers handed over, -1 on
+    // a read error.
+    int feedUpTo(MicInput& mic, int64_t now);
+
     const std::string& error() const { return error_; }
-    const std::string& warning() const { return warning_; }
+    // Something worth saying that is no error (half a sample at the end of a
+    // raw file).
+    std::string warning() const { return reader_.warning(); }
 
-    // Samples [begin, begin + count) into out, zeros outside the recording.
-    void copy(int64_t begin, int16_t* out, int count) const;
+    // The length of a file in samples at the microphone's rate, read through
+    // without keeping it. -1 with the reason in error.
+    static int64_t countSamples(const char* path, std::string* error);
 
     // The sample at the time frame / framesPerSecond seconds, rounded to the
     // nearest sample (halves up). framesPerSecond > 0, frame >= 0.
     static int64_t sampleAtFrame(int64_t frame, int framesPerSecond);
 
   private:
-    std::vector<int16_t> samples_;
-    std::string error_, warning_;
+    platform::AudioFileReader reader_;
+    std::string error_;
+    int64_t samplesRead_ = 0;
+    int64_t nextBufferEnd_ = kBufferSamples;
+    bool ended_ = false;
 };

@@ -37,6 +37,12 @@ int MicSource::setFilterLength(int n) {
 }
 
 int MicSource::updateLevel(float peak) {
+    if (trackLevel(peak) == 0) return 0;
+    raiseVolChange();
+    return 1;
+}
+
+int MicSource::trackLevel(float peak) {
     float v;
     if (threshold == maximum)
         v = 0.0f;
@@ -59,9 +65,7 @@ int MicSource::updateLevel(float peak) {
             sum += ring[i];
         current = sum / static_cast<float>(filterLength);
     }
-    if (current == previous) return 0;
-    raiseVolChange();
-    return 1;
+    return current == previous ? 0 : 1;
 }
 
 int MicSource::raiseVolChange() {

@@ -37,6 +37,10 @@ class MicSource : public EventSource, public FunctionProvider {
     // it and raises "volchange" when the value changed. 1 when it changed, 0
     // when not.
     int updateLevel(float peak);
+    // The same level tracking without raising "volchange": the microphone
+    // first finishes the buffer's analysis, so that a handler reading
+    // `mic(0, "mouthopen")` sees this buffer's level, then raises it.
+    int trackLevel(float peak);
     float currentLevel() const { return current; }
     void setThreshold(float v) { threshold = v; }
     void setMaximum(float v) { maximum = v; }

@@ -1,6 +1,8 @@
 #pragma once
 // One audio or video clip of a performance: its player, where its picture goes
 // on the screen and which part of it plays.
+#include <string>
+
 #include "image/Image.h"
 #include "platform/MediaPlayer.h"
 
@@ -8,6 +10,8 @@ struct MediaClip {
     int inUse = 0;
     char name[64] = "";
     platform::MediaPlayer player;
+    // The file the player opened (a render's sound track decodes it again).
+    std::string path;
     // The rectangle in view units, origin at the bottom-left corner.
     float x = 0.0f, y = 0.0f, w = 0.0f, h = 0.0f;
     int loop = 0;

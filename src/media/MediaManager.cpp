@@ -123,7 +123,17 @@ MediaClip* MediaManager::takeRecord() {
     return &clips[used++];
 }
 
+void MediaManager::tellSound(MediaClip& clip, int starting, double from) {
+    if (!soundHook || !clip.audioOn || clip.path.empty()) return;
+    double current = from, length = 0.0;
+    if (starting && from < 0.0) clip.player.getPosition(&current, &length);
+    if (current < 0.0) current = 0.0;
+    soundHook(soundHookContext, static_cast<int>(&clip - &clips[0]), clip.path.c_str(), starting, current);
+}
+
 void MediaManager::freeClip(MediaClip& clip) {
+    if (clip.player.isStarted()) tellSound(clip, 0);
+    clip.path.clear();
     clip.player.close();
     Renderer* r = currentRenderer();
     if (clip.glTexture && r && r->isAttached()) r->deleteTexture(clip.glTexture);
@@ -144,7 +154,10 @@ int MediaManager::closeAll() {
 
 int MediaManager::pauseAll() {
     for (int i = 0; i < used; ++i)
-        if (clips[i].inUse) clips[i].player.stop();
+        if (clips[i].inUse) {
+            if (clips[i].player.isStarted()) tellSound(clips[i], 0);
+            clips[i].player.stop();
+        }
     return 0;
 }
 
@@ -185,6 +198,7 @@ int MediaManager::openClip(const char* name, const char* file, const char* optio
     c->player.setExactSize(c->blit);
     c->player.setClockDriven(followClock_);
     c->player.open(path.c_str(), c->videoOn, c->audioOn);
+    c->path = path;
     c->rangeStart = 0.0f;
     c->rangeEnd = c->seekPosition = static_cast<float>(c->player.duration());
     c->player.setSamplesPerFrame(c->samplesPerFrame);
@@ -210,8 +224,18 @@ int MediaManager::closeClip(const char* name) {
 int MediaManager::play(const char* name, int direction) {
     MediaClip* c = findClip(name);
     if (!c) return -1;
-    if (direction > 0) return c->player.play();
-    if (direction == 0) return c->player.stop();
+    // Started, not running: a clip that was never played counts as running
+    // until its end.
+    const bool wasRunning = c->player.isStarted();
+    if (direction > 0) {
+        const int result = c->player.play();
+        if (!wasRunning && result == 0) tellSound(*c, 1);
+        return result;
+    }
+    if (direction == 0) {
+        if (wasRunning) tellSound(*c, 0);
+        return c->player.stop();
+    }
     return 0;
 }
 
@@ -225,7 +249,10 @@ int MediaManager::seek(const char* name, float seconds) {
     MediaClip* c = findClip(name);
     if (!c) return -1;
     if (seconds < c->rangeStart || seconds > c->rangeEnd) seconds = c->rangeStart;
+    const bool running = c->player.isStarted();
+    if (running) tellSound(*c, 0);
     c->player.seek(seconds);
+    if (running) tellSound(*c, 1, seconds);
     return 0;
 }
 

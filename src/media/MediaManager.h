@@ -60,6 +60,11 @@ class MediaManager : public Manager, public FunctionProvider {
     // at equal rates. Off, playing clips run on by themselves again.
     void followClock(bool on);
     bool followsClock() const { return followClock_; }
+    // Told when a clip's sound starts (from `from` seconds into its file) or
+    // stops, so a render can put it on its sound track. `key` is the clip's
+    // slot.
+    void (*soundHook)(void* context, int key, const char* path, int starting, double from) = nullptr;
+    void* soundHookContext = nullptr;
 
     MediaClip* findClip(const char* name);
     MediaClip* clipAt(int index) { return index >= 0 && index < used ? &clips[index] : nullptr; }
@@ -72,6 +77,7 @@ class MediaManager : public Manager, public FunctionProvider {
     int openClip(const char* name, const char* file, const char* options, int video, float x, float y,
                  float w, float h);
     void refreshPicture(MediaClip& clip);
+    void tellSound(MediaClip& clip, int starting, double from = -1.0);
 
     std::unique_ptr<MediaClip[]> clips;
     EngineContext* context = nullptr;

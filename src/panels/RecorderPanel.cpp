@@ -34,6 +34,8 @@ intptr_t RecorderPanel::onInitDialog(LPARAM param) {
     checkDlgButton(dialog, IDC_REC_RECORD_MOUSE, r->recordMouseOn);
     checkDlgButton(dialog, IDC_REC_PLAY_KBD, r->playKbd);
     checkDlgButton(dialog, IDC_REC_PLAY_MOUSE, r->playMouse);
+    checkDlgButton(dialog, IDC_REC_RECORD_MIC, r->voice.recordOn);
+    checkDlgButton(dialog, IDC_REC_PLAY_MIC, r->voice.playOn);
     checkDlgButton(dialog, IDC_REC_AUDIO_ENABLE, r->audioEnabled);
     setDlgItemText(dialog, IDC_REC_TAKE_NAME, takeFileName);
     setDlgItemText(dialog, IDC_REC_AUDIO_NAME, audioFileName);
@@ -122,6 +124,8 @@ void RecorderPanel::loadAudio() {
     audioClip.close();
     // Sound only: no picture is decoded.
     const int opened = audioClip.open(audioFileName, 0, 1);
+    // Renders mix the same file into their sound track while it is enabled.
+    if (engine) engine->takeAudioFile = opened == 0 ? audioFileName : "";
     setDlgItemText(dialog, IDC_REC_AUDIO_NAME, audioFileName);
     showAudioLength();
     if (opened != 0) {
@@ -164,6 +168,12 @@ intptr_t RecorderPanel::onCommand(int id, unsigned code) {
     case IDC_REC_PLAY_MOUSE:
         r->setPlayMouse(isDlgButtonChecked(dialog, id));
         return 1;
+    case IDC_REC_RECORD_MIC:
+        r->voice.recordOn = isDlgButtonChecked(dialog, id) ? 1 : 0;
+        return 1;
+    case IDC_REC_PLAY_MIC:
+        r->voice.playOn = isDlgButtonChecked(dialog, id) ? 1 : 0;
+        return 1;
     case IDC_REC_AUDIO_ENABLE:
         r->setAudioEnabled(isDlgButtonChecked(dialog, id));
         return 1;
@@ -177,11 +187,18 @@ intptr_t RecorderPanel::onCommand(int id, unsigned code) {
         char kept[sizeof takeFileName];
         copyText(kept, sizeof kept, takeFileName);
         if (!chooseTake(merge ? "Merge Recorded File" : "Load Recorded File", true)) return 1;
+        // A merge keeps the first take's voice; a load brings its own, when
+        // one was saved beside it.
         if (r->load(takeFileName, merge ? 1 : 0) == 0) {
             const std::string warning = r->loadWarning(takeFileName);
             if (!warning.empty())
                 messageBox(window, warning.c_str(), merge ? "Merge Recorded File" : "Load Recorded File",
                            MB_OK);
+            if (!merge && r->voice.load(takeFileName) < 0) {
+                std::string text = std::string("Cannot read the take's voice ") +
+                                   TakeVoice::fileFor(takeFileName) + ": " + r->voice.error();
+                messageBox(window, text.c_str(), "Load Recorded File", MB_OK);
+            }
         }
         if (merge)
             copyText(takeFileName, sizeof takeFileName, kept);
@@ -197,6 +214,11 @@ intptr_t RecorderPanel::onCommand(int id, unsigned code) {
             std::string text = std::string("Cannot save the take to ") + takeFileName + ": " + r->lastError();
             messageBox(window, text.c_str(), "Save Recorded File", MB_OK);
             return 1;
+        }
+        if (r->voice.save(takeFileName) != 0) {
+            std::string text = std::string("Cannot save the take's voice to ") +
+                               TakeVoice::fileFor(takeFileName) + ": " + r->voice.error();
+            messageBox(window, text.c_str(), "Save Recorded File", MB_OK);
         }
         setDlgItemText(dialog, IDC_REC_TAKE_NAME, takeFileName);
         return 1;

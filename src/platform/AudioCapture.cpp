@@ -57,6 +57,7 @@ int AudioCapture::open(int deviceId, int rate, int blockSamples) {
     want.userdata = this;
     SDL_AudioSpec have{};
     // No changes allowed: SDL converts whatever the device gives.
+    rate_ = rate;
     device_ = SDL_OpenAudioDevice(name, 1, &want, &have, 0);
     if (device_ == 0) {
         error_ = SDL_GetError();
@@ -95,8 +96,47 @@ void AudioCapture::queue(int16_t* buffer, int count, std::atomic<int>* pending) 
     if (device_ != 0) SDL_UnlockAudioDevice(device_);
 }
 
+void AudioCapture::keepAll(bool on, int seconds) {
+    if (device_ != 0) SDL_LockAudioDevice(device_);
+    keeping_ = on;
+    keptHead_ = keptCount_ = 0;
+    keptDropped_ = 0;
+    if (on) {
+        const int rate = rate_ > 0 ? rate_ : 11025;
+        kept_.assign(static_cast<size_t>(rate) * static_cast<size_t>(seconds > 0 ? seconds : 1), 0);
+    } else {
+        kept_.clear();
+        kept_.shrink_to_fit();
+    }
+    if (device_ != 0) SDL_UnlockAudioDevice(device_);
+}
+
+int AudioCapture::takeKept(int16_t* out, int max) {
+    if (!out || max <= 0) return 0;
+    if (device_ != 0) SDL_LockAudioDevice(device_);
+    int n = 0;
+    while (n < max && keptCount_ > 0) {
+        out[n++] = kept_[keptHead_];
+        keptHead_ = (keptHead_ + 1) % kept_.size();
+        --keptCount_;
+    }
+    if (device_ != 0) SDL_UnlockAudioDevice(device_);
+    return n;
+}
+
 void AudioCapture::deliver(const uint8_t* bytes, int length) {
     // SDL holds the device's lock around this call.
+    if (keeping_ && !kept_.empty()) {
+        for (int i = 0; i + 1 < length; i += 2) {
+            if (keptCount_ >= kept_.size()) {
+                ++keptDropped_;
+                continue;
+            }
+            kept_[(keptHead_ + keptCount_) % kept_.size()] =
+                static_cast<int16_t>(static_cast<uint16_t>(bytes[i] | (bytes[i + 1] << 8)));
+            ++keptCount_;
+        }
+    }
     if (!pending_ || !buffer_ || pending_->load(std::memory_order_acquire) != 1) return;
     const int samples = length / 2;
     int take = count_ - filled_;

@@ -38,6 +38,15 @@ class AudioCapture {
 
     const char* lastError() const { return error_.c_str(); }
 
+    // Keeping everything the device hears, beside the one queued buffer
+    // (recording a voice with a take): up to `seconds` of it wait for
+    // takeKept(); what does not fit is dropped and counted.
+    void keepAll(bool on, int seconds = 4);
+    // Moves up to max kept samples, oldest first, into out; returns how many.
+    int takeKept(int16_t* out, int max);
+    // Samples dropped because nobody took them in time since keepAll(true).
+    int64_t keptDropped() const { return keptDropped_; }
+
     // Called on the device's thread with what it heard.
     void deliver(const uint8_t* bytes, int length);
 
@@ -50,6 +59,13 @@ class AudioCapture {
     int count_ = 0;
     int filled_ = 0;
     std::atomic<int>* pending_ = nullptr;
+    // The kept samples: a ring written on the device's thread under SDL's
+    // device lock, read on the main thread under the same lock.
+    std::vector<int16_t> kept_;
+    size_t keptHead_ = 0, keptCount_ = 0;
+    bool keeping_ = false;
+    int64_t keptDropped_ = 0;
+    int rate_ = 0;
 };
 
 } // namespace platform

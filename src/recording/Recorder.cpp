@@ -18,6 +18,7 @@
 #include "base/FileNames.h"
 #include "base/TextHelpers.h"
 #include "input/KeyboardSource.h"
+#include "input/MicInput.h"
 #include "input/MidiSource.h"
 #include "input/MouseSource.h"
 #include "input/OscSource.h"
@@ -138,9 +139,50 @@ int Recorder::init(Engine* engine) {
     return 0;
 }
 
+void Recorder::feedVoice() {
+    if (!mic) return;
+    const bool recording = running && voice.recordOn && mic->enabled;
+    const bool playing = state == kPlaying && voice.playOn && !voice.empty() && !recording;
+    if (playing) {
+        if (!feedingMic_) {
+            feedingMic_ = true;
+            mic->setFedInput(true);
+        }
+        const double t = (context ? context->frameNow() : now) - start;
+        voice.feedUpTo(*mic, t);
+    } else if (feedingMic_) {
+        feedingMic_ = false;
+        voice.silence();
+        mic->setFedInput(false);
+    }
+}
+
+// While recording with "Mic" on and the microphone enabled, everything it
+// hears goes into the voice at the take's position.
+void Recorder::keepVoice() {
+    if (!mic) return;
+    const bool recording = state == kPlaying && running && voice.recordOn && mic->enabled && !feedingMic_;
+    if (recording && !keepingMic_) {
+        keepingMic_ = true;
+        voice.beginPass();
+        mic->keepHeard(true);
+    } else if (!recording && keepingMic_) {
+        keepingMic_ = false;
+        mic->keepHeard(false);
+    }
+    if (!keepingMic_) return;
+    int16_t block[2048];
+    for (;;) {
+        const int got = mic->takeHeard(block, 2048);
+        if (got <= 0) break;
+        voice.keep(position, block, got);
+    }
+}
+
 int Recorder::process() {
     if (context) now = context->frameNow();
     if (state == kPlaying) position = static_cast<float>(now - start);
+    keepVoice();
     if (listener) listener->frameStepped(*this);
     if (state != kPlaying) return 0;
     // Everything due since the last frame plays now, in list order. A handler
@@ -165,18 +207,23 @@ int Recorder::process() {
 }
 
 void Recorder::play() {
-    if (state == kStopped)
+    if (state == kStopped) {
         start = now;
-    else if (state == kPaused)
+        voice.rewind(0.0);
+    } else if (state == kPaused) {
         start = now - position; // resume where the pause held the time line
+        voice.rewind(position);
+    }
     state = kPlaying;
 }
 
 void Recorder::pause() {
     state = kPaused;
+    voice.silence();
 }
 
 void Recorder::stop() {
+    voice.rewind(0.0);
     cursor_ = events_.empty() ? -1 : 0;
     for (RecordedEvent& e : events_)
         e.fresh = 0;
@@ -185,6 +232,7 @@ void Recorder::stop() {
 }
 
 void Recorder::clear() {
+    voice.clear();
     events_.clear();
     oscMessages_.clear();
     cursor_ = -1;

@@ -15,9 +15,11 @@
 
 #include "base/Manager.h"
 #include "platform/OscReceiver.h"
+#include "recording/TakeVoice.h"
 
 class EngineContext;
 class KeyboardSource;
+class MicInput;
 class MidiSource;
 class MouseSource;
 class OscSource;
@@ -77,11 +79,20 @@ class Recorder : public Manager {
     MidiSource* midi = nullptr;
     OscSource* osc = nullptr;
     RecorderListener* listener = nullptr;
+    // The microphone whose samples a take keeps as its voice and into which
+    // the voice plays back. The Engine sets it.
+    MicInput* mic = nullptr;
+    TakeVoice voice;
 
     int init(Engine* engine) override;
     int process() override;
     int draw() override { return 0; }
     int shutDown() override { return 0; }
+
+    // Before the microphone's step each frame: while a take with a voice
+    // plays with "Mic" on, the voice is the microphone (instead of the
+    // device), heard in step with the take's clock.
+    void feedVoice();
 
     void play();
     void pause();
@@ -143,4 +154,7 @@ class Recorder : public Manager {
     int cursor_ = -1;
     std::string lastError_;
     LoadReport lastLoad_;
+    bool feedingMic_ = false; // the microphone was switched to the voice
+    bool keepingMic_ = false; // the microphone keeps what it hears for the voice
+    void keepVoice();
 };

@@ -32,6 +32,10 @@ GeomObj* asMesh(SceneObject* o) {
 
 } // namespace
 
+void AnimationControllers::startClock(ClipController& c) const {
+    if (passClock && passClock->valid) c.startAt(passClock->time);
+}
+
 int AnimationControllers::poseToFrame(const char* objectName, int depth, int frame, const char* options,
                                       float blendTime) {
     if (!sceneSet) return -1;
@@ -51,6 +55,7 @@ int AnimationControllers::poseToFrame(const char* objectName, int depth, int fra
             s->channels = mask;
         }
         c.layout(o);
+        startClock(c);
     });
     return 0;
 }
@@ -84,6 +89,7 @@ int AnimationControllers::playFrames(SceneObject* startObject, const char* objec
             s->speed = speed;
         }
         c.layout(o);
+        startClock(c);
     });
     return 0;
 }
@@ -135,6 +141,7 @@ int AnimationControllers::morphToShape(const char* meshName, const char* channel
         s->holdTime = hold;
     }
     c.layout(mesh);
+    startClock(c);
     return 0;
 }
 
@@ -168,6 +175,7 @@ int AnimationControllers::morphPlayFrames(const char* meshName, const char* chan
         s->speed = speed;
     }
     c.layout(mesh);
+    startClock(c);
     return 0;
 }
 

@@ -5,6 +5,7 @@
 // found (or is not a mesh where one is needed) and -3 when the named morph
 // channel does not exist.
 #include "base/Manager.h"
+#include "scene/ClipController.h"
 #include "scene/SceneObject.h"
 
 class SceneSet;
@@ -18,6 +19,9 @@ class AnimationControllers : public Manager {
     float fpsScale = 1.0f;
     float defaultBlend = 0.1f; // seconds
     float hold = 0.0f;         // seconds added to every segment
+    // The controller pass's clock (set by the owner): new timelines start at
+    // the last pass. Without one they start at their first evaluation.
+    const ClipPassClock* passClock = nullptr;
 
     int init(Engine* e) override {
         engine = e;
@@ -45,4 +49,7 @@ class AnimationControllers : public Manager {
     // morphs 0 resets the transform controllers of the subtree, 1 the morph
     // channel controllers of its meshes.
     int stopControllers(const char* objectName, int depth, int morphs);
+
+  private:
+    void startClock(ClipController& c) const;
 };

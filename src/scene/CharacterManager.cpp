@@ -23,6 +23,8 @@ void CharacterManager::controllerPass(SceneObject* root) {
         for (int i = o->childCount() - 1; i >= 0; --i)
             if (SceneObject* c = o->child(i)) stack_.push_back(c);
     }
+    passClock.time = now;
+    passClock.valid = true;
 }
 
 void CharacterManager::skinPass(SceneObject* root) {

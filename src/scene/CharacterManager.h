@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/Manager.h"
+#include "scene/ClipController.h"
 
 class Renderer;
 class SceneObject;
@@ -15,6 +16,9 @@ class CharacterManager : public Manager {
     // The Engine's clock, copied in every frame.
     double now = 0.0;
     double frameDelta = 0.0;
+    // The time of the last controller pass; the Engine forgets it when a
+    // performance starts or stops and when its clock starts again.
+    ClipPassClock passClock;
 
     int init(Engine* e) override {
         engine = e;

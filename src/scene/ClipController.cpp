@@ -85,6 +85,12 @@ void ClipController::reset(int loopFlag, float framesPerSecond) {
     started = 0;
 }
 
+void ClipController::startAt(double time) {
+    started = 1;
+    lastTime = time;
+    elapsed = 0.0;
+}
+
 ClipSegment* ClipController::addSegment(int kind) {
     if (segmentCount >= kMaxClipSegments) return nullptr;
     if (!segments) {
@@ -208,6 +214,9 @@ int ClipController::evaluate(double now, SceneObject* object) {
         elapsed = 0.0;
         started = 1;
     }
+    // A clock started at a pass that lies after `now` (the Engine's clock went
+    // back, as a render's does) starts here instead of running backwards.
+    if (now < lastTime && elapsed == 0.0) lastTime = now;
     elapsed += now - lastTime;
     lastTime = now;
 

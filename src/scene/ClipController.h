@@ -42,6 +42,16 @@ struct ClipSegment {
     float targetWeight = 0.0f;
 };
 
+// When the last controller pass ran while a performance runs. A timeline
+// programmed after it starts its clock at that pass, so the next pass moves it
+// by one frame's time: an operation issued anew every frame then closes a
+// fraction frameTime / blendTime of the remaining way each frame instead of
+// starting over at the same spot. Not valid until the first pass.
+struct ClipPassClock {
+    bool valid = false;
+    double time = 0.0;
+};
+
 class ClipController {
   public:
     ClipController() = default;
@@ -68,6 +78,9 @@ class ClipController {
     bool active() const { return segmentCount > 0; }
     // Drops the timeline and starts a new, empty one.
     void reset(int loopFlag, float framesPerSecond);
+    // Starts the timeline's clock at `time` (the last controller pass)
+    // instead of at its first evaluation.
+    void startAt(double time);
     // Appends a segment of the kind with default fields; null when full.
     ClipSegment* addSegment(int kind);
     // Places the segments on the timeline and takes the pose targets from

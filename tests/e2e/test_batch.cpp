@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -260,15 +261,17 @@ TEST(Batch, FailuresEndWithAClearMessage) {
     }
 }
 
-// Frames at 30 per second; frame n hears the 512 samples that end at sample
-// round(n x 367.5). A tone starts one sample before frame 20's time and ends
-// 512 samples before frame 40's, so frames 20 to 39 hear it and no others: a
-// window a frame (or even a sample) late or early, or longer, moves an edge.
+// Frames at 30 per second, frame n at sample round(n x 367.5). The recording
+// reaches the microphone as a device delivers it: buffer k (samples 512k to
+// 512k + 511) is measured by the first frame whose time has passed its end,
+// and never again. A tone starts one sample before buffer 14's last sample
+// and ends with buffer 27, so buffers 14 to 27 are loud and no others: a
+// buffer a sample early or late, or measured twice, moves an edge or a total.
 // The recording (1.5 s) is shorter than the video (50 frames), whose sound
 // track is padded with silence.
 TEST(Batch, TheMicrophoneRecordingActsOnTheFramesThatHearItAndIsTheSoundTrack) {
     MicShow show;
-    const int toneStart = 7350 - 1, toneEnd = 14700 - 512;
+    const int toneStart = 15 * 512 - 1, toneEnd = 28 * 512;
     std::vector<int16_t> recording(16537, 0);
     for (int i = toneStart; i < toneEnd; ++i)
         recording[static_cast<size_t>(i)] = ((i - toneStart) / 12) % 2 == 0 ? 16384 : -16384;
@@ -285,17 +288,30 @@ TEST(Batch, TheMicrophoneRecordingActsOnTheFramesThatHearItAndIsTheSoundTrack) {
     std::vector<json> dump = readJsonLines(show.file("mic.jsonl"));
     ASSERT_EQ(dump.size(), 50u);
     const double loud = 16384.0 / 32767.0;
+    int nextBuffer = 0; // the first buffer no frame has measured yet
+    double level = 0.0;
+    int loudBuffers = 0;
     for (size_t n = 0; n < dump.size(); ++n) {
         SCOPED_TRACE("frame " + std::to_string(n));
-        const bool hears = n >= 20 && n < 40;
-        EXPECT_NEAR(var(dump[n], "level"), hears ? loud : 0.0, 1e-6);
-        EXPECT_NEAR(morphWeight(dump[n], "head", "MouthOpen"), hears ? loud * 100.0 : 0.0, 1e-3);
-        // The analysis votes once a frame on what the frame hears: silence
-        // votes for neither group, every frame with the tone for one.
+        // The buffers whose end this frame's time has passed.
+        const int64_t now = (2 * static_cast<int64_t>(n) * 11025 + 30) / 60;
+        int loudHere = 0;
+        while ((nextBuffer + 1) * 512 <= now) {
+            const bool isLoud = nextBuffer >= 14 && nextBuffer <= 27;
+            level = isLoud ? loud : 0.0;
+            loudHere += isLoud ? 1 : 0;
+            ++nextBuffer;
+        }
+        loudBuffers += loudHere;
+        EXPECT_NEAR(var(dump[n], "level"), level, 1e-6);
+        EXPECT_NEAR(morphWeight(dump[n], "head", "MouthOpen"), level * 100.0, 1e-3);
+        // The analysis votes once a buffer: silence votes for neither group,
+        // every buffer with the tone for one.
         const double votes = var(dump[n], "heard");
         const double before = n > 0 ? var(dump[n - 1], "heard") : 0.0;
-        EXPECT_NEAR(votes - before, hears ? 0.1 : 0.0, 1e-4);
+        EXPECT_NEAR(votes - before, 0.1 * loudHere, 1e-4);
     }
+    EXPECT_EQ(loudBuffers, 14);
 
     MediaReport d = discoverMedia(show.file("mic.avi"));
     ASSERT_TRUE(d.ran) << d.text;
@@ -318,45 +334,46 @@ TEST(Batch, TheMicrophoneRecordingActsOnTheFramesThatHearItAndIsTheSoundTrack) {
     EXPECT_TRUE(avi.sound == expected) << "the sound track is not the recording";
 }
 
-TEST(Batch, EmptyAndOddMicrophoneRecordingsRunAsSilence) {
+TEST(Batch, MicrophoneRecordingsWithoutASampleAreRefusedAndHalfASampleIsSaid) {
     MicShow show;
     struct Case {
         const char* what;
         std::string bytes;
-        const char* warns; // null: nothing said
-    } cases[] = {
-        {"an empty file", "", nullptr},
-        {"a single byte", std::string("\x7f", 1), "half a sample"},
-        {"a loud sample and a half", std::string("\xff\x7f\x01", 3), "half a sample"},
+    } refused[] = {
+        {"an empty file", ""},
+        {"a single byte", std::string("\x7f", 1)},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : refused) {
         SCOPED_TRACE(c.what);
         std::ofstream(show.file("odd.raw"), std::ios::binary) << c.bytes;
-        ProcessResult r = runProcess({kTovrel, "--batch", show.file("mic.pde"), "--mic", show.file("odd.raw"),
-                                      "--frames", "3", "--size", "32x32", "--codec", "raw", "--avi",
-                                      show.file("odd.avi"), "--dump", show.file("odd.jsonl")},
-                                     60000);
-        ASSERT_EQ(r.exitCode, 0) << r.err;
-        if (c.warns)
-            EXPECT_NE(r.err.find(c.warns), std::string::npos) << r.err;
-        else
-            EXPECT_EQ(r.err.find("half a sample"), std::string::npos) << r.err;
-        std::vector<json> dump = readJsonLines(show.file("odd.jsonl"));
-        ASSERT_EQ(dump.size(), 3u);
-        // A sample at the very start: frame 0 hears only the time before it,
-        // frame 1 the 512 samples before sample 368, which hold it, frame 2
-        // the samples from 223 on.
-        const bool heard = c.bytes.size() >= 2;
-        EXPECT_NEAR(var(dump[0], "level"), 0.0, 1e-6);
-        EXPECT_NEAR(var(dump[1], "level"), heard ? 1.0 : 0.0, 1e-6);
-        EXPECT_NEAR(var(dump[2], "level"), 0.0, 1e-6);
-        AviContents avi = readAvi(show.file("odd.avi"));
-        ASSERT_TRUE(avi.ok);
-        EXPECT_EQ(avi.videoFrames, 3);
-        std::vector<int16_t> expected(1103, 0); // round(3 x 367.5)
-        if (heard) expected[0] = 32767;
-        EXPECT_TRUE(avi.sound == expected) << avi.sound.size() << " samples";
+        ProcessResult r =
+            runProcess({kTovrel, "--batch", show.file("mic.pde"), "--mic", show.file("odd.raw"), "--frames",
+                        "3", "--size", "32x32", "--codec", "raw", "--avi", show.file("odd.avi")},
+                       60000);
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_NE(r.err.find("holds no sound"), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(show.file("odd.avi"))) << "nothing is written";
     }
+    // A loud sample and a half: the sample is the start of the first buffer,
+    // which frame 2 (sample 735) is the first to have heard to its end.
+    std::ofstream(show.file("odd.raw"), std::ios::binary) << std::string("\xff\x7f\x01", 3);
+    ProcessResult r = runProcess({kTovrel, "--batch", show.file("mic.pde"), "--mic", show.file("odd.raw"),
+                                  "--frames", "3", "--size", "32x32", "--codec", "raw", "--avi",
+                                  show.file("odd.avi"), "--dump", show.file("odd.jsonl")},
+                                 60000);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("half a sample"), std::string::npos) << r.err;
+    std::vector<json> dump = readJsonLines(show.file("odd.jsonl"));
+    ASSERT_EQ(dump.size(), 3u);
+    EXPECT_NEAR(var(dump[0], "level"), 0.0, 1e-6);
+    EXPECT_NEAR(var(dump[1], "level"), 0.0, 1e-6);
+    EXPECT_NEAR(var(dump[2], "level"), 1.0, 1e-6);
+    AviContents avi = readAvi(show.file("odd.avi"));
+    ASSERT_TRUE(avi.ok);
+    EXPECT_EQ(avi.videoFrames, 3);
+    std::vector<int16_t> expected(1103, 0); // round(3 x 367.5)
+    expected[0] = 32767;
+    EXPECT_TRUE(avi.sound == expected) << avi.sound.size() << " samples";
 }
 
 TEST(Batch, WithoutAMicrophoneRecordingTheVideoHasNoSound) {

@@ -195,16 +195,17 @@ TEST(DemoTake, KeysAndMouseOfTheTakeActOnTheirFramesAndTheVideoHoldsEveryFrame) 
         for (size_t i = 0; i < frames.size(); ++i) {
             const int n = frames[i];
             if (n + 1 >= kFrames) continue;
+            // A timeline programmed in a frame starts at the pass before
+            // it, so the key's own frame already shows the first step.
+            if (n < 2) continue;
             int direction = m.direction != 0 ? m.direction : (i % 2 == 0 ? +1 : -1);
-            double at = weight(dump[n], m.channel), next = weight(dump[n + 1], m.channel);
+            double before = weight(dump[n - 1], m.channel), at = weight(dump[n], m.channel);
             if (direction > 0) {
-                EXPECT_LT(at, 1.0) << "frame " << n;
-                EXPECT_GT(next, at + 5.0) << "frame " << n + 1;
+                EXPECT_LT(before, 1.0) << "frame " << n - 1;
+                EXPECT_GT(at, before + 5.0) << "frame " << n;
+                EXPECT_LT(weight(dump[n - 2], m.channel), 1.0) << "frame " << n - 2;
             } else {
-                EXPECT_LT(next, at - 5.0) << "frame " << n + 1;
-            }
-            if (n > 0 && direction > 0) {
-                EXPECT_LT(weight(dump[n - 1], m.channel), 1.0) << "frame " << n - 1;
+                EXPECT_LT(at, before - 5.0) << "frame " << n;
             }
         }
     }
@@ -228,17 +229,20 @@ TEST(DemoTake, KeysAndMouseOfTheTakeActOnTheirFramesAndTheVideoHoldsEveryFrame) 
         EXPECT_TRUE(smile || oo || wave) << "no mood after the press at frame " << n;
     }
 
-    // W waves: the right shoulder, still until the press, rises from the next frame.
+    // W waves: the right shoulder, still before the press, rises from the
+    // press's own frame (its timeline starts at the pass before).
     std::vector<int> waves = keyFrames(r.take, dump, kKeyW, 1);
     ASSERT_FALSE(waves.empty());
     const json rest = object(dump[0], "shoulderR")["rot"];
-    for (int n = 0; n <= waves[0]; ++n)
+    for (int n = 0; n < waves[0]; ++n)
         EXPECT_EQ(object(dump[n], "shoulderR")["rot"], rest) << "frame " << n;
     EXPECT_NE(object(dump[waves[0] + 1], "shoulderR")["rot"], rest);
 
-    // The mouse turns the head: untouched until the first move, then turned
-    // further left the further left the pointer was at that frame (the last
-    // move played), over a wide range.
+    // The mouse turns the head toward the pointer: untouched until the first
+    // move, then turned further to the viewer's left (a negative turn about
+    // z, the face swinging toward -x, the front camera's left) the further
+    // left the pointer was at that frame (the last move played), over a wide
+    // range.
     int firstMove = -1;
     std::vector<float> pointer(kFrames, -1.0f);
     for (const TakeEvent& e : r.take) {
@@ -261,7 +265,7 @@ TEST(DemoTake, KeysAndMouseOfTheTakeActOnTheirFramesAndTheVideoHoldsEveryFrame) 
         least = std::min(least, turn[a]);
         for (int b = firstMove; b < kFrames; ++b)
             if (pointer[a] + 0.01f < pointer[b]) {
-                ASSERT_GT(turn[a], turn[b]) << "frame " << a << " (pointer at " << pointer[a]
+                ASSERT_LT(turn[a], turn[b]) << "frame " << a << " (pointer at " << pointer[a]
                                             << ") and frame " << b << " (pointer at " << pointer[b] << ")";
             }
     }
@@ -273,8 +277,9 @@ TEST(DemoTake, KeysAndMouseOfTheTakeActOnTheirFramesAndTheVideoHoldsEveryFrame) 
     EXPECT_EQ(d.field("Width"), "160") << d.text;
     EXPECT_EQ(d.field("Height"), "120") << d.text;
     EXPECT_EQ(d.field("Frame rate"), "30/1") << d.text;
-    // 435 frames at 30 a second.
-    EXPECT_EQ(d.field("Duration"), "0:00:14.500000000") << d.text;
+    // 435 frames at 30 a second; the sound track (the chime) ends within a
+    // sample of the last frame.
+    EXPECT_EQ(d.field("Duration").substr(0, 10), "0:00:14.50") << d.text;
 }
 
 TEST(DemoTake, TheBlinkAlarmKeepsThePeriodTheScriptSets) {
@@ -299,14 +304,16 @@ TEST(DemoTake, TheBlinkAlarmKeepsThePeriodTheScriptSets) {
 
     // A blink starts in a frame where the eyes are still open and closes them
     // from the next. Those the take's B key starts are not the alarm's.
+    // Either way the blink's timeline starts at the pass before the frame
+    // that starts it, so the eyes close from that frame on.
     std::vector<int> pressed = keyFrames(r.take, dump, kKeyB, 1);
     std::vector<int> alarms;
     for (int n = 0; n + 1 < kFrames; ++n) {
         bool starts = weight(dump[n], "Blink") < 1.0 && weight(dump[n + 1], "Blink") > 5.0;
-        if (starts && std::find(pressed.begin(), pressed.end(), n) == pressed.end()) alarms.push_back(n);
+        if (starts && std::find(pressed.begin(), pressed.end(), n + 1) == pressed.end()) alarms.push_back(n);
     }
     ASSERT_FALSE(alarms.empty()) << "the puppet never blinks by itself";
-    EXPECT_EQ(alarms[0], frameOf(dump, static_cast<float>(firstDelay)));
+    EXPECT_EQ(alarms[0] + 1, frameOf(dump, static_cast<float>(firstDelay)));
     for (size_t i = 1; i < alarms.size(); ++i) {
         double gap = static_cast<double>(alarms[i] - alarms[i - 1]) / kFps;
         EXPECT_GE(gap, shortest - 1e-6) << "blinks at frames " << alarms[i - 1] << " and " << alarms[i];
@@ -349,8 +356,11 @@ TEST(DemoTake, TheMouthFollowsTheVoiceAndTheVowelShapesStayInRange) {
     // Silence leaves the mouth shut.
     for (int n = 0; n < kFps - 1; ++n)
         EXPECT_EQ(weight(dump[n], "MouthOpen"), 0.0) << "frame " << n;
-    // The voice moves the mouth nearly every frame, wide and narrow with the
-    // syllables, instead of holding a value while blends restart.
+    // The voice moves the mouth with nearly every buffer the microphone
+    // measures (one each 512 samples, as a device delivers them), wide and
+    // narrow with the syllables, instead of holding a value while blends
+    // restart.
+    const int buffers = static_cast<int>((3 * kFps - (kFps + 2)) * 11025.0 / kFps / 512);
     int changes = 0;
     double widest = 0, narrowest = 100;
     for (int n = kFps + 2; n < 3 * kFps; ++n) {
@@ -359,7 +369,7 @@ TEST(DemoTake, TheMouthFollowsTheVoiceAndTheVowelShapesStayInRange) {
         widest = std::max(widest, w);
         narrowest = std::min(narrowest, w);
     }
-    EXPECT_GE(changes, kFps * 3 / 2) << "the mouth held still while the voice went on";
+    EXPECT_GE(changes, buffers * 9 / 10) << "the mouth held still while the voice went on";
     EXPECT_GT(widest, 40.0);
     EXPECT_LT(narrowest, widest / 2);
     // The vowel shapes are weights of a shape, 0 to 100, however long the

@@ -369,11 +369,16 @@ TEST_F(MicrophoneCapture, ToolOnSilenceRaisesNothing) {
 TEST_F(MicrophoneCapture, ToolExitCodes) {
     const std::string empty = sounds.file("empty.raw");
     std::ofstream(empty).close();
+    // A file without one sample, or one that claims a format it does not
+    // hold, is an error, not an empty analysis.
+    const std::string notWav = sounds.file("words.wav");
+    std::ofstream(notWav) << "these are words, not sound\n";
     struct {
         std::vector<std::string> args;
         int exit;
     } cases[] = {
-        {{empty}, 0},
+        {{empty}, 1},
+        {{notWav}, 1},
         {{sounds.file("nosuch.raw")}, 1},
         {{sounds.path}, 1}, // a folder
         {{}, 64},
@@ -390,8 +395,9 @@ TEST_F(MicrophoneCapture, ToolExitCodes) {
         argv.insert(argv.end(), c.args.begin(), c.args.end());
         ProcessResult r = runProcess(argv);
         EXPECT_EQ(r.exitCode, c.exit) << testing::PrintToString(c.args) << r.err;
-        if (c.exit == 0 && c.args[0] == empty) {
+        if (c.exit == 1) {
             EXPECT_EQ(r.out, "");
+            EXPECT_NE(r.err.find("cannot read"), std::string::npos) << r.err;
         }
     }
 }

@@ -548,3 +548,104 @@ TEST(ClipControllers, NewOperationReplacesTheTimelineAndFullTimelinesRefuseMore)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// Timelines programmed between passes start at the pass before them
+
+namespace {
+
+// One frame of a performance at 30 fps: the controller pass at frame n's
+// time, then what "OnProcess" does.
+struct PassedFrames {
+    ClipScene s;
+    CharacterManager cm;
+    int frame = 0;
+    PassedFrames() { s.ac.passClock = &cm.passClock; }
+    void pass() {
+        cm.now = frame / 30.0;
+        cm.controllerPass(&s.t.scene->root);
+        ++frame;
+    }
+};
+
+} // namespace
+
+TEST(ClipControllers, ABlendIssuedEveryFrameClosesTheGapEachFrame) {
+    // A 0.1 s blend reissued every frame of 30 fps moves a third of the
+    // remaining way each frame: 70 % after three frames, 95 % after nine.
+    const struct {
+        int frames;
+        float least;
+    } cases[] = {{1, 33.0f}, {3, 70.0f}, {9, 95.0f}};
+    for (const auto& c : cases) {
+        PassedFrames p;
+        ASSERT_NE(p.s.face, nullptr);
+        p.pass(); // the performance's first frame: nothing programmed yet
+        for (int i = 0; i < c.frames; ++i) {
+            ASSERT_EQ(p.s.ac.morphToShape("face", "smile", 100.0f, "", 0.1f), 0);
+            p.pass();
+        }
+        EXPECT_GE(p.s.smile()->weight, c.least) << c.frames << " frames";
+        EXPECT_LT(p.s.smile()->weight, 100.0f) << c.frames << " frames";
+    }
+}
+
+TEST(ClipControllers, PoseBlendIssuedEveryFrameFollowsAMovingTarget) {
+    PassedFrames p;
+    ASSERT_NE(p.s.arm, nullptr);
+    p.pass();
+    // The target frame moves; the arm (x = frame number) trails behind it but
+    // keeps moving, where a clock restarted at every call would hold it still.
+    float last = p.s.arm->position.x;
+    for (int i = 1; i <= 10; ++i) {
+        ASSERT_EQ(p.s.ac.poseToFrame("arm", 1, i * 2, "px", 0.2f), 0);
+        p.pass();
+        EXPECT_GT(p.s.arm->position.x, last) << "frame " << i;
+        EXPECT_LT(p.s.arm->position.x, i * 2.0f) << "frame " << i;
+        last = p.s.arm->position.x;
+    }
+}
+
+TEST(ClipControllers, ASingleCallEndsItsBlendOneFrameSoonerAndBlendZeroIsUnchanged) {
+    {
+        PassedFrames p;
+        p.pass();
+        ASSERT_EQ(p.s.ac.morphToShape("face", "smile", 90.0f, "", 0.1f), 0);
+        p.pass(); // a third of 0.1 s has passed at this pass
+        EXPECT_NEAR(p.s.smile()->weight, 30.0f, 1e-3f);
+        p.pass();
+        p.pass();
+        EXPECT_NEAR(p.s.smile()->weight, 90.0f, 1e-3f);
+    }
+    {
+        PassedFrames p;
+        p.pass();
+        ASSERT_EQ(p.s.ac.morphToShape("face", "smile", 90.0f, "", 0.0f), 0);
+        p.pass();
+        EXPECT_FLOAT_EQ(p.s.smile()->weight, 90.0f);
+    }
+}
+
+TEST(ClipControllers, BeforeAnyPassAndAfterTheClockWentBackATimelineStartsAtItsFirstEvaluation) {
+    {
+        // No pass yet: the first evaluation is the timeline's start.
+        PassedFrames p;
+        ASSERT_EQ(p.s.ac.morphToShape("face", "smile", 90.0f, "", 0.1f), 0);
+        p.frame = 5;
+        p.pass();
+        EXPECT_FLOAT_EQ(p.s.smile()->weight, 0.0f);
+    }
+    {
+        // The last pass lies in the future of the next one (a render starts
+        // its clock at 0 again): no negative time, no jump.
+        PassedFrames p;
+        p.frame = 100;
+        p.pass();
+        ASSERT_EQ(p.s.ac.morphToShape("face", "smile", 90.0f, "", 0.1f), 0);
+        p.frame = 0;
+        p.pass();
+        EXPECT_FLOAT_EQ(p.s.smile()->weight, 0.0f);
+        p.pass();
+        EXPECT_NEAR(p.s.smile()->weight, 30.0f, 1e-3f);
+    }
+}

@@ -66,12 +66,15 @@ TEST(EngineAnimation, PlaybackPosesWhileNotPerformingAndControllersWhilePerformi
     a.e.process();
     EXPECT_NEAR(a.mover->position.x, 3.0f, 1e-4f);
     EXPECT_EQ(ps.currentFrame, 21);
+    // A timeline programmed between frames starts at the frame before it
+    // (the pass at 3 s), so an operation issued anew every frame moves on.
     ASSERT_EQ(a.e.animationControllers.poseToFrame("mover", 0, 30, "px", 1.0f), 0);
-    a.clock.clock.now = 4.0;
-    a.e.process(); // the blend starts here
-    a.clock.clock.now = 4.5;
+    a.clock.clock.now = 3.5;
     a.e.process();
     EXPECT_NEAR(a.mover->position.x, 16.5f, 1e-3f);
+    a.clock.clock.now = 4.5;
+    a.e.process();
+    EXPECT_NEAR(a.mover->position.x, 30.0f, 1e-3f);
     // Stopping lets go of every controller; playback poses the current frame again.
     a.e.stopPerformance();
     EXPECT_FALSE(a.mover->controller.active());

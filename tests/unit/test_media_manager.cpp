@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/Engine.h"
 #include "media/MediaManager.h"
@@ -356,4 +357,48 @@ TEST_F(MediaClips, TheEngineClosesClipsForANewSceneAndPausesThemWhenThePerforman
     engine.clearAll();
     EXPECT_EQ(m.findClip("v"), nullptr);
     engine.shutDown();
+}
+
+namespace {
+struct SoundNote {
+    int key;
+    std::string path;
+    int starting;
+    double from;
+};
+} // namespace
+
+TEST_F(MediaClips, ASoundIsToldOnceWhenItStartsAndOnceWhenItStops) {
+    // A render's sound track hears of each clip sound through this hook.
+    std::vector<SoundNote> notes;
+    media.soundHookContext = &notes;
+    media.soundHook = [](void* context, int key, const char* path, int starting, double from) {
+        static_cast<std::vector<SoundNote>*>(context)->push_back({key, path, starting, from});
+    };
+    ASSERT_EQ(media.addAudio("tone", "tone.wav", ""), 0);
+    ASSERT_EQ(media.addVideo("mute", "ten.avi", 0, 0, 0.5f, 0.5f, "noaud"), 0);
+    EXPECT_TRUE(notes.empty()) << "opening plays nothing";
+    ASSERT_EQ(media.seek("tone", 0.25f), 0);
+    EXPECT_TRUE(notes.empty()) << "a seek while stopped plays nothing";
+    ASSERT_EQ(media.play("tone", 1), 0);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].starting, 1);
+    EXPECT_NE(notes[0].path.find("tone.wav"), std::string::npos) << notes[0].path;
+    EXPECT_NEAR(notes[0].from, 0.25, 0.02);
+    media.play("tone", 1);
+    EXPECT_EQ(notes.size(), 1u) << "playing again while it plays changes nothing";
+    media.play("mute", 1);
+    EXPECT_EQ(notes.size(), 1u) << "a clip without sound is never told";
+    ASSERT_EQ(media.seek("tone", 0.5f), 0);
+    ASSERT_EQ(notes.size(), 3u) << "a seek while playing stops and starts again";
+    EXPECT_EQ(notes[1].starting, 0);
+    EXPECT_EQ(notes[2].starting, 1);
+    EXPECT_NEAR(notes[2].from, 0.5, 1e-6);
+    media.pause("tone");
+    ASSERT_EQ(notes.size(), 4u);
+    EXPECT_EQ(notes[3].starting, 0);
+    EXPECT_EQ(notes[3].key, notes[0].key);
+    media.closeClip("tone");
+    EXPECT_EQ(notes.size(), 4u) << "closing a paused clip stops nothing more";
+    media.closeAll();
 }

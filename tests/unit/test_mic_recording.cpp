@@ -1,8 +1,9 @@
-// Recordings fed to the microphone: reading raw files whole, the samples
+// Recordings fed to the microphone: reading raw and decoded files as streams, the samples
 // around a frame's time, and the microphone measuring fed buffers without
 // opening a device.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -24,25 +25,68 @@ std::string writeBytes(const TempDir& dir, const std::string& name, const std::v
     return path;
 }
 
-std::vector<int16_t> copied(const MicRecording& r, int64_t begin, int count) {
-    std::vector<int16_t> out(static_cast<size_t>(count), 123);
-    r.copy(begin, out.data(), count);
-    return out;
+// The whole of a recording, read in blocks of `block` samples.
+std::vector<int16_t> readAll(MicRecording& r, int block) {
+    std::vector<int16_t> all, part(static_cast<size_t>(block));
+    for (;;) {
+        const int got = r.read(part.data(), block);
+        EXPECT_GE(got, 0) << r.error();
+        if (got <= 0) break;
+        all.insert(all.end(), part.begin(), part.begin() + got);
+        if (got < block) break;
+    }
+    return all;
 }
 
-TEST(MicRecording, ReadsLittleEndianSamplesWithSilenceAroundThem) {
+// A WAV file of 16-bit samples, channels interleaved.
+std::string writeWav(const TempDir& dir, const std::string& name, const std::vector<int16_t>& samples,
+                     int rate, int channels) {
+    std::vector<uint8_t> b;
+    auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    auto u16 = [&](uint16_t v) {
+        b.push_back(static_cast<uint8_t>(v & 0xff));
+        b.push_back(static_cast<uint8_t>(v >> 8));
+    };
+    auto tag = [&](const char* t) { b.insert(b.end(), t, t + 4); };
+    const uint32_t data = static_cast<uint32_t>(samples.size() * 2);
+    tag("RIFF");
+    u32(36 + data);
+    tag("WAVE");
+    tag("fmt ");
+    u32(16);
+    u16(1);
+    u16(static_cast<uint16_t>(channels));
+    u32(static_cast<uint32_t>(rate));
+    u32(static_cast<uint32_t>(rate * channels * 2));
+    u16(static_cast<uint16_t>(channels * 2));
+    u16(16);
+    tag("data");
+    u32(data);
+    for (int16_t v : samples)
+        u16(static_cast<uint16_t>(v));
+    return writeBytes(dir, name, b);
+}
+
+TEST(MicRecording, ReadsLittleEndianSamplesThenSilence) {
     TempDir dir;
     // 1, -2, 0x7fff, -32768 as little-endian pairs.
     MicRecording r;
-    ASSERT_EQ(r.load(writeBytes(dir, "four.raw", {0x01, 0x00, 0xfe, 0xff, 0xff, 0x7f, 0x00, 0x80}).c_str()),
+    ASSERT_EQ(r.open(writeBytes(dir, "four.raw", {0x01, 0x00, 0xfe, 0xff, 0xff, 0x7f, 0x00, 0x80}).c_str()),
               0);
-    EXPECT_EQ(r.sampleCount(), 4);
+    std::vector<int16_t> out(6, 123);
+    EXPECT_EQ(r.read(out.data(), 2), 2);
+    EXPECT_FALSE(r.ended());
+    EXPECT_EQ(r.read(out.data() + 2, 4), 2) << "only two samples are left";
+    EXPECT_TRUE(r.ended());
+    EXPECT_EQ(out, (std::vector<int16_t>{1, -2, 32767, -32768, 0, 0}));
+    EXPECT_EQ(r.samplesRead(), 4);
+    std::vector<int16_t> after(3, 123);
+    EXPECT_EQ(r.read(after.data(), 3), 0);
+    EXPECT_EQ(after, (std::vector<int16_t>{0, 0, 0}));
     EXPECT_TRUE(r.warning().empty());
-    EXPECT_EQ(copied(r, 0, 4), (std::vector<int16_t>{1, -2, 32767, -32768}));
-    EXPECT_EQ(copied(r, -2, 4), (std::vector<int16_t>{0, 0, 1, -2}));
-    EXPECT_EQ(copied(r, 3, 3), (std::vector<int16_t>{-32768, 0, 0}));
-    EXPECT_EQ(copied(r, -10, 3), (std::vector<int16_t>{0, 0, 0}));
-    EXPECT_EQ(copied(r, 100, 2), (std::vector<int16_t>{0, 0}));
 }
 
 TEST(MicRecording, OddAndEmptyFilesAreReadAsFarAsTheyGo) {
@@ -50,26 +94,27 @@ TEST(MicRecording, OddAndEmptyFilesAreReadAsFarAsTheyGo) {
     struct {
         const char* what;
         std::vector<uint8_t> bytes;
-        int64_t samples;
+        std::vector<int16_t> samples;
         bool warned;
     } cases[] = {
-        {"empty", {}, 0, false},
-        {"one byte", {0x05}, 0, true},
-        {"a sample and a half", {0x10, 0x00, 0x7f}, 1, true},
+        {"empty", {}, {}, false},
+        {"one byte", {0x05}, {}, true},
+        {"a sample and a half", {0x10, 0x00, 0x7f}, {16}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        const std::string path = writeBytes(dir, "odd.raw", c.bytes);
         MicRecording r;
-        ASSERT_EQ(r.load(writeBytes(dir, "odd.raw", c.bytes).c_str()), 0);
-        EXPECT_EQ(r.sampleCount(), c.samples);
+        ASSERT_EQ(r.open(path.c_str()), 0);
+        EXPECT_EQ(readAll(r, 512), c.samples);
         EXPECT_EQ(!r.warning().empty(), c.warned) << r.warning();
-        std::vector<int16_t> expected(3, 0);
-        if (c.samples == 1) expected[1] = 16;
-        EXPECT_EQ(copied(r, -1, 3), expected);
+        std::string why;
+        EXPECT_EQ(MicRecording::countSamples(path.c_str(), &why), static_cast<int64_t>(c.samples.size()))
+            << why;
     }
 }
 
-TEST(MicRecording, ALongFileReadsWholeAcrossChunks) {
+TEST(MicRecording, ALongFileStreamsAcrossBlocks) {
     // Longer than one read, and of odd length, so a sample straddles reads.
     TempDir dir;
     std::vector<uint8_t> bytes;
@@ -81,27 +126,75 @@ TEST(MicRecording, ALongFileReadsWholeAcrossChunks) {
     }
     bytes.push_back(0x33);
     MicRecording r;
-    ASSERT_EQ(r.load(writeBytes(dir, "long.raw", bytes).c_str()), 0);
-    ASSERT_EQ(r.sampleCount(), count);
-    for (int i : {0, 32767, 32768, 32769, 65535, count - 1})
-        EXPECT_EQ(copied(r, i, 1)[0], static_cast<int16_t>(static_cast<uint16_t>(i * 7))) << i;
+    ASSERT_EQ(r.open(writeBytes(dir, "long.raw", bytes).c_str()), 0);
+    const std::vector<int16_t> all = readAll(r, 777);
+    ASSERT_EQ(all.size(), static_cast<size_t>(count));
+    for (int i : {0, 776, 777, 2047, 2048, 32767, 32768, 32769, 65535, count - 1})
+        EXPECT_EQ(all[static_cast<size_t>(i)], static_cast<int16_t>(static_cast<uint16_t>(i * 7))) << i;
     EXPECT_FALSE(r.warning().empty());
 }
 
-TEST(MicRecording, UnreadableAndOverlongFilesAreRefused) {
+TEST(MicRecording, UnreadableFilesAreRefusedAndLongOnesAreNotReadWhole) {
     TempDir dir;
     MicRecording r;
-    EXPECT_EQ(r.load(dir.file("none.raw").c_str()), -1);
+    EXPECT_EQ(r.open(dir.file("none.raw").c_str()), -1);
     EXPECT_FALSE(r.error().empty());
-    EXPECT_EQ(r.load(dir.path.c_str()), -1) << "a folder";
-    // A sparse file one sample over the limit: refused, nothing kept.
+    EXPECT_EQ(r.open(dir.path.c_str()), -1) << "a folder";
+    EXPECT_NE(r.error().find("folder"), std::string::npos) << r.error();
+    // Words in a file that claims to be a WAV: nothing decodes.
+    std::ofstream(dir.file("words.wav")) << "these are words, not sound\n";
+    EXPECT_EQ(r.open(dir.file("words.wav").c_str()), -1);
+    EXPECT_FALSE(r.error().empty());
+    std::string why;
+    EXPECT_EQ(MicRecording::countSamples(dir.file("words.wav").c_str(), &why), -1);
+    EXPECT_FALSE(why.empty());
+    // A sparse raw file of four hours: its length comes from its size, and
+    // reading its start does not wait for the rest.
     const std::string big = dir.file("big.raw");
     std::ofstream(big).close();
-    std::filesystem::resize_file(big, static_cast<uintmax_t>(MicRecording::kMaxSamples + 1) * 2);
-    ASSERT_EQ(r.load(writeBytes(dir, "small.raw", {1, 0}).c_str()), 0);
-    EXPECT_EQ(r.load(big.c_str()), -1);
-    EXPECT_NE(r.error().find("three hours"), std::string::npos) << r.error();
-    EXPECT_EQ(r.sampleCount(), 0);
+    const int64_t fourHours = int64_t{4} * 3600 * MicRecording::kSampleRate;
+    std::filesystem::resize_file(big, static_cast<uintmax_t>(fourHours) * 2);
+    EXPECT_EQ(MicRecording::countSamples(big.c_str(), &why), fourHours);
+    ASSERT_EQ(r.open(big.c_str()), 0);
+    int16_t start[512];
+    EXPECT_EQ(r.read(start, 512), 512);
+    EXPECT_EQ(start[0], 0);
+}
+
+TEST(MicRecording, WavFilesDecodeToTheSamplesAndOtherRatesAreResampled) {
+    TempDir dir;
+    std::vector<int16_t> ramp;
+    for (int i = 0; i < 5000; ++i)
+        ramp.push_back(static_cast<int16_t>((i * 13) % 20000 - 10000));
+    {
+        // The microphone's own format comes through sample for sample.
+        MicRecording r;
+        ASSERT_EQ(r.open(writeWav(dir, "same.wav", ramp, 11025, 1).c_str()), 0) << r.error();
+        EXPECT_TRUE(readAll(r, 512) == ramp) << "a WAV at 11025 Hz mono is read as its samples";
+    }
+    {
+        // Without its name a WAV is still known by its header, never read
+        // as samples (the header would be heard as a click).
+        const std::string wav = writeWav(dir, "same.wav", ramp, 11025, 1);
+        const std::string renamed = dir.file("voice.take");
+        std::filesystem::copy_file(wav, renamed, std::filesystem::copy_options::overwrite_existing);
+        MicRecording r;
+        ASSERT_EQ(r.open(renamed.c_str()), 0) << r.error();
+        EXPECT_TRUE(readAll(r, 512) == ramp);
+    }
+    {
+        // One second at 44100 Hz stereo: a second at 11025 Hz mono, the
+        // channels mixed. A steady level stays the level.
+        std::vector<int16_t> stereo(44100 * 2);
+        for (size_t i = 0; i < stereo.size(); ++i)
+            stereo[i] = static_cast<int16_t>(i % 2 == 0 ? 8000 : 4000);
+        MicRecording r;
+        ASSERT_EQ(r.open(writeWav(dir, "stereo.wav", stereo, 44100, 2).c_str()), 0) << r.error();
+        const std::vector<int16_t> mono = readAll(r, 512);
+        EXPECT_NEAR(static_cast<double>(mono.size()), 11025.0, 20.0);
+        ASSERT_GT(mono.size(), 6000u);
+        EXPECT_NEAR(mono[5000], 6000, 60);
+    }
 }
 
 TEST(MicRecording, AFramesTimeIsTheNearestSample) {
@@ -140,7 +233,7 @@ struct FedMic {
     }
 };
 
-TEST(MicRecording, FedBuffersAreMeasuredOncePerFrameWhileEnabled) {
+TEST(MicRecording, FedBuffersAreEachMeasuredOnceInOrderWhileEnabled) {
     FedMic f;
     f.mic.setFedInput(true);
     f.source.enable(1);
@@ -160,6 +253,12 @@ TEST(MicRecording, FedBuffersAreMeasuredOncePerFrameWhileEnabled) {
     EXPECT_EQ(f.mic.buffersMeasured, 2);
     EXPECT_FLOAT_EQ(f.mic.peakLevel, 300.0f / 32767.0f);
     EXPECT_EQ(f.mic.shownBuffer[3], 0);
+    // Two buffers handed over within one frame are both measured, in order.
+    f.feedLevel(1000);
+    f.feedLevel(2000);
+    f.mic.process();
+    EXPECT_EQ(f.mic.buffersMeasured, 4);
+    EXPECT_FLOAT_EQ(f.mic.peakLevel, 2000.0f / 32767.0f);
     // A buffer handed over while the microphone is off is not heard, not
     // even once it is on again.
     f.source.enable(0);
@@ -167,13 +266,63 @@ TEST(MicRecording, FedBuffersAreMeasuredOncePerFrameWhileEnabled) {
     f.mic.process();
     f.source.enable(1);
     f.mic.process();
-    EXPECT_EQ(f.mic.buffersMeasured, 2);
-    // Only buffers of 1 to 512 samples, and only in fed mode.
+    EXPECT_EQ(f.mic.buffersMeasured, 4);
+    // Only buffers of 1 to 512 samples, no more than a frame takes, and only
+    // in fed mode.
     int16_t tooMany[MicInput::kSamples + 1] = {};
     EXPECT_EQ(f.mic.feed(tooMany, MicInput::kSamples + 1), -1);
     EXPECT_EQ(f.mic.feed(tooMany, 0), -1);
+    for (int i = 0; i < MicInput::kMaxFedBuffers; ++i)
+        ASSERT_EQ(f.mic.feed(tooMany, 4), 0);
+    EXPECT_EQ(f.mic.feed(tooMany, 4), -1);
     f.mic.setFedInput(false);
     EXPECT_EQ(f.mic.feed(tooMany, 4), -1);
+}
+
+TEST(MicRecording, EveryFrameRateHearsTheSameBuffers) {
+    // Two seconds whose buffers each have their own level. Whatever the
+    // frame rate, the microphone measures each whole buffer once, in order,
+    // no sooner than a device would have filled it.
+    TempDir dir;
+    std::vector<uint8_t> bytes;
+    const int buffers = 43;
+    for (int b = 0; b < buffers; ++b)
+        for (int i = 0; i < 512; ++i) {
+            const uint16_t v = static_cast<uint16_t>((b + 1) * 100 * (i % 2 ? 1 : -1));
+            bytes.push_back(static_cast<uint8_t>(v & 0xff));
+            bytes.push_back(static_cast<uint8_t>(v >> 8));
+        }
+    const std::string path = writeBytes(dir, "levels.raw", bytes);
+    for (int fps : {1, 10, 30, 60, 120}) {
+        SCOPED_TRACE(std::to_string(fps) + " fps");
+        FedMic f;
+        f.mic.setFedInput(true);
+        f.source.enable(1);
+        MicRecording r;
+        ASSERT_EQ(r.open(path.c_str()), 0);
+        std::vector<int> heard;
+        for (int frame = 0; frame <= 2 * fps; ++frame) {
+            const int64_t now = MicRecording::sampleAtFrame(frame, fps);
+            const int before = f.mic.buffersMeasured;
+            const int fed = r.feedUpTo(f.mic, now);
+            f.mic.process();
+            EXPECT_EQ(f.mic.buffersMeasured - before, fed);
+            if (fed > 0) {
+                heard.push_back(static_cast<int>(std::lround(f.mic.peakLevel * 32767.0f)));
+                // The newest buffer measured ends by this frame's time and
+                // the next one does not.
+                EXPECT_LE(static_cast<int64_t>(f.mic.buffersMeasured) * 512, now);
+                EXPECT_GT(static_cast<int64_t>(f.mic.buffersMeasured + 1) * 512, now);
+            }
+        }
+        EXPECT_EQ(f.mic.buffersMeasured, buffers);
+        if (fps >= 30) {
+            // At most one buffer a frame: the levels come one by one.
+            ASSERT_EQ(heard.size(), static_cast<size_t>(buffers));
+            for (int b = 0; b < buffers; ++b)
+                EXPECT_EQ(heard[static_cast<size_t>(b)], (b + 1) * 100) << "buffer " << b;
+        }
+    }
 }
 
 TEST(MicRecording, FedModeOpensNoDeviceWhereOneIsThere) {

@@ -441,6 +441,24 @@ TEST(Microphone, VolchangeRunsEveryBindingOnlyWhenTheValueChanges) {
     EXPECT_EQ(m.take(), Notes{});
 }
 
+TEST(Microphone, VolchangeHandlersReadTheBufferThatRaisedThem) {
+    // Speech then digital silence: each handler must see the level and the
+    // mouth opening of the buffer that changed the value, not the one before.
+    MicEngine m;
+    ASSERT_TRUE(
+        m.load("onevent MIC 0 volchange\nnoteF(mic(0, 'mouthopen'));\nnoteF(mic(0, 'vol'));\nendonevent\n"));
+    m.e.micSource.EventSource::enable(1);
+    m.e.micSource.on = 1;
+    m.buffer(16384);
+    const std::string half = "noteF(" + std::to_string(16384.0f / 32767.0f).substr(0, 4);
+    Notes loud = m.take();
+    ASSERT_EQ(loud.size(), 2u);
+    EXPECT_EQ(loud[0], loud[1]) << "mouthopen and vol disagree inside the handler";
+    EXPECT_EQ(loud[0].rfind(half, 0), 0u) << loud[0];
+    m.buffer(0);
+    EXPECT_EQ(m.take(), (Notes{"noteF(0)", "noteF(0)"}));
+}
+
 TEST(Microphone, MicBuiltinWords) {
     MicEngine m;
     m.e.micSource.EventSource::enable(1);

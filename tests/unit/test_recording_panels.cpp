@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <filesystem>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -123,7 +124,8 @@ TEST(RecorderPanel, CheckBoxesSwitchWhatIsRecordedAndPlayed) {
     const Case cases[] = {
         {IDC_REC_RECORD_KBD, &r.recordKbd},      {IDC_REC_RECORD_MOUSE, &r.recordMouseOn},
         {IDC_REC_PLAY_KBD, &r.playKbd},          {IDC_REC_PLAY_MOUSE, &r.playMouse},
-        {IDC_REC_AUDIO_ENABLE, &r.audioEnabled},
+        {IDC_REC_AUDIO_ENABLE, &r.audioEnabled}, {IDC_REC_RECORD_MIC, &r.voice.recordOn},
+        {IDC_REC_PLAY_MIC, &r.voice.playOn},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -432,4 +434,62 @@ TEST(RenderPanel, SaveFileNamesTheVideoAndRenderStartsTheRenderStep) {
     t.e.process();
     EXPECT_DOUBLE_EQ(t.e.timing.now, 0.0);
     EXPECT_FLOAT_EQ(r.position, 0.0f);
+}
+
+TEST(RecorderPanel, TheTakesVoiceIsSavedBesideItLoadedWithItAndPlayedIntoTheMicrophone) {
+    PanelEngine t;
+    Dialog* d = t.recorderDialog();
+    ASSERT_NE(d, nullptr);
+    Recorder& r = t.e.recorder;
+    // Ten buffers, buffer k at the level (k + 1) x 1000.
+    std::vector<int16_t> voice;
+    for (int k = 0; k < 10; ++k)
+        for (int i = 0; i < 512; ++i)
+            voice.push_back(static_cast<int16_t>((k + 1) * 1000 * (i % 2 ? 1 : -1)));
+    t.files = {t.take("act.txt", "0 1.00 KBD 0 1 65 0\n")};
+    t.press(d, IDC_REC_LOAD);
+    r.voice.setSamples(voice);
+    const std::string saved = t.dir.file("saved.txt");
+    t.files = {saved};
+    t.press(d, IDC_REC_SAVE);
+    ASSERT_TRUE(std::filesystem::exists(t.dir.file("saved.wav"))) << "the voice is saved beside the take";
+    t.press(d, IDC_REC_RESET);
+    EXPECT_TRUE(r.voice.empty()) << "Reset drops the voice with the events";
+    t.files = {saved};
+    t.press(d, IDC_REC_LOAD);
+    EXPECT_TRUE(r.voice.samples() == voice) << "Load reads the voice beside the take";
+    // A merged take's voice does not replace the first take's.
+    const std::string other = t.take("other.txt", "0 0.50 KBD 0 1 66 0\n");
+    TakeVoice otherVoice;
+    otherVoice.setSamples(std::vector<int16_t>(2048, 77));
+    ASSERT_EQ(otherVoice.save(other.c_str()), 0);
+    t.files = {other};
+    t.press(d, IDC_REC_MERGE);
+    EXPECT_EQ(r.eventCount(), 2);
+    EXPECT_TRUE(r.voice.samples() == voice);
+    EXPECT_TRUE(t.messages.empty());
+
+    // Played with "Mic" ticked and the microphone on, the voice is what the
+    // microphone hears, a buffer once its last sample's time has come.
+    r.voice.aloud = false;
+    t.press(d, IDC_REC_PLAY_MIC);
+    t.e.micSource.EventSource::enable(1);
+    t.e.micInput.enabled = 1;
+    t.frameAt(1.0);
+    t.press(d, IDC_REC_PLAY);
+    const int before = t.e.micInput.buffersMeasured;
+    t.frameAt(1.0 + 500.0 / 11025);
+    EXPECT_EQ(t.e.micInput.buffersMeasured, before);
+    EXPECT_TRUE(t.e.micInput.fedInput());
+    t.frameAt(1.0 + 520.0 / 11025);
+    EXPECT_EQ(t.e.micInput.buffersMeasured, before + 1);
+    EXPECT_FLOAT_EQ(t.e.micInput.peakLevel, 1000.0f / 32767.0f);
+    t.frameAt(1.0 + 2100.0 / 11025);
+    EXPECT_EQ(t.e.micInput.buffersMeasured, before + 4);
+    EXPECT_FLOAT_EQ(t.e.micInput.peakLevel, 4000.0f / 32767.0f);
+    // Stopped, the microphone is the device again.
+    t.press(d, IDC_REC_STOP);
+    t.frameAt(2.0);
+    EXPECT_FALSE(t.e.micInput.fedInput());
+    t.e.micInput.enabled = 0;
 }
