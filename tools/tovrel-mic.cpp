@@ -125,10 +125,7 @@ int run(int argc, char** argv) {
     static MicInput mic;
     static MicSource source;
     mic.analyzer.setUp();
-    if (vowels && mic.loadVowelModel(model) != 0) {
-        std::fclose(f);
-        return 1;
-    }
+    if (vowels && mic.loadVowelModel(model) != 0) return 1;
     mic.source = &source;
     // The source on, as live capture has it, but without opening a device:
     // the base flag alone.
