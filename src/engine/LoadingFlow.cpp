@@ -127,6 +127,17 @@ int Engine::loadPerformanceDefinition() {
     return loadScript(pdeDialogBuffer);
 }
 
+bool Engine::confirmTakeSaved() {
+    if (!recorder.unsaved()) return true;
+    const int answer = platform::askToSave(mainWindow, "The take has changed since it was last saved. Save it?",
+                                           "Save Recorded File");
+    if (answer == platform::IDCANCEL) return false;
+    if (answer == platform::IDNO) return true;
+    if (!recorderPanel) showRecorderPanel();
+    // A cancelled or failed save keeps the take, and the caller stays.
+    return recorderPanel && recorderPanel->saveTake();
+}
+
 int Engine::confirmClearAll() {
     if (platform::messageBox(mainWindow, "Clear All?", "Clear", platform::MB_OKCANCEL) == platform::IDOK)
         clearAll();

@@ -272,6 +272,12 @@ int MediaManager::mciCommand(const char* command) {
     return mciSendString(command, reply, sizeof reply);
 }
 
+bool MediaManager::hasClips() const {
+    for (int i = 0; i < used; ++i)
+        if (clips[i].inUse) return true;
+    return false;
+}
+
 int MediaManager::process() {
     for (int i = 0; i < used; ++i) {
         MediaClip& c = clips[i];

@@ -3,6 +3,7 @@
 #include "base/TextHelpers.h"
 #include "engine/Engine.h"
 #include "input/EventSource.h"
+#include "panels/MicPanel.h"
 #include "resources/AppResources.h"
 
 using namespace platform;
@@ -56,6 +57,7 @@ void ControllerPanel::selectionChanged() {
     }
     enableControl(dialog, IDC_CTL_ENABLE, true);
     setEnabled(source->isEnabled());
+    showStatus();
     showControl(dialog, IDC_CTL_INFO, source->hasInfoPanel() != 0);
 }
 
@@ -65,5 +67,15 @@ int ControllerPanel::setEnabled(int on, int fromUI) {
     if (!fromUI) checkDlgButton(dialog, IDC_CTL_ENABLE, on ? 1 : 0);
     if (EventSource* source = selectedSource()) source->enable(on ? 1 : 0);
     inEnable_ = 0;
+    showStatus();
     return 1;
+}
+
+void ControllerPanel::showStatus() {
+    if (!dialog || !engine) return;
+    // Only the microphone can be enabled and still hear nothing.
+    EventSource* source = selectedSource();
+    const bool mic = source && source == engine->eventDispatcher.sourceAt(engine->eventDispatcher.findSource("MIC"));
+    setDlgItemText(dialog, IDC_CTL_STATUS, mic ? engine->micInput.problem().c_str() : "");
+    if (engine->micPanel) engine->micPanel->showStatus();
 }

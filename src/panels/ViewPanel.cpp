@@ -6,7 +6,9 @@
 #include "panels/ObjectPanel.h"
 #include "panels/PlayPanel.h"
 #include "panels/TabsPanel.h"
+#include "platform/Dialog.h"
 #include "platform/Window.h"
+#include "resources/AppResources.h"
 
 void ViewPanel::adjustCreate(PanelCreateParams* params) {
     params->glSurface = true;
@@ -90,6 +92,30 @@ void dialogSize(const DialogPanel& p, int* w, int* h) {
     *h = r.height();
 }
 
+// A page taller than its dialog gives the room to its list: the list grows
+// by the difference and the controls below it move down with it.
+void growList(DialogPanel& p, int listId, int pageHeight) {
+    platform::Dialog* d = p.dialog;
+    const platform::DialogTemplate* t = d ? platform::findDialogTemplate(d->templateId) : nullptr;
+    if (!t || d->controls.size() != t->controls.size()) return;
+    int listBottom = -1, listHeight = 0;
+    for (const platform::ControlTemplate& c : t->controls)
+        if (c.id == listId) {
+            listBottom = c.y + c.height;
+            listHeight = c.height;
+        }
+    if (listBottom < 0) return;
+    const int extra = pageHeight > t->height ? pageHeight - t->height : 0;
+    for (size_t i = 0; i < t->controls.size(); ++i) {
+        const platform::ControlTemplate& c = t->controls[i];
+        platform::ControlTemplate& now = d->controls[i].tmpl;
+        if (c.id == listId)
+            now.height = listHeight + extra;
+        else if (c.y >= listBottom)
+            now.y = c.y + extra;
+    }
+}
+
 void resizeDialog(DialogPanel& p, int w, int h) {
     if (!p.dialog || !p.dialog->window) return;
     platform::Rect r, parent;
@@ -117,6 +143,8 @@ void layoutPanels(Engine* engine, int viewOnly) {
         resizeDialog(engine->tabsPanel, wt, ht);
         for (DialogPanel* p : lists)
             resizeDialog(*p, wt, l.listHeight);
+        growList(engine->objectPanel, IDC_OBJ_LIST, l.listHeight);
+        growList(engine->morphPanel, IDC_MORPH_LIST, l.listHeight);
         resizeDialog(engine->playPanel, W, hp);
         engine->tabsPanel.move(0, 0, wt, l.viewHeight);
         for (DialogPanel* p : lists)

@@ -65,9 +65,18 @@ void drawMenuBar(bool enabled) {
     if (!enabled) ImGui::BeginDisabled();
     if (ImGui::BeginMainMenuBar()) {
         char text[128];
+        const int toOpen = enabled ? s.menuToOpen : -1;
+        s.menuToOpen = -1;
+        int index = 0;
         for (const MenuItem& popup : s.main->menu->popups) {
             label(popup.text, text, sizeof text);
             ImGui::PushID(&popup);
+            // Opened from the keyboard (Alt and its letter): the same id as
+            // the menu's own, in the same place of the id stack.
+            if (index++ == toOpen) {
+                ImGui::OpenPopup(text);
+                ImGui::SetNextWindowFocus();
+            }
             if (ImGui::BeginMenu(text)) {
                 s.menuOpen = true;
                 drawMenuItems(popup.submenu, s.main);
@@ -141,6 +150,22 @@ void drawScrollBar(Dialog* d, Control& c, ImVec2 size) {
     if (ImGui::ArrowButton("##right", ImGuiDir_Right)) scrollControl(d, id, SB_LINERIGHT);
 }
 
+// Cuts text in place to "..." and its longest end that fits the width;
+// true when it was cut.
+bool fitTail(char* text, float width) {
+    if (ImGui::CalcTextSize(text).x <= width) return false;
+    const size_t length = std::strlen(text);
+    const char* dots = "...";
+    const float dotsWidth = ImGui::CalcTextSize(dots).x;
+    // At least as many characters go as the dots take: the text never grows.
+    size_t from = std::min<size_t>(3, length);
+    while (from < length && ImGui::CalcTextSize(text + from).x + dotsWidth > width)
+        ++from;
+    std::string kept = std::string(dots) + (text + from);
+    std::memcpy(text, kept.c_str(), kept.size() + 1);
+    return true;
+}
+
 void drawControl(Dialog* d, Control& c, ImVec2 origin) {
     if (!c.visible) return;
     const ControlTemplate& t = c.tmpl;
@@ -175,7 +200,11 @@ void drawControl(Dialog* d, Control& c, ImVec2 origin) {
     }
     case ControlType::CheckBox: {
         bool v = c.check != 0;
-        if (ImGui::Checkbox(text, &v)) {
+        // A frame around the box, so an empty one reads as a box.
+        ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1.0f);
+        const bool pressed = ImGui::Checkbox(text, &v);
+        ImGui::PopStyleVar();
+        if (pressed) {
             c.check = v ? 1 : 0;
             post(d, WM_COMMAND, makeWParam(id, BN_CLICKED), 0);
         }
@@ -190,12 +219,17 @@ void drawControl(Dialog* d, Control& c, ImVec2 origin) {
     case ControlType::Edit: {
         char buf[256];
         std::snprintf(buf, sizeof buf, "%s", c.text.c_str());
+        // A read-out too long for its field shows its end (a path's file
+        // name) after "...", and the whole text when the pointer rests on it.
+        bool shortened = false;
+        if (c.is(ES_READONLY)) shortened = fitTail(buf, size.x - 2.0f * ImGui::GetStyle().FramePadding.x);
         ImGui::SetNextItemWidth(size.x);
         ImGuiInputTextFlags flags = c.is(ES_READONLY) ? ImGuiInputTextFlags_ReadOnly : 0;
         if (ImGui::InputText("##edit", buf, sizeof buf, flags) && !c.is(ES_READONLY)) {
             c.text = buf;
             post(d, WM_COMMAND, makeWParam(id, EN_CHANGE), 0);
         }
+        if (shortened && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", c.text.c_str());
         break;
     }
     case ControlType::ListBox:
@@ -328,6 +362,9 @@ void drawFloatingWindow(WindowRec* w) {
             drawDialogBody(d);
             ImGui::PopID();
         }
+        if (w->closeOnEscape && gEscape && s.modalStack.empty() &&
+            ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows))
+            open = false;
     }
     ImGui::End();
     ImGui::PopStyleVar(2);
@@ -489,6 +526,14 @@ void uiProcessEvent(const SDL_Event& e) {
 bool uiWantsMouse() {
     return state().uiReady && ImGui::GetIO().WantCaptureMouse;
 }
+bool uiAtRest() {
+    if (!state().uiReady) return true;
+    const ImGuiIO& io = ImGui::GetIO();
+    for (bool down : io.MouseDown)
+        if (down) return false;
+    return !io.WantTextInput && !state().menuOpen && !ImGui::IsPopupOpen(nullptr, ImGuiPopupFlags_AnyPopup);
+}
+
 bool uiWantsKeyboard() {
     return state().uiReady && ImGui::GetIO().WantTextInput;
 }
@@ -508,6 +553,13 @@ void uiBuildFrame() {
     // machine two clicks a frame apart still make a double click.
     ImGuiIO& frameIo = ImGui::GetIO();
     if (frameIo.DeltaTime > 1.0f / 30.0f) frameIo.DeltaTime = 1.0f / 30.0f;
+    // The keyboard moves between the controls of a modal window (Tab, the
+    // arrows, Space on a button) and through an open menu. The docked panels
+    // leave it alone: there the keys belong to the performance.
+    if (!s.modalStack.empty() || s.menuOpen || s.menuToOpen >= 0)
+        frameIo.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+    else
+        frameIo.ConfigFlags &= ~ImGuiConfigFlags_NavEnableKeyboard;
     ImGui::NewFrame();
     // The UI sets the pointer's shape each frame, which would show a pointer
     // that a window hides.
@@ -583,6 +635,31 @@ void uiCancelTopModal() {
 }
 
 bool uiDrawMessageBox(const ModalRequest& req, int* answer) {
+    if ((req.type & 0xF) == MB_YESNOCANCEL) {
+        // Save / Don't Save / Cancel: Enter saves, Esc cancels.
+        const char* names[3] = {"Yes", "No", "Cancel"};
+        for (size_t i = 0; i < 3 && i < req.buttons.size(); ++i)
+            names[i] = req.buttons[i].c_str();
+        const int answers[3] = {IDYES, IDNO, IDCANCEL};
+        float width = std::clamp(ImGui::CalcTextSize(req.text.c_str()).x + 20.0f, 300.0f, 520.0f);
+        float textHeight = ImGui::CalcTextSize(req.text.c_str(), nullptr, false, width).y;
+        if (beginModalWindow(req.caption.c_str(), &req, ImVec2(width, textHeight + 50.0f))) {
+            ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width);
+            ImGui::TextUnformatted(req.text.c_str());
+            ImGui::PopTextWrapPos();
+            ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 12.0f);
+            ImGui::SetCursorPosX(ImGui::GetCursorPosX() + (width - 270.0f) * 0.5f);
+            for (int i = 0; i < 3; ++i) {
+                if (i) ImGui::SameLine(0, 10);
+                if (ImGui::Button(names[i], ImVec2(83, 0))) *answer = answers[i];
+            }
+            if (*answer == 0 && keyPressed(ImGuiKey_Enter)) *answer = IDYES;
+            if (*answer == 0 && keyPressed(ImGuiKey_Escape)) *answer = IDCANCEL;
+        }
+        ImGui::End();
+        if (takeCancel() && *answer == 0) *answer = IDCANCEL;
+        return *answer == 0;
+    }
     bool okCancel = (req.type & 0xF) == MB_OKCANCEL;
     float width = std::clamp(ImGui::CalcTextSize(req.text.c_str()).x + 20.0f, 260.0f, 520.0f);
     float textHeight = ImGui::CalcTextSize(req.text.c_str(), nullptr, false, width).y;
@@ -620,6 +697,7 @@ void uiDrawModalDialog(Dialog* d) {
 void uiStartFileDialog(FileDialogState* fs, const OpenFileName& ofn) {
     std::error_code ec;
     fs->filters = ofn.filters;
+    fs->flags = ofn.flags;
     std::filesystem::path start;
     std::string given = ofn.file ? ofn.file : "";
     if (!given.empty() && std::filesystem::is_directory(given, ec)) {
@@ -689,7 +767,8 @@ bool uiDrawFileDialog(FileDialogState* fs, const char* title, int* answer) {
             ImGui::SetKeyboardFocusHere();
             fs->focusName = false;
         }
-        ImGui::InputText("##name", fs->name, sizeof fs->name, ImGuiInputTextFlags_AutoSelectAll);
+        if (ImGui::InputText("##name", fs->name, sizeof fs->name, ImGuiInputTextFlags_AutoSelectAll))
+            fs->problem.clear();
         if (!fs->filters.empty()) {
             ImGui::SameLine();
             ImGui::SetNextItemWidth(182);
@@ -704,17 +783,37 @@ bool uiDrawFileDialog(FileDialogState* fs, const char* title, int* answer) {
                 ImGui::EndCombo();
             }
         }
-        ImGui::SetCursorPosX(ImGui::GetCursorPosX() + 520 - 170);
-        if ((ImGui::Button("Open", ImVec2(80, 0)) || keyPressed(ImGuiKey_Enter)) && fs->name[0]) {
+        // Why the last name was refused, left of the buttons.
+        const float rowX = ImGui::GetCursorPosX(), rowY = ImGui::GetCursorPosY();
+        if (!fs->problem.empty()) {
+            ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(170, 0, 0, 255));
+            ImGui::PushTextWrapPos(rowX + 520 - 180);
+            ImGui::TextUnformatted(fs->problem.c_str());
+            ImGui::PopTextWrapPos();
+            ImGui::PopStyleColor();
+            ImGui::SetCursorPosY(rowY);
+        }
+        ImGui::SetCursorPosX(rowX + 520 - 170);
+        if ((ImGui::Button(fs->save ? "Save" : "Open", ImVec2(80, 0)) || keyPressed(ImGuiKey_Enter)) &&
+            fs->name[0]) {
             // Open on a folder goes into it; on anything else it is the
             // answer. A pattern ("*.txt") names no file: it is not answered.
+            // A name the request cannot take (a file that must exist and
+            // does not) keeps the dialog open and says why.
             std::string folder = folderNamed(fs, fs->name);
-            if (std::strpbrk(fs->name, "*?"))
+            if (std::strpbrk(fs->name, "*?")) {
                 fs->focusName = true;
-            else if (!folder.empty())
+            } else if (!folder.empty()) {
                 enterFolder(fs, folder);
-            else
-                *answer = IDOK;
+            } else {
+                std::filesystem::path p(fs->name);
+                fs->problem = chosenFileProblem(
+                    (p.is_absolute() ? p : std::filesystem::path(fs->directory) / p).string(), fs->flags);
+                if (fs->problem.empty())
+                    *answer = IDOK;
+                else
+                    fs->focusName = true;
+            }
         }
         ImGui::SameLine(0, 10);
         if (ImGui::Button("Cancel", ImVec2(80, 0)) || keyPressed(ImGuiKey_Escape)) *answer = IDCANCEL;

@@ -291,6 +291,9 @@ int initVideo() {
     PlatformState& s = state();
     if (s.videoReady) return 0;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "0");
+    // Closing the window is a request the program may answer with a question;
+    // only a termination request is a quit.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "Tovrel: cannot open a display: %s\n", SDL_GetError());
         return -1;
@@ -341,6 +344,9 @@ WindowHandle createMainWindow(const char* className, const char* title, int widt
         std::fprintf(stderr, "Tovrel: cannot create the main window: %s\n", SDL_GetError());
         return nullptr;
     }
+    // The panels are laid out for 800 x 600: smaller, the play controls'
+    // right end (Fit All, Go, Fullscreen, Aux) would be cut off.
+    SDL_SetWindowMinimumSize(s.sdlWindow, std::min(width, 800), std::min(height, 600));
     s.glContext = SDL_GL_CreateContext(s.sdlWindow);
     if (!s.glContext || SDL_GL_MakeCurrent(s.sdlWindow, s.glContext) != 0) {
         std::fprintf(stderr, "Tovrel: cannot create an OpenGL context: %s\n", SDL_GetError());
@@ -403,6 +409,10 @@ unsigned getWindowStyle(WindowHandle window) {
 
 const char* getWindowTitle(WindowHandle window) {
     return alive(window) ? window->title.c_str() : "";
+}
+
+void setCloseOnEscape(WindowHandle window, bool on) {
+    if (alive(window)) window->closeOnEscape = on;
 }
 
 int pressCloseBox(WindowHandle window) {
@@ -633,6 +643,21 @@ void waitForEvent() {
     if (state().videoReady) SDL_WaitEvent(nullptr);
 }
 
+bool windowAtRest() {
+    PlatformState& s = state();
+    // The UI settles within a few frames of the last input (hover, focus,
+    // a closed popup); the frames after it are drawn.
+    constexpr int kSettleFrames = 4;
+    if (!s.videoReady || !s.main) return false;
+    return s.framesSinceInput >= kSettleFrames && s.queue.empty() && s.heldKeys.empty() &&
+           s.modalStack.empty() && !s.captureNext && !s.mouseCapture && uiAtRest();
+}
+
+bool restUntilEvent(int timeoutMs) {
+    if (!state().videoReady) return true;
+    return SDL_WaitEventTimeout(nullptr, timeoutMs) == 1;
+}
+
 void pumpEvents() {
     PlatformState& s = state();
     if (!s.videoReady || !s.main) return;
@@ -654,12 +679,21 @@ void pumpEvents() {
             return;
         }
         if (ev.type == SDL_KEYDOWN) keyWentDown = true;
+        // Escape and Enter count when the UI gets them, not when they arrive:
+        // the characters typed before them may still be held for later
+        // frames, and Enter must not answer a field that has not got them yet.
+        if (ev.type == SDL_KEYDOWN && !ev.key.repeat) {
+            if (ev.key.keysym.sym == SDLK_ESCAPE) s.escapePressed = true;
+            if (ev.key.keysym.sym == SDLK_RETURN || ev.key.keysym.sym == SDLK_KP_ENTER) s.enterPressed = true;
+        }
         uiProcessEvent(ev);
     };
     for (const SDL_Event& ev : held)
         toUi(ev);
     bool endOfFrame = false;
+    if (!held.empty()) s.framesSinceInput = 0;
     while (!endOfFrame && SDL_PollEvent(&e)) {
+        s.framesSinceInput = 0;
         // A click ends the frame's input: the next click comes in a frame of
         // its own, so the UI sees every click, and two of them as a double
         // click, however long a frame takes.
@@ -674,13 +708,12 @@ void pumpEvents() {
             s.pointerY = e.button.y;
         } else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_LEAVE) {
             s.pointerX = s.pointerY = -1;
-        } else if (e.type == SDL_KEYDOWN && !e.key.repeat) {
-            if (e.key.keysym.sym == SDLK_ESCAPE) s.escapePressed = true;
-            if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) s.enterPressed = true;
         }
         switch (e.type) {
         case SDL_QUIT:
-            s.queue.push_back(Msg{s.main, WM_CLOSE, 0, 0});
+            // The session ends or a termination signal came: nobody is there
+            // to answer a question (wParam kCloseWithoutAsking).
+            s.queue.push_back(Msg{s.main, WM_CLOSE, kCloseWithoutAsking, 0});
             break;
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
@@ -701,6 +734,10 @@ void pumpEvents() {
                                       makeLParam(static_cast<unsigned>(e.window.data1),
                                                  static_cast<unsigned>(e.window.data2))});
                 break;
+            case SDL_WINDOWEVENT_CLOSE:
+                // The window's close box: the user, who may be asked first.
+                s.queue.push_back(Msg{s.main, WM_CLOSE, 0, 0});
+                break;
             case SDL_WINDOWEVENT_FOCUS_LOST:
                 s.keys.reset();
                 break;
@@ -712,6 +749,18 @@ void pumpEvents() {
         case SDL_KEYUP:
         case SDL_TEXTINPUT:
             if (modal || uiWantsKeyboard()) break;
+            // Alt and a letter that marks a menu of the menu bar opens it.
+            if (e.type == SDL_KEYDOWN && !e.key.repeat && (e.key.keysym.mod & KMOD_ALT) &&
+                !(e.key.keysym.mod & KMOD_CTRL) && s.main->menu && !s.detached) {
+                const SDL_Keycode k = e.key.keysym.sym;
+                const auto& popups = s.main->menu->popups;
+                for (size_t i = 0; i < popups.size(); ++i)
+                    if (k >= 0 && k < 128 && mnemonicOf(popups[i].text) == static_cast<char>(k)) {
+                        s.menuToOpen = static_cast<int>(i);
+                        break;
+                    }
+                if (s.menuToOpen >= 0) break;
+            }
             // Escape while a menu is open only closes the menu.
             if (s.menuOpen && e.type != SDL_TEXTINPUT && e.key.keysym.sym == SDLK_ESCAPE) break;
             keyMsgs.clear();
@@ -778,6 +827,7 @@ void endPass() {
         s.capturedHeight = h;
     }
     swapMainWindow();
+    if (s.framesSinceInput < 1000000) ++s.framesSinceInput;
 }
 
 void compositeSurfaces() {

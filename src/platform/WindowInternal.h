@@ -25,6 +25,7 @@ struct WindowRec {
     unsigned style = 0;        // WS_ bits; without WS_CHILD the window floats over the main window
     bool offscreen = false;    // a GL surface of its own, never shown
     bool cursorHidden = false; // no pointer over this window
+    bool closeOnEscape = false; // Esc presses the close box while the window has the keyboard
     void* userData = nullptr;
     Dialog* dialog = nullptr;
     const MenuTemplate* menu = nullptr;
@@ -51,6 +52,9 @@ struct PlatformState {
     bool uiFrameOpen = false;
     int menuHeight = 0;
     bool menuOpen = false; // a menu of the menu bar was open in the last frame
+    // Alt and a menu's mnemonic letter (Alt+F): the menu bar's popup to open
+    // in the next frame, -1 for none.
+    int menuToOpen = -1;
     // Where the pointer is over the main window, from the window system's own
     // events (-1 when outside): the UI takes it from here.
     int pointerX = -1, pointerY = -1;
@@ -72,6 +76,7 @@ struct PlatformState {
     int capturedWidth = 0, capturedHeight = 0;
     WindowRec* mouseCapture = nullptr;
     int modalDepth = 0;
+    int framesSinceInput = 0; // passes drawn since the last event came in
     bool vsync = true;
     Uint64 lastSwap = 0; // performance-counter time of the last swap
     std::vector<ModalDraw*> modalStack;
@@ -99,6 +104,8 @@ void uiShutdown();
 void uiProcessEvent(const SDL_Event& e);
 bool uiWantsMouse();
 bool uiWantsKeyboard();
+// No text field has the keyboard, no button is held and no popup is open.
+bool uiAtRest();
 void uiBuildFrame(); // menu, dialogs and the open modal windows
 void uiRenderDrawData();
 int uiMenuBarHeight();

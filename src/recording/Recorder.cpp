@@ -110,6 +110,7 @@ void Recorder::stop() {
 void Recorder::clear() {
     events_.clear();
     cursor_ = -1;
+    ++revision_;
 }
 
 // The list stays in time order, and events of equal time stay in the order
@@ -129,6 +130,7 @@ int Recorder::insert(const RecordedEvent& event) {
     }
     // The cursor keeps naming the same event.
     if (cursor_ >= 0 && static_cast<int>(at) <= cursor_) ++cursor_;
+    ++revision_;
     return 0;
 }
 

@@ -104,6 +104,13 @@ class Recorder : public Manager {
     // The next event to play, or -1 when there is none.
     int cursor() const { return cursor_; }
 
+    // Every change of the take's events counts one revision. markSaved()
+    // notes the take as it is in a file now (saved or loaded); a take with
+    // events that changed since is unsaved work.
+    unsigned revision() const { return revision_; }
+    void markSaved() { savedRevision_ = revision_; }
+    bool unsaved() const { return !events_.empty() && revision_ != savedRevision_; }
+
     // Puts an event into the list by its time, after the events of the same
     // time that are already there.
     int insert(const RecordedEvent& event);
@@ -112,4 +119,5 @@ class Recorder : public Manager {
     std::vector<RecordedEvent> events_;
     int cursor_ = -1;
     std::string lastError_;
+    unsigned revision_ = 0, savedRevision_ = 0;
 };

@@ -24,6 +24,7 @@ constexpr int IDC_REC_AUDIO_POSITION = 1121;
 constexpr int IDC_REC_AUDIO_LENGTH = 1119;
 constexpr int IDC_REC_AUDIO_NAME = 1115;
 constexpr int IDC_REC_TAKE_NAME = 1116;
+constexpr int IDC_REC_STATUS = 1152; // why nothing is recorded, when it is not
 
 constexpr int IDD_RENDER = 155;
 constexpr int IDC_RENDER_WIDTH = 1116;
