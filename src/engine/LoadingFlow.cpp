@@ -15,6 +15,7 @@
 #include "platform/Window.h"
 #include "panels/ObjectPanel.h"
 #include "panels/PlayPanel.h"
+#include "panels/RecorderPanel.h"
 #include "panels/ViewPanel.h"
 
 namespace {
@@ -129,8 +130,8 @@ int Engine::loadPerformanceDefinition() {
 
 bool Engine::confirmTakeSaved() {
     if (!recorder.unsaved()) return true;
-    const int answer = platform::askToSave(mainWindow, "The take has changed since it was last saved. Save it?",
-                                           "Save Recorded File");
+    const int answer = platform::askToSave(
+        mainWindow, "The take has changed since it was last saved. Save it?", "Save Recorded File");
     if (answer == platform::IDCANCEL) return false;
     if (answer == platform::IDNO) return true;
     if (!recorderPanel) showRecorderPanel();

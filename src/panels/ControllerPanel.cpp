@@ -75,7 +75,8 @@ void ControllerPanel::showStatus() {
     if (!dialog || !engine) return;
     // Only the microphone can be enabled and still hear nothing.
     EventSource* source = selectedSource();
-    const bool mic = source && source == engine->eventDispatcher.sourceAt(engine->eventDispatcher.findSource("MIC"));
+    const bool mic =
+        source && source == engine->eventDispatcher.sourceAt(engine->eventDispatcher.findSource("MIC"));
     setDlgItemText(dialog, IDC_CTL_STATUS, mic ? engine->micInput.problem().c_str() : "");
-    if (engine->micPanel) engine->micPanel->showStatus();
+    if (engine->micPanel) static_cast<MicPanel*>(engine->micPanel.get())->showStatus();
 }

@@ -11,6 +11,8 @@ MicPanel::MicPanel() {
     dialogTemplate = IDD_MICPANEL;
     caption = "Microphone Control";
     kind = 2;
+    // Right of the lists, so the Controllers page's "Enable" stays in sight.
+    homeX = 244;
 }
 
 MicInput* MicPanel::input() const {
@@ -33,7 +35,7 @@ void MicPanel::showStatus() {
 }
 
 void MicPanel::refresh() {
-    fitToDialog(false);
+    fitToDialog(true);
     // A tool window: Esc puts it away.
     if (window) setCloseOnEscape(window, true);
     MicInput* in = input();

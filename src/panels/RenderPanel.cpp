@@ -37,6 +37,9 @@ void setInteger(Dialog* d, int id, int value) {
 RenderPanel::RenderPanel() {
     dialogTemplate = IDD_RENDER;
     caption = "Render";
+    // Beside the Record window (which opens at the top left), not over its
+    // Play, Pause and Stop.
+    homeX = 424;
 }
 
 void RenderPanel::writeSettings() {

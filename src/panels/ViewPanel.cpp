@@ -68,11 +68,13 @@ bool computeViewLayout(int W, int H, int hp, int wt, int ht, int displayMode, in
             l.h = height;
         }
     }
-    // A detached view does not depend on the panels around it.
+    // A detached view does not depend on the panels around it. Full screen
+    // covers the window as it really is: a window manager may keep it smaller
+    // than the screen, and a view of the screen's size would show a corner.
     if (displayMode == 1) {
         l.x0 = l.y0 = 0;
-        l.w = screenW;
-        l.h = screenH;
+        l.w = W >= 1 ? W : screenW;
+        l.h = H >= 1 ? H : screenH;
     } else if (displayMode == 2) {
         l.x0 = l.y0 = 0;
         l.w = 800;

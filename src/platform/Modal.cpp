@@ -151,7 +151,8 @@ int dialogBox(int templateId, WindowHandle, DialogProc proc, void* userData) {
 std::string chosenFileProblem(const std::string& path, unsigned flags) {
     std::error_code ec;
     std::filesystem::path p(path);
-    if ((flags & OFN_PATHMUSTEXIST) && p.has_parent_path() && !std::filesystem::is_directory(p.parent_path(), ec))
+    if ((flags & OFN_PATHMUSTEXIST) && p.has_parent_path() &&
+        !std::filesystem::is_directory(p.parent_path(), ec))
         return p.parent_path().string() + ": Path does not exist. Check the path and try again.";
     if ((flags & OFN_FILEMUSTEXIST) && !std::filesystem::is_regular_file(p, ec))
         return p.filename().string() + ": File not found. Check the file name and try again.";

@@ -339,13 +339,21 @@ void drawFloatingWindow(WindowRec* w) {
     PlatformState& s = state();
     Rect r;
     getWindowRect(w, &r);
-    ImGui::SetNextWindowPos(ImVec2(static_cast<float>(r.left), static_cast<float>(r.top + s.menuHeight)));
+    bool captioned = (w->style & WS_CAPTION) == WS_CAPTION;
+    // A captioned window moves where its caption is dragged; the UI is told
+    // the place only when the program put it somewhere else.
+    if (!captioned || !w->uiPlaced || w->uiLeft != w->rect.left || w->uiTop != w->rect.top) {
+        ImGui::SetNextWindowPos(ImVec2(static_cast<float>(r.left), static_cast<float>(r.top + s.menuHeight)));
+        w->uiPlaced = true;
+        w->uiLeft = w->rect.left;
+        w->uiTop = w->rect.top;
+    }
     ImGui::SetNextWindowSize(ImVec2(static_cast<float>(r.width()), static_cast<float>(r.height())));
     char name[300];
     std::snprintf(name, sizeof name, "%s##floating%p", w->title.c_str(), static_cast<void*>(w));
-    bool captioned = (w->style & WS_CAPTION) == WS_CAPTION;
     bool open = true;
     ImGuiWindowFlags flags = kFixed | (captioned ? 0 : ImGuiWindowFlags_NoTitleBar);
+    if (captioned) flags &= ~ImGuiWindowFlags_NoMove;
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
     if (ImGui::Begin(name, captioned && (w->style & WS_SYSMENU) ? &open : nullptr, flags)) {
@@ -365,6 +373,22 @@ void drawFloatingWindow(WindowRec* w) {
         if (w->closeOnEscape && gEscape && s.modalStack.empty() &&
             ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows))
             open = false;
+    }
+    if (captioned) {
+        // Dragged: the window takes the place, kept within the main window
+        // (wholly when it fits, else its caption at the top left).
+        const ImVec2 at = ImGui::GetWindowPos();
+        int x = static_cast<int>(at.x) - (r.left - w->rect.left);
+        int y = static_cast<int>(at.y) - s.menuHeight - (r.top - w->rect.top);
+        if (x != w->rect.left || y != w->rect.top) {
+            int cw = 0, ch = 0;
+            mainClientSize(&cw, &ch);
+            x = std::max(0, std::min(x, cw - w->rect.width()));
+            y = std::max(0, std::min(y, ch - w->rect.height()));
+            w->uiLeft = static_cast<int>(at.x) - (r.left - w->rect.left);
+            w->uiTop = static_cast<int>(at.y) - s.menuHeight - (r.top - w->rect.top);
+            moveWindow(w, x, y, w->rect.width(), w->rect.height());
+        }
     }
     ImGui::End();
     ImGui::PopStyleVar(2);

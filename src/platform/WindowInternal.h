@@ -22,10 +22,14 @@ struct WindowRec {
     std::vector<WindowRec*> children;
     Rect rect; // in the parent's client coordinates (the main window: its client area)
     bool visible = true;
-    unsigned style = 0;        // WS_ bits; without WS_CHILD the window floats over the main window
-    bool offscreen = false;    // a GL surface of its own, never shown
-    bool cursorHidden = false; // no pointer over this window
+    unsigned style = 0;         // WS_ bits; without WS_CHILD the window floats over the main window
+    bool offscreen = false;     // a GL surface of its own, never shown
+    bool cursorHidden = false;  // no pointer over this window
     bool closeOnEscape = false; // Esc presses the close box while the window has the keyboard
+    // A floating window with a caption is dragged by it: where the UI was
+    // last told to put it, so a move by the program is told again.
+    bool uiPlaced = false;
+    int uiLeft = 0, uiTop = 0;
     void* userData = nullptr;
     Dialog* dialog = nullptr;
     const MenuTemplate* menu = nullptr;

@@ -66,7 +66,8 @@ class DesktopWork : public DesktopSession {
         ASSERT_TRUE(startHelper(wm, {"twm"}, env, logs.file("twm.log"), &why)) << why;
         ASSERT_TRUE(startApp(app, {work.file("live.pde")}, work.path));
         ASSERT_TRUE(findWindow(&g, &window)) << appLog() << " running=" << app.running();
-        ASSERT_TRUE(waitUntil([&] { return hintShown(); })) << "no performance: " << keepPng(g, "e2e_work_load");
+        ASSERT_TRUE(waitUntil([&] { return hintShown(); }))
+            << "no performance: " << keepPng(g, "e2e_work_load");
     }
     void TearDown() override {
         if (app.running()) app.signal(SIGTERM);
@@ -240,4 +241,47 @@ TEST_F(DesktopWork, CtrlROpensTheRecordPanelWithoutReachingTheScript) {
     Shot now;
     EXPECT_TRUE(waitUntil([&] { return grab(puppet, &now) && differing(now, rest) > 200; }))
         << "R did not raise the arm: " << keepPng(g, "e2e_work_ctrl_r");
+}
+
+TEST_F(DesktopWork, FullScreenThatTheWindowManagerRefusesShowsTheWholeViewInTheWindow) {
+    // twm keeps the window at 800 x 600 whatever the program asks; the view
+    // must then fill that window, the logo in its middle, not be laid out at
+    // the screen's size with a corner of it showing.
+    std::string why;
+    ASSERT_TRUE(startHelper(wm, {"twm"}, env, logs.file("twm.log"), &why)) << why;
+    ASSERT_TRUE(startApp(app));
+    ASSERT_TRUE(findWindow(&g, &window)) << appLog();
+    auto grey = [](const uint8_t* p) {
+        return std::abs(p[0] - 128) < 4 && std::abs(p[1] - 128) < 4 && std::abs(p[2] - 128) < 4;
+    };
+    // The middle of what is not mid-grey (the logo), relative to the window's
+    // middle; false when nothing or a cut logo shows.
+    auto logoCentred = [&](int* dx, int* dy) {
+        Geometry now;
+        Shot s;
+        if (!findWindow(&now) || !grab(now, &s)) return false;
+        int x0 = s.width, y0 = s.height, x1 = -1, y1 = -1;
+        // The logo sits in the view; the menu bar (when shown) is left out.
+        for (int y = 30; y < s.height; ++y)
+            for (int x = 0; x < s.width; ++x)
+                if (!grey(s.at(x, y))) {
+                    x0 = std::min(x0, x);
+                    x1 = std::max(x1, x);
+                    y0 = std::min(y0, y);
+                    y1 = std::max(y1, y);
+                }
+        if (x1 < 0 || x0 == 0 || y1 == s.height - 1 || x1 == s.width - 1) return false;
+        *dx = (x0 + x1) / 2 - s.width / 2;
+        *dy = (y0 + y1) / 2 - s.height / 2;
+        return std::abs(*dx) <= 12 && std::abs(*dy) <= 12;
+    };
+    int rgb[3];
+    ASSERT_TRUE(waitForPixel(g.x + 520, g.y + 245, rgb, [](int* c) {
+        return !(std::abs(c[0] - 128) < 3 && std::abs(c[1] - 128) < 3 && std::abs(c[2] - 128) < 3);
+    })) << "no logo";
+    xdo({"key", "--window", window, "ctrl+f"});
+    int dx = 0, dy = 0;
+    EXPECT_TRUE(waitUntil([&] { return logoCentred(&dx, &dy); }))
+        << "the logo is off the window's middle by " << dx << ", " << dy << ": "
+        << keepPng(g, "e2e_work_fullscreen");
 }

@@ -83,8 +83,11 @@ constexpr int kRecPlay[2] = {42, 22}, kRecStop[2] = {182, 22}, kRecReset[2] = {2
 constexpr int kRecRender[2] = {370, 22}, kRecKbd[2] = {30, 72}, kPlayKbd[2] = {150, 72};
 constexpr int kTakeLoad[2] = {52, 216}, kTakeMerge[2] = {122, 216}, kTakeSave[2] = {192, 216};
 constexpr int kRecordClose[2] = {408, 28}; // the Record window's close box
-constexpr int kWidthEdit[2] = {100, 41}, kHeightEdit[2] = {230, 41}, kFramesEdit[2] = {120, 91};
-constexpr int kSaveFile[2] = {60, 126}, kRenderStart[2] = {60, 164};
+// The Render window opens right of the Record window, at kRenderLeft.
+constexpr int kRenderLeft = 424;
+constexpr int kWidthEdit[2] = {kRenderLeft + 100, 41}, kHeightEdit[2] = {kRenderLeft + 230, 41};
+constexpr int kFramesEdit[2] = {kRenderLeft + 120, 91};
+constexpr int kSaveFile[2] = {kRenderLeft + 60, 126}, kRenderStart[2] = {kRenderLeft + 60, 164};
 // The file dialog's name field (white while the dialog is up), and a spot of
 // the codec chooser's list.
 constexpr int kFileName[2] = {306, 409}, kCodecList[2] = {500, 320}, kCodecOk[2] = {349, 377};
@@ -251,11 +254,12 @@ TEST_F(TakesWalkthrough, RecordPlayBackSaveLoadMergeAndRenderATake) {
     // Render from the Render panel: a small size, a few seconds of frames, a
     // file name; the Record window is closed so the whole view shows.
     Shot renderBefore;
-    ASSERT_TRUE(grab(panel, &renderBefore));
+    const Geometry renderPanel = area(kRenderLeft, kDialogTop, 300, 190);
+    ASSERT_TRUE(grab(renderPanel, &renderBefore));
     press(kRecRender);
     ASSERT_TRUE(waitUntil([&] {
         Shot p;
-        return grab(panel, &p) && differing(p, renderBefore) > 1000;
+        return grab(renderPanel, &p) && differing(p, renderBefore) > 1000;
     })) << "no Render panel: "
         << keepPng(g, "e2e_takes_no_render_panel");
     replaceText(g, kWidthEdit[0], kDialogTop + kWidthEdit[1], "160");

@@ -53,8 +53,10 @@ Events recorded(const Recorder& r) {
 
 TEST(CommandKeys, TheProgramsCommandsReachNeitherThePerformanceNorTheTake) {
     const Chord chords[] = {
-        {"Ctrl+R opens the Record panel", 'R', true}, {"Ctrl+L switches the camera light", 'L', true},
-        {"Ctrl+T steps the texture filter", 'T', true}, {"Ctrl+D shows the diagnostics", 'D', true},
+        {"Ctrl+R opens the Record panel", 'R', true},
+        {"Ctrl+L switches the camera light", 'L', true},
+        {"Ctrl+T steps the texture filter", 'T', true},
+        {"Ctrl+D shows the diagnostics", 'D', true},
         {"Ctrl+A is the performer's while performing", 'A', false},
         {"Ctrl+H is no command", 'H', false},
     };
@@ -86,7 +88,8 @@ TEST(CommandKeys, TheProgramsCommandsReachNeitherThePerformanceNorTheTake) {
         t.e.handleKey(1, c.letter, 0);
         t.e.handleKey(2, c.letter, 0);
         t.frame(0.1);
-        EXPECT_EQ(t.take(), (std::vector<std::string>{std::string(1, c.letter), std::string(1, c.letter) + " up"}));
+        EXPECT_EQ(t.take(),
+                  (std::vector<std::string>{std::string(1, c.letter), std::string(1, c.letter) + " up"}));
     }
 }
 

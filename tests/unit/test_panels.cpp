@@ -156,11 +156,12 @@ TEST(PanelLayout, ViewKeepsFourToThreeAndDetachedModesIgnoreThePanels) {
         {"wide area: narrowed and centred sideways", 1000, 500, 0, true, (1000 - 665) / 2, 0, 665, 500},
         {"tall area: lowered and centred", 400, 600, 0, true, 0, 150, 400, 300},
         {"exactly 4:3 stays", 400, 300, 0, true, 0, 0, 399, 300},
-        {"full screen covers the screen", 1000, 500, 1, true, -wt, 0, screenW, screenH},
+        // (The window, which a window manager may keep smaller than the screen.)
+        {"full screen covers the window", 1000, 500, 1, true, -wt, 0, 1000 + wt - 1, 500 + hp},
         {"aux is 800 x 600 at the corner", 1000, 500, 2, true, -wt, 0, 800, 600},
         {"shorter than both dialogs", 500, ht, 0, false, -wt, 0, 0, 0},
         {"narrower than the tabs", 1 - wt, 500, 0, false, -wt, 0, 0, 0},
-        {"too short, full screen still covers", 500, ht, 1, false, -wt, 0, screenW, screenH},
+        {"too short, full screen still covers", 500, ht, 1, false, -wt, 0, 500 + wt - 1, ht + hp},
     };
     for (const LayoutCase& c : cases) {
         SCOPED_TRACE(c.what);
