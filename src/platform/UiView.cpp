@@ -501,6 +501,9 @@ bool uiInit() {
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;       // no imgui.ini next to the user's files
     io.MouseDoubleClickTime = 0.5f; // the desktop's own double-click time
+    // Windows move by their caption only, as on the desktop: a drag inside
+    // a panel is the panel's.
+    io.ConfigWindowsMoveFromTitleBarOnly = true;
     io.LogFilename = nullptr;
     ImGui::StyleColorsLight();
     io.Fonts->AddFontDefault();

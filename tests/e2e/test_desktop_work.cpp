@@ -285,3 +285,62 @@ TEST_F(DesktopWork, FullScreenThatTheWindowManagerRefusesShowsTheWholeViewInTheW
         << "the logo is off the window's middle by " << dx << ", " << dy << ": "
         << keepPng(g, "e2e_work_fullscreen");
 }
+
+TEST_F(DesktopWork, PanelsAreDraggedByTheirCaptionStayInTheWindowAndReopenWhereTheyWereLeft) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    perform();
+    // The Record window: its caption below the menu bar, its dialog below that.
+    const int width = 420, height = 268;
+    Shot panel;
+    ASSERT_TRUE(grab(area(0, kDialogTop, width, height), &panel));
+    auto drag = [&](int x0, int y0, int x1, int y1) {
+        xdo({"mousemove", std::to_string(g.x + x0), std::to_string(g.y + y0)});
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        xdo({"mousedown", "1"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        for (int step = 1; step <= 4; ++step) {
+            xdo({"mousemove", std::to_string(g.x + x0 + (x1 - x0) * step / 4),
+                 std::to_string(g.y + y0 + (y1 - y0) * step / 4)});
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        xdo({"mouseup", "1"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    };
+    // The panel shows at (x, y), give or take a frame's border, when its
+    // dialog there looks as it did at the start.
+    auto shownAt = [&](int x, int y) {
+        const int slack = 4;
+        return waitUntil([&] {
+            Shot now;
+            if (!grab(area(x - slack, y + kDialogTop - slack, width + 2 * slack, height + 2 * slack), &now))
+                return false;
+            for (int dy = 0; dy <= 2 * slack; ++dy)
+                for (int dx = 0; dx <= 2 * slack; ++dx) {
+                    Shot part;
+                    part.width = width;
+                    part.height = height;
+                    for (int row = 0; row < height; ++row) {
+                        const uint8_t* from = now.at(dx, dy + row);
+                        part.rgb.insert(part.rgb.end(), from, from + width * 3);
+                    }
+                    if (differing(part, panel) < 400) return true;
+                }
+            return false;
+        });
+    };
+    drag(200, 28, 500, 208);
+    EXPECT_TRUE(shownAt(300, 180)) << "the caption did not move the window: " << keepPng(g, "e2e_work_drag");
+    // Dragged far past the right edge, it stops at the edge, whole.
+    drag(500, 208, 1000, 208);
+    EXPECT_TRUE(shownAt(800 - width, 180))
+        << "the window left the screen: " << keepPng(g, "e2e_work_drag_edge");
+    // Closed and opened again, it is where it was left.
+    click(g, 800 - 12, 180 + 28);
+    ASSERT_TRUE(waitUntil([&] {
+        Shot now;
+        return grab(area(800 - width, 180 + kDialogTop, width, height), &now) && differing(now, panel) > 2000;
+    })) << "the close box did not close it: "
+        << keepPng(g, "e2e_work_drag_close");
+    xdo({"key", "--window", window, "ctrl+r"});
+    EXPECT_TRUE(shownAt(800 - width, 180)) << "it opened elsewhere: " << keepPng(g, "e2e_work_drag_reopen");
+}

@@ -256,11 +256,8 @@ TEST(TakeReadouts, RecordingWhileThePerformanceIsStoppedSaysSo) {
 
 TEST(MicrophoneWords, AMicrophoneWithoutADeviceSaysSoInTheWindows) {
     DeskEngine t;
-    // The unit tests' audio driver has no capture device.
-    t.e.micInput.setEnabled(1);
-    ASSERT_FALSE(t.e.micInput.captureOpen());
-    const std::string problem = t.e.micInput.problem();
-    EXPECT_NE(problem.find("No microphone"), std::string::npos) << problem;
+    // MIC enabled on the Controllers page; the unit tests' audio driver has
+    // no capture device.
     Dialog* ctl = t.e.controllerPanel.dialog;
     ASSERT_TRUE(ctl);
     for (int i = 0; i < listCount(ctl, IDC_CTL_LIST); ++i) {
@@ -269,6 +266,12 @@ TEST(MicrophoneWords, AMicrophoneWithoutADeviceSaysSoInTheWindows) {
         if (std::string(name) == "MIC") selectListItem(ctl, IDC_CTL_LIST, i);
     }
     dispatchPendingMessages();
+    EXPECT_EQ(t.text(ctl, IDC_CTL_STATUS), "");
+    t.press(ctl, IDC_CTL_ENABLE);
+    ASSERT_EQ(t.e.micInput.enabled, 1);
+    ASSERT_FALSE(t.e.micInput.captureOpen());
+    const std::string problem = t.e.micInput.problem();
+    EXPECT_NE(problem.find("No microphone"), std::string::npos) << problem;
     EXPECT_EQ(t.text(ctl, IDC_CTL_STATUS), problem);
     ASSERT_TRUE(t.e.micPanel);
     MicPanel* mic = static_cast<MicPanel*>(t.e.micPanel.get());
@@ -276,8 +279,8 @@ TEST(MicrophoneWords, AMicrophoneWithoutADeviceSaysSoInTheWindows) {
     ASSERT_TRUE(mic->dialog);
     EXPECT_EQ(t.text(mic->dialog, IDC_MIC_STATUS), problem);
     // Switched off, it is silent by choice: nothing to say.
-    t.e.micInput.setEnabled(0);
-    t.e.controllerPanel.showStatus();
+    t.press(ctl, IDC_CTL_ENABLE);
+    EXPECT_EQ(t.e.micInput.enabled, 0);
     EXPECT_EQ(t.text(ctl, IDC_CTL_STATUS), "");
     EXPECT_EQ(t.text(mic->dialog, IDC_MIC_STATUS), "");
 }

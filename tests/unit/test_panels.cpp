@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <algorithm>
 #include <vector>
 
 #include "base/Clock.h"
@@ -206,6 +207,42 @@ TEST(PanelLayout, PanelsAndViewFollowTheMainWindowAndStayWhenItIsTooSmall) {
     EXPECT_EQ(after.width(), view.width());
     EXPECT_EQ(after.height(), view.height());
     EXPECT_EQ(windowRect(d.e.playPanel.window).top, 500);
+}
+
+TEST(PanelLayout, TallerWindowsGiveTheRoomToTheObjectAndMorphLists) {
+    Desk d;
+    ASSERT_NE(d.objects(), nullptr);
+    ASSERT_NE(d.e.morphPanel.dialog, nullptr);
+    const int hp = windowRect(d.play()->window).height();
+    const int ht = windowRect(d.e.tabsPanel.dialog->window).height();
+    struct Page {
+        Dialog* dialog;
+        int list, below; // the list, and a control under it
+    };
+    const Page pages[] = {{d.objects(), IDC_OBJ_LIST, IDC_OBJ_SELECT_ALL},
+                          {d.e.morphPanel.dialog, IDC_MORPH_LIST, IDC_MORPH_VIEW}};
+    // The controls' places in the templates.
+    auto original = [](const Dialog* dialog, int id) {
+        for (const ControlTemplate& c : findDialogTemplate(dialog->templateId)->controls)
+            if (c.id == id) return c;
+        return ControlTemplate{};
+    };
+    for (int height : {1024, 700, 581}) {
+        SCOPED_TRACE(height);
+        moveWindow(d.main, 0, 0, 1280, height);
+        layoutPanels(&d.e, 0);
+        const int page = height - hp - ht;
+        for (const Page& p : pages) {
+            const int extra = std::max(0, page - findDialogTemplate(p.dialog->templateId)->height);
+            const ControlTemplate& list = p.dialog->control(p.list)->tmpl;
+            const ControlTemplate& below = p.dialog->control(p.below)->tmpl;
+            EXPECT_EQ(list.height, original(p.dialog, p.list).height + extra);
+            EXPECT_EQ(below.y, original(p.dialog, p.below).y + extra);
+            // The page still holds them.
+            EXPECT_LE(below.y + below.height,
+                      std::max(page, findDialogTemplate(p.dialog->templateId)->height));
+        }
+    }
 }
 
 TEST(PanelLayout, TabsShowOneListPageAtATime) {
