@@ -139,8 +139,13 @@ TEST_F(Desktop, MinimizedWindowStopsWorkingAndRestoringResumes) {
     std::string id = xdo({"search", "--name", "^Tovrel$"});
     id = id.substr(0, id.find('\n'));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    // Without vsync the idle loop never sleeps while the window is shown
-    // (on a machine busy with other work it gets less than a whole core)...
+    // Shown with nothing that moves and no input, the window rests.
+    const double resting = cpuOverOneSecond(app.pid);
+    // The diagnostic read-outs change every frame: without vsync the loop
+    // then never sleeps while the window is shown (on a machine busy with
+    // other work it gets less than a whole core)...
+    xdo({"key", "--window", id, "ctrl+d"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     double shown = cpuOverOneSecond(app.pid);
     xdo({"windowminimize", id});
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -149,6 +154,7 @@ TEST_F(Desktop, MinimizedWindowStopsWorkingAndRestoringResumes) {
     xdo({"windowmap", id});
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     double restored = cpuOverOneSecond(app.pid);
+    EXPECT_LT(resting, 0.05);
     EXPECT_LT(minimized, 0.05);
     EXPECT_GT(shown, 0.15);
     EXPECT_GT(shown, 4 * minimized);
