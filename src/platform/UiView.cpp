@@ -154,6 +154,14 @@ void drawScrollBar(Dialog* d, Control& c, ImVec2 size) {
 // true when it was cut.
 bool fitTail(char* text, float width) {
     if (ImGui::CalcTextSize(text).x <= width) return false;
+    // Blanks that pad a number go first.
+    size_t blanks = 0;
+    while (text[blanks] == ' ')
+        ++blanks;
+    if (blanks > 0) {
+        std::memmove(text, text + blanks, std::strlen(text + blanks) + 1);
+        if (ImGui::CalcTextSize(text).x <= width) return false;
+    }
     const size_t length = std::strlen(text);
     const char* dots = "...";
     const float dotsWidth = ImGui::CalcTextSize(dots).x;
