@@ -582,6 +582,12 @@ void uiBuildFrame() {
     // asks the window system for a global position and the window's place,
     // which a display without a window manager reports wrongly, so hovering
     // (menus, double clicks) would follow the pointer only on clicks.
+    // Full screen, the window may be smaller than the screen SDL reports.
+    if (s.detachedMode == 1) {
+        int w = 0, h = 0;
+        mainClientSize(&w, &h);
+        if (w > 0 && h > 0) ImGui::GetIO().DisplaySize = ImVec2(static_cast<float>(w), static_cast<float>(h));
+    }
     if (s.pointerX >= 0 && s.pointerY >= 0)
         ImGui::GetIO().MousePos = ImVec2(static_cast<float>(s.pointerX), static_cast<float>(s.pointerY));
     // The UI's clock runs at most a thirtieth of a second a frame: on a busy

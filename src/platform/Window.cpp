@@ -278,10 +278,24 @@ void updateCursor() {
     SDL_ShowCursor(hide ? SDL_DISABLE : SDL_ENABLE);
 }
 
+namespace {
+// The size of the main window's drawing area as the window system has it.
+// Full screen, SDL reports the screen's size even when a window manager kept
+// the window smaller (twm, no window manager at all): the window system is
+// asked then.
+void drawableSize(int* w, int* h) {
+    PlatformState& s = state();
+    *w = *h = 0;
+    if (!s.sdlWindow) return;
+    SDL_GL_GetDrawableSize(s.sdlWindow, w, h);
+    if (s.detachedMode == 1) windowSystemSize(s.sdlWindow, w, h);
+}
+} // namespace
+
 void mainClientSize(int* width, int* height) {
     PlatformState& s = state();
     int w = 0, h = 0;
-    if (s.sdlWindow) SDL_GL_GetDrawableSize(s.sdlWindow, &w, &h);
+    drawableSize(&w, &h);
     if (!s.detached) h -= s.menuHeight;
     *width = std::max(0, w);
     *height = std::max(0, h);
@@ -817,7 +831,7 @@ void endPass() {
     if (s.captureNext) {
         s.captureNext = false;
         int w = 0, h = 0;
-        SDL_GL_GetDrawableSize(s.sdlWindow, &w, &h);
+        drawableSize(&w, &h);
         s.captured.assign(static_cast<size_t>(w) * h * 3, 0);
         glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -834,7 +848,7 @@ void compositeSurfaces() {
     PlatformState& s = state();
     if (!s.glContext) return;
     int dw = 0, dh = 0;
-    SDL_GL_GetDrawableSize(s.sdlWindow, &dw, &dh);
+    drawableSize(&dw, &dh);
     if (pBindFramebuffer) pBindFramebuffer(GL_FRAMEBUFFER, 0);
     // The program's own GL state (lights, culling, client arrays) must come
     // through untouched: save everything we change.

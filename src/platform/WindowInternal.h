@@ -91,6 +91,9 @@ PlatformState& state();
 // Events -> messages. While a modal loop runs, input is for the modal window
 // only: key and mouse messages are dropped, everything else is queued.
 void pumpEvents();
+// The window's size as the window system has it (X: the server's own
+// geometry); false, and the sizes untouched, where it cannot be asked.
+bool windowSystemSize(SDL_Window* window, int* width, int* height);
 // Client-area geometry of the main window, below the menu bar.
 void mainClientSize(int* width, int* height);
 // Height of a floating window's title bar.

@@ -14,6 +14,7 @@
 #include "engine/Engine.h"
 #include "panels/ControllerPanel.h"
 #include "panels/MicPanel.h"
+#include "panels/PlayPanel.h"
 #include "panels/RecorderPanel.h"
 #include "panels/RenderPanel.h"
 #include "platform/Dialog.h"
