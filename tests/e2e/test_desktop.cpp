@@ -92,12 +92,14 @@ TEST_F(Desktop, AboutBoxOpensAndCloses) {
     click(g, 70, 9);  // "Help"
     click(g, 83, 33); // "About ..."
     int rgb[3];
-    // The shade over the view while the modal box is up.
-    ASSERT_TRUE(pixel(g.x + kShadeX, g.y + kShadeY, rgb));
-    EXPECT_LT(rgb[0], 110);
+    // The shade over the view while the modal box is up (waited for: a
+    // loaded machine takes a while to draw it).
+    EXPECT_TRUE(waitForPixel(g.x + kShadeX, g.y + kShadeY, rgb, [](int* c) { return c[0] < 110; }))
+        << "no shade: " << rgb[0];
     click(g, 400, 346); // "OK"
-    ASSERT_TRUE(pixel(g.x + kShadeX, g.y + kShadeY, rgb));
-    EXPECT_NEAR(rgb[0], 128, 2);
+    EXPECT_TRUE(
+        waitForPixel(g.x + kShadeX, g.y + kShadeY, rgb, [](int* c) { return std::abs(c[0] - 128) <= 2; }))
+        << "the shade stayed: " << rgb[0] << " " << keepPng(g, "e2e_about_stayed");
     app.signal(SIGTERM);
     EXPECT_EQ(app.wait(10000), 0);
 }
