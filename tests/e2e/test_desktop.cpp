@@ -198,46 +198,40 @@ TEST_F(Desktop, PerformanceAnswersAKeyAndAClickOverTheView) {
     ASSERT_TRUE(startApp(app, {work.file("live.pde")}));
     Geometry g;
     ASSERT_TRUE(findWindow(&g)) << appLog() << " running=" << app.running();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     const std::string id = xdo({"search", "--name", "^Tovrel$"}).substr(0, 20);
     const std::string window = id.substr(0, id.find('\n'));
     // Points of the view, from the window's top left corner: the hat, the
-    // floor, where the raised hand goes and the arm held out at rest.
+    // floor, where the raised hand goes and the arm held out at rest. Each
+    // state is waited for: a loaded machine takes a while to draw it.
     const int hat[2] = {554, 243}, floor[2] = {555, 375}, raised[2] = {576, 263}, resting[2] = {591, 289};
-    auto at = [&](const int p[2], int rgb[3]) { return pixel(g.x + p[0], g.y + p[1], rgb); };
-    int rgb[3];
-    ASSERT_TRUE(at(hat, rgb));
-    EXPECT_FALSE(isBackgroundGrey(rgb));
-    ASSERT_TRUE(at(floor, rgb));
-    EXPECT_FALSE(isBackgroundGrey(rgb));
-    ASSERT_TRUE(at(raised, rgb));
-    EXPECT_TRUE(isBackgroundGrey(rgb));
-    ASSERT_TRUE(at(resting, rgb));
-    EXPECT_FALSE(isBackgroundGrey(rgb));
+    auto grey = [](int* c) { return isBackgroundGrey(c); };
+    auto notGrey = [](int* c) { return !isBackgroundGrey(c); };
+    auto shows = [&](const int p[2], bool drawn) {
+        int rgb[3];
+        return drawn ? waitForPixel(g.x + p[0], g.y + p[1], rgb, notGrey)
+                     : waitForPixel(g.x + p[0], g.y + p[1], rgb, grey);
+    };
+    EXPECT_TRUE(shows(hat, true));
+    EXPECT_TRUE(shows(floor, true));
+    EXPECT_TRUE(shows(raised, false));
+    EXPECT_TRUE(shows(resting, true));
 
-    // Not performing yet: the key reaches no script.
+    // Not performing yet: the key reaches no script (its effect would show
+    // within the time the performance's start takes below).
     xdo({"key", "--window", window, "space"});
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    ASSERT_TRUE(at(floor, rgb));
-    EXPECT_FALSE(isBackgroundGrey(rgb));
+    EXPECT_TRUE(shows(floor, true));
 
     xdo({"key", "--window", window, "ctrl+g"});
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     xdo({"key", "--window", window, "space"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    ASSERT_TRUE(at(floor, rgb));
-    EXPECT_TRUE(isBackgroundGrey(rgb));
-    ASSERT_TRUE(at(raised, rgb));
-    EXPECT_FALSE(isBackgroundGrey(rgb));
-    ASSERT_TRUE(at(resting, rgb));
-    EXPECT_TRUE(isBackgroundGrey(rgb));
-    ASSERT_TRUE(at(hat, rgb));
-    EXPECT_FALSE(isBackgroundGrey(rgb));
+    EXPECT_TRUE(shows(floor, false));
+    EXPECT_TRUE(shows(raised, true));
+    EXPECT_TRUE(shows(resting, false));
+    EXPECT_TRUE(shows(hat, true));
 
     click(g, kLogoX, kLogoY); // over the view
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    ASSERT_TRUE(at(hat, rgb));
-    EXPECT_TRUE(isBackgroundGrey(rgb));
+    EXPECT_TRUE(shows(hat, false));
     app.signal(SIGTERM);
     EXPECT_EQ(app.wait(10000), 0);
 }
