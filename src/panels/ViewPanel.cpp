@@ -94,9 +94,13 @@ void dialogSize(const DialogPanel& p, int* w, int* h) {
     *h = r.height();
 }
 
-// A page taller than its dialog gives the room to its list: the list grows
-// by the difference and the controls below it move down with it.
-void growList(DialogPanel& p, int listId, int pageHeight) {
+// The client height of the 800 x 600 window the pages are laid out for.
+constexpr int kLaidOutClientHeight = 581;
+
+// A window taller than the one the pages are laid out for gives the room to
+// their lists: a list grows by the difference and the controls below it move
+// down with it.
+void growList(DialogPanel& p, int listId, int extra) {
     platform::Dialog* d = p.dialog;
     const platform::DialogTemplate* t = d ? platform::findDialogTemplate(d->templateId) : nullptr;
     if (!t || d->controls.size() != t->controls.size()) return;
@@ -107,7 +111,7 @@ void growList(DialogPanel& p, int listId, int pageHeight) {
             listHeight = c.height;
         }
     if (listBottom < 0) return;
-    const int extra = pageHeight > t->height ? pageHeight - t->height : 0;
+    if (extra < 0) extra = 0;
     for (size_t i = 0; i < t->controls.size(); ++i) {
         const platform::ControlTemplate& c = t->controls[i];
         platform::ControlTemplate& now = d->controls[i].tmpl;
@@ -145,8 +149,8 @@ void layoutPanels(Engine* engine, int viewOnly) {
         resizeDialog(engine->tabsPanel, wt, ht);
         for (DialogPanel* p : lists)
             resizeDialog(*p, wt, l.listHeight);
-        growList(engine->objectPanel, IDC_OBJ_LIST, l.listHeight);
-        growList(engine->morphPanel, IDC_MORPH_LIST, l.listHeight);
+        growList(engine->objectPanel, IDC_OBJ_LIST, H - kLaidOutClientHeight);
+        growList(engine->morphPanel, IDC_MORPH_LIST, H - kLaidOutClientHeight);
         resizeDialog(engine->playPanel, W, hp);
         engine->tabsPanel.move(0, 0, wt, l.viewHeight);
         for (DialogPanel* p : lists)

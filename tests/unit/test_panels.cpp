@@ -227,20 +227,21 @@ TEST(PanelLayout, TallerWindowsGiveTheRoomToTheObjectAndMorphLists) {
             if (c.id == id) return c;
         return ControlTemplate{};
     };
+    // Laid out for the 800 x 600 window (a client area 581 high); the room a
+    // taller window has goes to the lists.
     for (int height : {1024, 700, 581}) {
         SCOPED_TRACE(height);
         moveWindow(d.main, 0, 0, 1280, height);
         layoutPanels(&d.e, 0);
         const int page = height - hp - ht;
         for (const Page& p : pages) {
-            const int extra = std::max(0, page - findDialogTemplate(p.dialog->templateId)->height);
+            const int extra = height - 581;
             const ControlTemplate& list = p.dialog->control(p.list)->tmpl;
             const ControlTemplate& below = p.dialog->control(p.below)->tmpl;
             EXPECT_EQ(list.height, original(p.dialog, p.list).height + extra);
             EXPECT_EQ(below.y, original(p.dialog, p.below).y + extra);
             // The page still holds them.
-            EXPECT_LE(below.y + below.height,
-                      std::max(page, findDialogTemplate(p.dialog->templateId)->height));
+            EXPECT_LE(below.y + below.height, page);
         }
     }
 }
