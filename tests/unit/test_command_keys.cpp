@@ -81,15 +81,15 @@ TEST(CommandKeys, TheProgramsCommandsReachNeitherThePerformanceNorTheTake) {
             EXPECT_EQ(recorded(r), (Events{{1, kCtrl}, {2, kCtrl}}));
         } else {
             const std::string k(1, c.letter);
-            EXPECT_EQ(heard, (std::vector<std::string>{k, k + " up"}));
+            EXPECT_EQ(heard, (std::vector<std::string>{"note(" + k + ")", "note(" + k + " up)"}));
             EXPECT_EQ(recorded(r), (Events{{1, kCtrl}, {1, c.letter}, {0, ch}, {2, c.letter}, {2, kCtrl}}));
         }
         // A key is the performer's again once the chord is over.
         t.e.handleKey(1, c.letter, 0);
         t.e.handleKey(2, c.letter, 0);
         t.frame(0.1);
-        EXPECT_EQ(t.take(),
-                  (std::vector<std::string>{std::string(1, c.letter), std::string(1, c.letter) + " up"}));
+        EXPECT_EQ(t.take(), (std::vector<std::string>{"note(" + std::string(1, c.letter) + ")",
+                                                      "note(" + std::string(1, c.letter) + " up)"}));
     }
 }
 

@@ -257,6 +257,16 @@ TEST(TakeReadouts, RecordingWhileThePerformanceIsStoppedSaysSo) {
 
 TEST(MicrophoneWords, AMicrophoneWithoutADeviceSaysSoInTheWindows) {
     DeskEngine t;
+    // The panels in a window of their own, as the program makes them.
+    WindowHandle main = createChildWindow(
+        nullptr, "desk",
+        [](WindowHandle w, unsigned m, WPARAM wp, LPARAM lp) -> LRESULT {
+            return defWindowProc(w, m, wp, lp);
+        },
+        0, 0, 800, 581, false);
+    ASSERT_TRUE(main);
+    t.e.mainWindow = main;
+    t.e.createPanels();
     // MIC enabled on the Controllers page; the unit tests' audio driver has
     // no capture device.
     Dialog* ctl = t.e.controllerPanel.dialog;
