@@ -1,7 +1,6 @@
 // Framing the scene and the mouse navigation of the default camera.
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 #include "engine/Engine.h"
 #include "panels/ViewPanel.h"
@@ -50,33 +49,6 @@ void dollyTo(CameraObj* camera, float distance, const Vec3& from, const Vec3& to
     if (vecLength(offset) <= 0.0f) offset = Vec3(0, -1, 0);
     setCameraWorldPosition(camera, vecAdd(target, vecScale(vecNormalise(offset), distance)));
 }
-// The box around what is drawn: the visible geometry (skinned meshes where
-// their skins put them). Lights, cameras, bones and empty nodes are not drawn
-// and would pull the frame away from the meshes. False when nothing is drawn.
-bool drawnBounds(SceneObject* root, Vec3* min, Vec3* max) {
-    Vec3 lo(1.0e9f, 1.0e9f, 1.0e9f), hi(-1.0e9f, -1.0e9f, -1.0e9f);
-    bool any = false;
-    std::vector<SceneObject*> stack{root};
-    while (!stack.empty()) {
-        SceneObject* o = stack.back();
-        stack.pop_back();
-        if (!o) continue;
-        if (o->visible && o->typeCode() == kTypeGeom) {
-            Vec3 a, b;
-            o->bounds(nullptr, &a, &b);
-            if (a.x <= b.x && a.y <= b.y && a.z <= b.z) {
-                lo = Vec3(std::min(lo.x, a.x), std::min(lo.y, a.y), std::min(lo.z, a.z));
-                hi = Vec3(std::max(hi.x, b.x), std::max(hi.y, b.y), std::max(hi.z, b.z));
-                any = true;
-            }
-        }
-        for (int i = 0; i < o->childCount(); ++i)
-            stack.push_back(o->child(i));
-    }
-    *min = lo;
-    *max = hi;
-    return any;
-}
 } // namespace
 
 CameraObj* Engine::navigableCamera() {
@@ -94,8 +66,7 @@ int Engine::fitAll() {
     CameraObj* camera = navigableCamera();
     if (!camera) return -1;
     Vec3 mn, mx;
-    // What is drawn, or where there is nothing drawn, every object.
-    if (!drawnBounds(&sceneSet->root, &mn, &mx)) sceneSet->sceneBounds(camera, &mn, &mx, 1);
+    sceneSet->sceneBounds(camera, &mn, &mx, 1);
     Vec3 centre = vecScale(vecAdd(mn, mx), 0.5f);
     float radius = vecLength(vecSub(mx, centre));
     Vec3 dir = vecNormalise(vecSub(camera->worldPosition, targetPointOf(camera)));
