@@ -18,9 +18,8 @@ ALLOWED = {
     "tvf": {"base", "scene"},
     "scripting": {"base", "platform"},
     "render": {"base", "platform", "image", "scene"},
-    "gamelib": {"base", "platform", "image", "render"},
     "ui": {"base", "platform", "image", "render", "scripting", "scene"},
-    "media": {"base", "platform", "image", "render", "scene", "gamelib", "scripting", "ui"},
+    "media": {"base", "platform", "image", "render", "scene", "scripting", "ui"},
     "input": {"base", "platform", "scripting", "scene"},
     "recording": {"base", "platform", "image", "render", "scripting", "input"},
 }

@@ -13,3 +13,28 @@ intptr_t aboutBoxProc(Dialog* dialog, unsigned message, WPARAM wParam, LPARAM) {
     }
     return 0;
 }
+
+const char* keyboardHelpText() {
+    return "In the main window:\n"
+           "  Ctrl+G  start or stop the performance (\"Go\")\n"
+           "  Ctrl+R  the Record panel\n"
+           "  Ctrl+F  the view full screen and back; Esc also leaves full screen\n"
+           "  Ctrl+A  frame the scene (Fit All), while not performing\n"
+           "  Ctrl+Z  reset the view, while not performing\n"
+           "  Ctrl+L  a light at the camera, on and off\n"
+           "  Ctrl+T  texture filter: nearest, linear, mipmapped\n"
+           "  Ctrl+D  the diagnostic overlay; in it Ctrl+N normals, Ctrl+S smooth\n"
+           "          normals, Ctrl+T the statistics lines\n"
+           "While performing, every other key and the mouse over the view go to\n"
+           "the performance; the program's own Ctrl keys never do.\n"
+           "\n"
+           "The mouse over the view (the default camera):\n"
+           "  Ctrl+Shift drag  orbit      Shift drag  pan\n"
+           "  Ctrl drag        dolly      wheel       dolly\n"
+           "\n"
+           "Menus and dialogs:\n"
+           "  Alt+F, Alt+H  the File and Help menus; arrows and Enter in them\n"
+           "  Enter         the dialog's default button (Open, Save, OK)\n"
+           "  Esc           Cancel; closes an open menu and Microphone Control\n"
+           "  Tab, Space    move between a dialog's controls, press a button\n";
+}

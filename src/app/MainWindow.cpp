@@ -52,6 +52,11 @@ LRESULT mainWindowProc(WindowHandle window, unsigned message, WPARAM wParam, LPA
     case WM_MOVE:
         layoutPanels(&engine, 0);
         return 0;
+    case WM_CLOSE:
+        // A take recorded or changed since its last save is not dropped
+        // without asking; a termination request cannot wait for an answer.
+        if (wParam == kCloseWithoutAsking || engine.confirmTakeSaved()) destroyWindow(window);
+        return 0;
     case WM_DESTROY:
         postQuitMessage(0);
         return 0;
@@ -76,11 +81,14 @@ LRESULT mainWindowProc(WindowHandle window, unsigned message, WPARAM wParam, LPA
         case IDM_SHOW_RECORDER:
             engine.showRecorderPanel();
             return 0;
+        case IDM_KEYS:
+            messageBox(window, keyboardHelpText(), "Keyboard and Mouse", MB_OK);
+            return 0;
         case IDM_ABOUT:
             dialogBox(IDD_ABOUTBOX, window, aboutBoxProc, nullptr);
             return 0;
         case IDM_EXIT:
-            destroyWindow(window);
+            if (engine.confirmTakeSaved()) destroyWindow(window);
             return 0;
         default:
             break;
@@ -101,6 +109,12 @@ class PlatformLoopHost : public LoopHost {
     void idle() override {
         theEngine().process();
         theEngine().render();
+    }
+    bool rest() override {
+        if (theEngine().needsFrames() || !platform::windowAtRest()) return true;
+        // A quarter of a second at most: a change nobody announces (a file
+        // dialog's folder, a window manager's expose) still shows soon.
+        return platform::restUntilEvent(250);
     }
     void endPass() override { platform::endPass(); }
 };

@@ -2,7 +2,10 @@
 
 int runMessageLoop(LoopHost& host) {
     for (;;) {
-        if (host.minimized()) host.waitForEvent();
+        if (host.minimized())
+            host.waitForEvent();
+        else if (!host.rest())
+            continue;
         host.beginPass();
         bool dispatched = false;
         platform::Msg msg;

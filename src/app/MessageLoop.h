@@ -13,6 +13,10 @@ class LoopHost {
     virtual bool peekMessage(platform::Msg* msg) = 0;
     virtual void dispatchMessage(const platform::Msg& msg) = 0;
     virtual void idle() = 0; // one Engine pass
+    // Before a pass: false when nothing needs one (nothing moves, no input
+    // came while it waited a while), and the pass is left out. An idle window
+    // then costs next to nothing.
+    virtual bool rest() { return true; }
     virtual void endPass() = 0;
 };
 

@@ -312,6 +312,15 @@ int Engine::process() {
     return 0;
 }
 
+bool Engine::needsFrames() const {
+    if (performing || rendering || diagnosticMode || playPanel.state.playing || micInput.enabled) return true;
+    if (recorder.state == Recorder::kPlaying) return true;
+    if (textureLibrary.animating() || mediaManager.hasClips()) return true;
+    for (int i = 0; i < scriptManager.threadsUsed(); ++i)
+        if (scriptManager.threadAt(i)) return true;
+    return false;
+}
+
 int Engine::render() {
     if (!renderer) return -1;
     if (rendering) renderVideoFrame();
@@ -391,18 +400,52 @@ int Engine::resizeView(int width, int height) {
     return 0;
 }
 
+bool Engine::isCommandKey(int kind, int code) const {
+    if (kind == 0) {
+        switch (code) {
+        case 4:  // Ctrl+D
+        case 6:  // Ctrl+F
+        case 7:  // Ctrl+G
+        case 12: // Ctrl+L
+        case 18: // Ctrl+R
+        case 20: // Ctrl+T
+            return true;
+        case 14: // Ctrl+N
+        case 19: // Ctrl+S
+            return diagnosticMode != 0;
+        case 27: // Esc leaves full screen
+            return displayMode == 1;
+        default:
+            return false;
+        }
+    }
+    if (kind != 1 || code < 0 || code > 255) return false;
+    if (code == 27) return displayMode == 1;
+    if (!keyDown[platform::VK_CONTROL] || keyDown[platform::VK_MENU]) return false; // Ctrl held, Alt not
+    if (code < 'A' || code > 'Z') return false;
+    return isCommandKey(0, code - 'A' + 1);
+}
+
 int Engine::handleKey(int kind, int code, intptr_t keyData) {
     if (kind == 1 || kind == 2) {
         if (code < 0 || code > 255) return 0;
         if (kind == 1) {
             // Auto-repeat: a key that is already down is not pressed again.
             if (keyDown[code]) return 0;
+            // The key of a command (the G of Ctrl+G) is the program's: neither
+            // its press nor its release reaches the performance or the take.
+            if (isCommandKey(1, code)) commandKeyDown[code] = 1;
             keyDown[code] = 1;
         } else {
             if (!keyDown[code]) return 0;
             keyDown[code] = 0;
         }
+        if (commandKeyDown[code]) {
+            if (kind == 2) commandKeyDown[code] = 0;
+            return 0;
+        }
     } else {
+        const bool command = isCommandKey(0, code);
         if (code == 6) { // Ctrl+F
             setDetached(displayMode == 0 ? 1 : 0);
             return 0;
@@ -436,6 +479,7 @@ int Engine::handleKey(int kind, int code, intptr_t keyData) {
                 return 0;
             }
         }
+        if (command) return 0;
     }
     if (performing) {
         keyboardSource.raiseKey(0, kind, code, keyData);

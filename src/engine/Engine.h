@@ -151,6 +151,10 @@ class Engine : public Manager, public EngineContext {
     Image* logoImage = nullptr;
     unsigned logoTexture = 0;
     int keyDown[256] = {};
+    // Keys pressed as part of one of the Engine's own commands (Ctrl+G and
+    // kin): their press and release belong to the command, not to the
+    // performance or the take.
+    int commandKeyDown[256] = {};
 
     void* instance = nullptr;
     platform::WindowHandle mainWindow = nullptr;
@@ -194,6 +198,13 @@ class Engine : public Manager, public EngineContext {
     std::unique_ptr<RenderPanel> renderPanel;
     int showRecorderPanel();
     int showRenderPanel();
+    // The render's frame count made to cover the take (at least one frame),
+    // shown in the Render panel when it is open.
+    void setRenderFramesFromTake();
+    // Before the take is let go (quitting, loading another): when it changed
+    // since it was last saved, asks Save / Don't Save / Cancel. True when the
+    // caller may go on (saved, or let go), false when the user cancelled.
+    bool confirmTakeSaved();
     // The render step: opens the video file, sets the clock to 0 and replays
     // the take from its start; each following frame is written until
     // renderTotalFrames are done.
@@ -211,12 +222,19 @@ class Engine : public Manager, public EngineContext {
     void createPanels();
     int render();
     int resizeView(int width, int height);
+    // Whether the view changes by itself: a performance, playback, a take
+    // that plays, a render, moving pictures, clips, the microphone or the
+    // diagnostic read-outs. Otherwise a frame only follows input.
+    bool needsFrames() const;
 
     // Adds the function providers to the script manager in their fixed order.
     int registerProviders();
 
     // Keyboard from the main window: kind 0 character, 1 key down, 2 key up.
     int handleKey(int kind, int code, intptr_t keyData);
+    // Whether a key pressed now, with the keys now held, is one of the
+    // Engine's commands (a virtual-key code for kind 1, a character for kind 0).
+    bool isCommandKey(int kind, int code) const;
     // Mouse over the 3D view: kind 0 move, 1 button down, 2 button up.
     // Ctrl+Shift drag orbits the default camera, Shift drag pans, Ctrl drag dollies.
     int handleViewMouse(int kind, unsigned flags, int x, int y, int extra);

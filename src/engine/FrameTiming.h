@@ -13,4 +13,7 @@ struct FrameTiming {
 
     // One frame's step at time t: counters, delta and fps.
     void step(double t);
+    // The clock starts again at 0 (a render): the next frame is a first one
+    // and the frame rate is measured afresh.
+    void restart();
 };

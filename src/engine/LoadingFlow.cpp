@@ -15,6 +15,7 @@
 #include "platform/Window.h"
 #include "panels/ObjectPanel.h"
 #include "panels/PlayPanel.h"
+#include "panels/RecorderPanel.h"
 #include "panels/ViewPanel.h"
 
 namespace {
@@ -144,6 +145,17 @@ int Engine::loadPerformanceDefinition() {
     if (!platform::getOpenFileName(&ofn)) return -1;
     clearAll();
     return loadScript(pdeDialogBuffer);
+}
+
+bool Engine::confirmTakeSaved() {
+    if (!recorder.unsaved()) return true;
+    const int answer = platform::askToSave(
+        mainWindow, "The take has changed since it was last saved. Save it?", "Save Recorded File");
+    if (answer == platform::IDCANCEL) return false;
+    if (answer == platform::IDNO) return true;
+    if (!recorderPanel) showRecorderPanel();
+    // A cancelled or failed save keeps the take, and the caller stays.
+    return recorderPanel && recorderPanel->saveTake();
 }
 
 int Engine::confirmClearAll() {

@@ -1,5 +1,6 @@
 // Rendering a performance into a video file, frame by frame, and the two
 // panels that front the recorder and the renderer.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -19,8 +20,19 @@ int Engine::showRecorderPanel() {
 }
 
 int Engine::showRenderPanel() {
+    // The first time, the frame count covers the take there is.
+    if (!renderPanel && recorder.eventCount() > 0) setRenderFramesFromTake();
     showTopLevelPanel(renderPanel, this, instance, mainWindow);
     return 0;
+}
+
+void Engine::setRenderFramesFromTake() {
+    const double length = RecorderPanel::takeLength(recorder);
+    const int fps = renderFramesPerSecond > 0 ? renderFramesPerSecond : 30;
+    // Frame 0 is at time 0: the last event's frame, and one more for it to show.
+    const double frames = std::ceil(length * fps) + 1.0;
+    renderFrames = frames > 1000000.0 ? 1000000 : static_cast<int>(frames);
+    if (renderPanel) renderPanel->writeSettings();
 }
 
 int Engine::startRender() {
@@ -53,8 +65,7 @@ int Engine::startRender() {
         renderOwnsClock = true;
     }
     clockStart();
-    timing.now = 0.0;
-    timing.previous = 0.0;
+    timing.restart();
     characterManager.passClock.valid = false;
 
     recorder.stop();

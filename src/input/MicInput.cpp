@@ -66,6 +66,7 @@ int MicInput::selectDevice(int i) {
 
 int MicInput::setEnabled(int flag) {
     enabled = flag;
+    problem_.clear();
     if (flag)
         startCapture();
     else
@@ -75,11 +76,13 @@ int MicInput::setEnabled(int flag) {
 
 int MicInput::startCapture() {
     peakLevel = 0.0f;
+    problem_.clear();
     if (capture_.isOpen()) stopCapture();
     if (fedInput_) return 0; // the buffers come from feed(), no device opens
     // The panel only offers listed devices; anything else is the default.
     const int id = (deviceIndex >= 0 && deviceIndex < deviceCount_) ? devices_[deviceIndex].id : -1;
     if (capture_.open(id, kSampleRate, kSamples) != 0) {
+        problem_ = std::string("No microphone (") + capture_.lastError() + "): it stays silent.";
         // The program goes on with a silent microphone; say so once.
         if (!silenceReported_) {
             silenceReported_ = true;

@@ -63,6 +63,9 @@ class MicInput : public Manager {
     int startCapture();
     int stopCapture();
     bool captureOpen() const { return capture_.isOpen(); }
+    // Why the enabled microphone hears nothing (no device could be opened),
+    // in words for the panels; empty while it captures or is switched off.
+    const std::string& problem() const { return problem_; }
 
     // Recordings in place of a device (batch runs, takes with a voice): while
     // set, enabling opens no device, and each frame measures the buffers
@@ -121,6 +124,7 @@ class MicInput : public Manager {
         int id; // -1 the default device
     };
     Engine* engine_ = nullptr;
+    std::string problem_;
     Device devices_[kMaxDevices] = {};
     int deviceCount_ = 0;
     platform::AudioCapture capture_;

@@ -307,6 +307,12 @@ void MediaManager::followClock(bool on) {
         if (clips[i].inUse) clips[i].player.setClockDriven(on);
 }
 
+bool MediaManager::hasClips() const {
+    for (int i = 0; i < used; ++i)
+        if (clips[i].inUse) return true;
+    return false;
+}
+
 int MediaManager::process() {
     // Devices of the media command strings that play with "repeat".
     mciProcess();

@@ -29,6 +29,8 @@ class MediaManager : public Manager, public FunctionProvider {
     int init(Engine* engine) override;
     // Range ends and looping, then the pictures of visible video clips.
     int process() override;
+    // Whether any clip is open (a clip shows or sounds while it plays).
+    bool hasClips() const;
     int draw() override { return 0; }
     int shutDown() override;
     int tryCommand(ScriptThread* arguments, char* text, int signatureOnly, ScriptLog* log) override;

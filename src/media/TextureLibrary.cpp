@@ -19,6 +19,18 @@ int TextureLibrary::init(Engine* e) {
     return 0;
 }
 
+bool TextureLibrary::animating() const {
+    for (int i = 1; i < used; ++i) {
+        const TextureSlot* s = slots[i];
+        if (s && (s->kind == 1 || s->kind == 2) && s->image && s->source && s->direction != 0) return true;
+    }
+    for (int i = 0; i < materialTotal; ++i) {
+        const Vec3& d = materials[i]->translateDelta;
+        if (d.x != 0.0f || d.y != 0.0f || d.z != 0.0f) return true;
+    }
+    return false;
+}
+
 int TextureLibrary::process() {
     const double t = now();
     for (int i = 1; i < used; ++i) {

@@ -25,6 +25,9 @@ class TextureLibrary : public Manager, public MaterialLibrary {
 
     int init(Engine* e) override;
     int process() override;
+    // Whether the next process() can change a picture: a moving texture that
+    // plays, or a material whose texture scrolls.
+    bool animating() const;
     int draw() override { return 0; }
     int shutDown() override;
 

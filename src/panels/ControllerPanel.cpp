@@ -4,6 +4,7 @@
 #include "engine/Engine.h"
 #include "input/EventSource.h"
 #include "panels/ControllerInfoPanels.h"
+#include "panels/MicPanel.h"
 #include "resources/AppResources.h"
 
 using namespace platform;
@@ -69,6 +70,7 @@ void ControllerPanel::selectionChanged() {
     }
     enableControl(dialog, IDC_CTL_ENABLE, true);
     setEnabled(source->isEnabled());
+    showStatus();
     showControl(dialog, IDC_CTL_INFO, source->hasInfoPanel() != 0);
 }
 
@@ -83,5 +85,16 @@ int ControllerPanel::setEnabled(int on, int fromUI) {
     if (engine && engine->oscPanel && engine->oscPanel->window)
         static_cast<OscPanel*>(engine->oscPanel.get())->showStatus();
     inEnable_ = 0;
+    showStatus();
     return 1;
+}
+
+void ControllerPanel::showStatus() {
+    if (!dialog || !engine) return;
+    // Only the microphone can be enabled and still hear nothing.
+    EventSource* source = selectedSource();
+    const bool mic =
+        source && source == engine->eventDispatcher.sourceAt(engine->eventDispatcher.findSource("MIC"));
+    setDlgItemText(dialog, IDC_CTL_STATUS, mic ? engine->micInput.problem().c_str() : "");
+    if (engine->micPanel) static_cast<MicPanel*>(engine->micPanel.get())->showStatus();
 }

@@ -17,6 +17,9 @@ class ControllerPanel : public DialogPanel {
     // Enables or disables the selected source; the check box follows unless
     // the call came from it.
     int setEnabled(int on, int fromUI = 0);
+    // Shows why the selected source hears nothing (a microphone without a
+    // device) under its Enable box, and in the Microphone Control window.
+    void showStatus();
     // The event source of the selected entry, or null.
     EventSource* selectedSource() const;
 

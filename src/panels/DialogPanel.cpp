@@ -21,12 +21,20 @@ void DialogPanel::createContents() {
 }
 
 void DialogPanel::onDestroy() {
-    // The dialog went with the window.
+    // The dialog went with the window; its place is kept for the next one.
+    if (window && placed_) {
+        Rect r;
+        getWindowRect(window, &r);
+        keptX_ = r.left;
+        keptY_ = r.top;
+        keptPlace_ = true;
+    }
+    placed_ = false;
     dialog = nullptr;
     Panel::onDestroy();
 }
 
-void DialogPanel::fitToDialog(bool toCorner) {
+void DialogPanel::fitToDialog(bool toPlace) {
     if (!window || !dialog) return;
     // The frame around the dialog: the caption and the border.
     Rect outer, client;
@@ -34,9 +42,10 @@ void DialogPanel::fitToDialog(bool toCorner) {
     getClientRect(window, &client);
     const int width = dialog->width + (outer.width() - client.width());
     const int height = dialog->height + (outer.height() - client.height());
-    if (toCorner)
-        moveWindow(window, 0, 0, width, height);
-    else if (width != outer.width() || height != outer.height())
+    if (toPlace && !placed_) {
+        placed_ = true;
+        moveWindow(window, keptPlace_ ? keptX_ : homeX, keptPlace_ ? keptY_ : homeY, width, height);
+    } else if (width != outer.width() || height != outer.height())
         moveWindow(window, outer.left, outer.top, width, height);
 }
 

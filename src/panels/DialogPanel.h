@@ -37,14 +37,21 @@ class DialogPanel : public Panel {
     int onSize(int width, int height, int sizeType) override;
 
     // Top-level panels: sizes the window's frame around the dialog. With
-    // toCorner the window also moves to the screen's top-left corner;
-    // otherwise it stays where it is, and a frame that fits already is left
-    // alone (so that calling this from onSize ends).
-    void fitToDialog(bool toCorner);
+    // toPlace a new window also goes to its place: where the user last left
+    // it, or at first its home (homeX, homeY), beside the controls it goes
+    // with; a window already shown stays where it is. A frame that fits
+    // already is left alone (so that calling this from onSize ends).
+    void fitToDialog(bool toPlace);
+    int homeX = 0, homeY = 0;
 
     // The dialog procedure of every hosted dialog.
     static intptr_t dialogProc(platform::Dialog* d, unsigned message, platform::WPARAM wParam,
                                platform::LPARAM lParam);
+
+  private:
+    bool placed_ = false;    // this window went to its place
+    bool keptPlace_ = false; // a closed window's place, for the next one
+    int keptX_ = 0, keptY_ = 0;
 };
 
 // Top-level panels are made on their first show and then kept: what they hold

@@ -18,6 +18,8 @@ MicPanel::MicPanel() {
     dialogTemplate = IDD_MICPANEL;
     caption = "Microphone Control";
     kind = 2;
+    // Right of the lists, so the Controllers page's "Enable" stays in sight.
+    homeX = 244;
 }
 
 MicPanel::~MicPanel() {
@@ -43,10 +45,18 @@ int MicPanel::onSize(int width, int height, int sizeType) {
     return 0;
 }
 
+void MicPanel::showStatus() {
+    MicInput* in = input();
+    if (dialog && in) setDlgItemText(dialog, IDC_MIC_STATUS, in->problem().c_str());
+}
+
 void MicPanel::refresh() {
-    fitToDialog(false);
+    fitToDialog(true);
+    // A tool window: Esc puts it away.
+    if (window) setCloseOnEscape(window, true);
     MicInput* in = input();
     if (!dialog || !in) return;
+    showStatus();
     listReset(dialog, IDC_MIC_DEVICE);
     for (int i = 0; i < in->deviceCount(); ++i)
         listAddString(dialog, IDC_MIC_DEVICE, in->deviceName(i));
@@ -101,6 +111,7 @@ intptr_t MicPanel::onCommand(int id, unsigned code) {
         // Any notification: the device under the selection is the one wanted.
         const int selected = listGetCurSel(dialog, IDC_MIC_DEVICE);
         if (MicInput* in = input(); in && selected >= 0) in->selectDevice(selected);
+        showStatus();
         return 1;
     }
     return 0;

@@ -30,6 +30,9 @@ class MicPanel : public DialogPanel {
 
     ScrollbarSet scrollbars;
 
+    // Why the microphone hears nothing, when it does not (no device).
+    void showStatus();
+
   private:
     MicInput* input() const;
     MicSource* source() const;

@@ -1,6 +1,7 @@
 #include "panels/RecorderPanel.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "base/TextHelpers.h"
@@ -80,13 +81,39 @@ void RecorderPanel::frameStepped(const Recorder& r) {
     char text[32];
     // No clip reads as 0.
     double current = 0.0, length = 0.0;
-    audioClip.getPosition(&current, &length);
+    if (audioClip.isOpen()) {
+        audioClip.getPosition(&current, &length);
+    } else {
+        // Without a sound the pair shows where the take is and how long it is.
+        current = r.position;
+        length = takeLength(r);
+        std::snprintf(text, sizeof text, "%7.2f", length);
+        setDlgItemText(dialog, IDC_REC_AUDIO_LENGTH, text);
+    }
     std::snprintf(text, sizeof text, "%7.2f", current);
     setDlgItemText(dialog, IDC_REC_AUDIO_POSITION, text);
     std::snprintf(text, sizeof text, "%7.2f", static_cast<double>(r.position));
     setDlgItemText(dialog, IDC_REC_TIME, text);
     std::snprintf(text, sizeof text, "%d", r.playedCount);
     setDlgItemText(dialog, IDC_REC_PLAYED, text);
+    showStatus();
+}
+
+double RecorderPanel::takeLength(const Recorder& r) {
+    return r.eventCount() > 0 ? static_cast<double>(r.event(r.eventCount() - 1).time) : 0.0;
+}
+
+void RecorderPanel::showStatus() {
+    Recorder* r = recorder();
+    if (!dialog || !r || !engine) return;
+    // Keys and the mouse reach the take only through a running performance.
+    const bool recording = r->running && (r->recordKbd || r->recordMouseOn);
+    const char* text = recording && !engine->performing
+                           ? "The performance is stopped: nothing is recorded. Start it with Ctrl+G."
+                           : "";
+    char shown[120];
+    getDlgItemText(dialog, IDC_REC_STATUS, shown, sizeof shown);
+    if (std::strcmp(shown, text) != 0) setDlgItemText(dialog, IDC_REC_STATUS, text);
 }
 
 int RecorderPanel::chooseTake(const char* title, bool mustExist) {
@@ -101,7 +128,8 @@ int RecorderPanel::chooseTake(const char* title, bool mustExist) {
     ofn.file = takeFileName;
     ofn.maxFile = static_cast<int>(sizeof takeFileName);
     ofn.flags = OFN_PATHMUSTEXIST | (mustExist ? OFN_FILEMUSTEXIST : 0u);
-    return getOpenFileName(&ofn);
+    // Only Save may name a new file; its button says so.
+    return mustExist ? getOpenFileName(&ofn) : getSaveFileName(&ofn);
 }
 
 void RecorderPanel::loadAudio() {
@@ -135,6 +163,26 @@ void RecorderPanel::loadAudio() {
     }
 }
 
+bool RecorderPanel::saveTake() {
+    Recorder* r = recorder();
+    if (!r) return false;
+    if (!chooseTake("Save Recorded File", false)) return false;
+    if (r->save(takeFileName) != 0) {
+        // The previous file, if there was one, is still whole.
+        std::string text = std::string("Cannot save the take to ") + takeFileName + ": " + r->lastError();
+        messageBox(window, text.c_str(), "Save Recorded File", MB_OK);
+        return false;
+    }
+    r->markSaved();
+    if (r->voice.save(takeFileName) != 0) {
+        std::string text = std::string("Cannot save the take's voice to ") +
+                           TakeVoice::fileFor(takeFileName) + ": " + r->voice.error();
+        messageBox(window, text.c_str(), "Save Recorded File", MB_OK);
+    }
+    if (dialog) setDlgItemText(dialog, IDC_REC_TAKE_NAME, takeFileName);
+    return true;
+}
+
 intptr_t RecorderPanel::onCommand(int id, unsigned code) {
     (void)code;
     Recorder* r = recorder();
@@ -144,6 +192,7 @@ intptr_t RecorderPanel::onCommand(int id, unsigned code) {
         r->play();
         r->running = 1;
         if (r->audioEnabled) audioClip.play();
+        showStatus();
         return 1;
     case IDC_REC_PAUSE:
         r->running = 0;
@@ -183,46 +232,40 @@ intptr_t RecorderPanel::onCommand(int id, unsigned code) {
     case IDC_REC_LOAD:
     case IDC_REC_MERGE: {
         const bool merge = id == IDC_REC_MERGE;
+        // Loading replaces the take: unsaved work is offered a save first.
+        if (!merge && engine && !engine->confirmTakeSaved()) return 1;
         // The name buffer is the take's own: a merge leaves the shown name alone.
         char kept[sizeof takeFileName];
         copyText(kept, sizeof kept, takeFileName);
         if (!chooseTake(merge ? "Merge Recorded File" : "Load Recorded File", true)) return 1;
-        // A merge keeps the first take's voice; a load brings its own, when
-        // one was saved beside it.
-        if (r->load(takeFileName, merge ? 1 : 0) == 0) {
+        const int loaded = r->load(takeFileName, merge ? 1 : 0);
+        if (loaded == 0) {
             const std::string warning = r->loadWarning(takeFileName);
             if (!warning.empty())
                 messageBox(window, warning.c_str(), merge ? "Merge Recorded File" : "Load Recorded File",
                            MB_OK);
+            // A merge keeps the first take's voice; a load brings its own,
+            // when one was saved beside it.
             if (!merge && r->voice.load(takeFileName) < 0) {
                 std::string text = std::string("Cannot read the take's voice ") +
                                    TakeVoice::fileFor(takeFileName) + ": " + r->voice.error();
                 messageBox(window, text.c_str(), "Load Recorded File", MB_OK);
             }
+            // A render of the take covers it whole.
+            engine->setRenderFramesFromTake();
         }
-        if (merge)
+        if (merge) {
             copyText(takeFileName, sizeof takeFileName, kept);
-        else
+        } else {
             setDlgItemText(dialog, IDC_REC_TAKE_NAME, takeFileName);
+            if (loaded == 0) r->markSaved();
+        }
         showEventCount();
         return 1;
     }
-    case IDC_REC_SAVE: {
-        if (!chooseTake("Save Recorded File", false)) return 1;
-        if (r->save(takeFileName) != 0) {
-            // The previous file, if there was one, is still whole.
-            std::string text = std::string("Cannot save the take to ") + takeFileName + ": " + r->lastError();
-            messageBox(window, text.c_str(), "Save Recorded File", MB_OK);
-            return 1;
-        }
-        if (r->voice.save(takeFileName) != 0) {
-            std::string text = std::string("Cannot save the take's voice to ") +
-                               TakeVoice::fileFor(takeFileName) + ": " + r->voice.error();
-            messageBox(window, text.c_str(), "Save Recorded File", MB_OK);
-        }
-        setDlgItemText(dialog, IDC_REC_TAKE_NAME, takeFileName);
+    case IDC_REC_SAVE:
+        saveTake();
         return 1;
-    }
     case IDC_REC_RESET:
         r->clear();
         showEventCount();

@@ -24,11 +24,20 @@ class RecorderPanel : public DialogPanel, public RecorderListener {
     void onDestroy() override;
     void refresh() override;
 
+    // The Save of the Recording group: the file dialog, then the take into
+    // the chosen file. True when it was saved.
+    bool saveTake();
+
     void eventCountChanged(const Recorder& recorder) override;
     void frameStepped(const Recorder& recorder) override;
 
+    // Where the take's last event is, in seconds (0 for an empty take).
+    static double takeLength(const Recorder& r);
+
   private:
     Recorder* recorder() const;
+    // The line under the controls: why nothing is recorded, when it is not.
+    void showStatus();
     // The file dialogs of Load, Merge and Save; 1 when a name was chosen.
     int chooseTake(const char* title, bool mustExist);
     // The "Load" of the Audio group: a file dialog, then the clip.

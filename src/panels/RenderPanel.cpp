@@ -37,6 +37,9 @@ void setInteger(Dialog* d, int id, int value) {
 RenderPanel::RenderPanel() {
     dialogTemplate = IDD_RENDER;
     caption = "Render";
+    // Beside the Record window (which opens at the top left), not over its
+    // Play, Pause and Stop.
+    homeX = 424;
 }
 
 void RenderPanel::writeSettings() {
@@ -91,7 +94,7 @@ intptr_t RenderPanel::onCommand(int id, unsigned code) {
         ofn.file = fileDialogBuffer;
         ofn.maxFile = static_cast<int>(sizeof fileDialogBuffer);
         ofn.flags = OFN_PATHMUSTEXIST;
-        if (!getOpenFileName(&ofn)) return 1;
+        if (!getSaveFileName(&ofn)) return 1;
         copyText(engine->renderFileName, sizeof engine->renderFileName, fileDialogBuffer);
         setDlgItemText(dialog, IDC_RENDER_FILE_NAME, engine->renderFileName);
         return 1;

@@ -14,8 +14,9 @@ class RenderPanel : public DialogPanel {
     void refresh() override;
     // The "Curr Frame" read-out.
     void showCurrentFrame(int frame);
+    // Writes the Engine's render settings into the edits.
+    void writeSettings();
 
   private:
     int settingText_ = 0; // the panel writes its own edits: no change comes back
-    void writeSettings();
 };

@@ -6,7 +6,9 @@
 #include "panels/ObjectPanel.h"
 #include "panels/PlayPanel.h"
 #include "panels/TabsPanel.h"
+#include "platform/Dialog.h"
 #include "platform/Window.h"
+#include "resources/AppResources.h"
 
 void ViewPanel::adjustCreate(PanelCreateParams* params) {
     params->glSurface = true;
@@ -66,11 +68,13 @@ bool computeViewLayout(int W, int H, int hp, int wt, int ht, int displayMode, in
             l.h = height;
         }
     }
-    // A detached view does not depend on the panels around it.
+    // A detached view does not depend on the panels around it. Full screen
+    // covers the window as it really is: a window manager may keep it smaller
+    // than the screen, and a view of the screen's size would show a corner.
     if (displayMode == 1) {
         l.x0 = l.y0 = 0;
-        l.w = screenW;
-        l.h = screenH;
+        l.w = W >= 1 ? W : screenW;
+        l.h = H >= 1 ? H : screenH;
     } else if (displayMode == 2) {
         l.x0 = l.y0 = 0;
         l.w = 800;
@@ -88,6 +92,34 @@ void dialogSize(const DialogPanel& p, int* w, int* h) {
     platform::getWindowRect(p.dialog->window, &r);
     *w = r.width();
     *h = r.height();
+}
+
+// The client height of the 800 x 600 window the pages are laid out for.
+constexpr int kLaidOutClientHeight = 581;
+
+// A window taller than the one the pages are laid out for gives the room to
+// their lists: a list grows by the difference and the controls below it move
+// down with it.
+void growList(DialogPanel& p, int listId, int extra) {
+    platform::Dialog* d = p.dialog;
+    const platform::DialogTemplate* t = d ? platform::findDialogTemplate(d->templateId) : nullptr;
+    if (!t || d->controls.size() != t->controls.size()) return;
+    int listBottom = -1, listHeight = 0;
+    for (const platform::ControlTemplate& c : t->controls)
+        if (c.id == listId) {
+            listBottom = c.y + c.height;
+            listHeight = c.height;
+        }
+    if (listBottom < 0) return;
+    if (extra < 0) extra = 0;
+    for (size_t i = 0; i < t->controls.size(); ++i) {
+        const platform::ControlTemplate& c = t->controls[i];
+        platform::ControlTemplate& now = d->controls[i].tmpl;
+        if (c.id == listId)
+            now.height = listHeight + extra;
+        else if (c.y >= listBottom)
+            now.y = c.y + extra;
+    }
 }
 
 void resizeDialog(DialogPanel& p, int w, int h) {
@@ -117,6 +149,8 @@ void layoutPanels(Engine* engine, int viewOnly) {
         resizeDialog(engine->tabsPanel, wt, ht);
         for (DialogPanel* p : lists)
             resizeDialog(*p, wt, l.listHeight);
+        growList(engine->objectPanel, IDC_OBJ_LIST, H - kLaidOutClientHeight);
+        growList(engine->morphPanel, IDC_MORPH_LIST, H - kLaidOutClientHeight);
         resizeDialog(engine->playPanel, W, hp);
         engine->tabsPanel.move(0, 0, wt, l.viewHeight);
         for (DialogPanel* p : lists)

@@ -1,5 +1,7 @@
 #include "platform/Menu.h"
 
+#include <cctype>
+
 namespace platform {
 
 void stripMnemonic(const char* text, char* out, int size) {
@@ -16,6 +18,19 @@ void stripMnemonic(const char* text, char* out, int size) {
         out[n++] = *p;
     }
     out[n] = '\0';
+}
+
+char mnemonicOf(const char* text) {
+    for (const char* p = text ? text : ""; *p; ++p) {
+        if (*p != '&') continue;
+        if (p[1] == '&') {
+            ++p;
+            continue;
+        }
+        const unsigned char c = static_cast<unsigned char>(p[1]);
+        return std::isalnum(c) ? static_cast<char>(std::tolower(c)) : 0;
+    }
+    return 0;
 }
 
 } // namespace platform

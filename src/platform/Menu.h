@@ -18,5 +18,7 @@ struct MenuTemplate {
 
 // Drops the "&" mnemonic markers ("&&" stays as one "&").
 void stripMnemonic(const char* text, char* out, int size);
+// The lower-case letter or digit a single "&" marks, 0 when there is none.
+char mnemonicOf(const char* text);
 
 } // namespace platform

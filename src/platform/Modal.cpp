@@ -102,6 +102,27 @@ int messageBox(WindowHandle, const char* text, const char* caption, unsigned typ
     return answer;
 }
 
+int askToSave(WindowHandle, const char* text, const char* caption) {
+    ModalRequest req;
+    req.kind = ModalKind::MessageBox;
+    req.caption = caption ? caption : "";
+    req.text = text ? text : "";
+    req.type = MB_YESNOCANCEL;
+    req.buttons = {"Save", "Don't Save", "Cancel"};
+    int answer = 0;
+    if (responder()) {
+        answer = responder()(req);
+    } else if (haveUi()) {
+        ModalDraw draw = [&]() { return uiDrawMessageBox(req, &answer); };
+        runModalLoop(draw, [&]() { return answer != 0; });
+    } else {
+        std::fprintf(stderr, "%s: %s (not saved: nobody to ask)\n", req.caption.c_str(), req.text.c_str());
+        return IDNO;
+    }
+    if (answer == IDYES || answer == IDCANCEL) return answer;
+    return IDNO;
+}
+
 int dialogBox(int templateId, WindowHandle, DialogProc proc, void* userData) {
     if (!findDialogTemplate(templateId)) return -1;
     Dialog* d = createDialog(templateId, nullptr, proc, userData);
@@ -133,14 +154,27 @@ int dialogBox(int templateId, WindowHandle, DialogProc proc, void* userData) {
     return result;
 }
 
-int getOpenFileName(OpenFileName* ofn) {
+std::string chosenFileProblem(const std::string& path, unsigned flags) {
+    std::error_code ec;
+    std::filesystem::path p(path);
+    if ((flags & OFN_PATHMUSTEXIST) && p.has_parent_path() &&
+        !std::filesystem::is_directory(p.parent_path(), ec))
+        return p.parent_path().string() + ": Path does not exist. Check the path and try again.";
+    if ((flags & OFN_FILEMUSTEXIST) && !std::filesystem::is_regular_file(p, ec))
+        return p.filename().string() + ": File not found. Check the file name and try again.";
+    return std::string();
+}
+
+namespace {
+int chooseFile(OpenFileName* ofn, bool save) {
     if (!ofn || !ofn->file || ofn->maxFile <= 0) return 0;
     std::string chosen;
     int answer = IDCANCEL;
     ModalRequest req;
     req.kind = ModalKind::OpenFile;
-    req.caption = ofn->title ? ofn->title : "Open";
+    req.caption = ofn->title ? ofn->title : (save ? "Save As" : "Open");
     req.file = &chosen;
+    req.save = save;
     if (responder()) {
         answer = responder()(req);
     } else if (haveUi()) {
@@ -148,6 +182,7 @@ int getOpenFileName(OpenFileName* ofn) {
         answer = 0;
         FileDialogState fs;
         uiStartFileDialog(&fs, *ofn);
+        fs.save = save;
         ModalDraw draw = [&]() { return uiDrawFileDialog(&fs, req.caption.c_str(), &answer); };
         runModalLoop(draw, [&]() { return answer != 0; });
         chosen = fs.result;
@@ -155,18 +190,26 @@ int getOpenFileName(OpenFileName* ofn) {
         std::fprintf(stderr, "%s: choosing a file needs a person; cancelled\n", req.caption.c_str());
     }
     if (answer != IDOK || chosen.empty()) return 0;
-    std::error_code ec;
-    std::filesystem::path p(chosen);
-    if ((ofn->flags & OFN_FILEMUSTEXIST) && !std::filesystem::is_regular_file(p, ec)) return 0;
-    if ((ofn->flags & OFN_PATHMUSTEXIST) && p.has_parent_path() &&
-        !std::filesystem::is_directory(p.parent_path(), ec))
-        return 0;
+    // The dialog itself refuses such a name and says why; an answer given
+    // otherwise is checked the same way.
+    if (!chosenFileProblem(chosen, ofn->flags).empty()) return 0;
     // The name must fit the caller's buffer whole; a cut path would name another file.
     if (chosen.size() + 1 > static_cast<size_t>(ofn->maxFile)) return 0;
     std::memcpy(ofn->file, chosen.c_str(), chosen.size() + 1);
+    std::error_code ec;
+    std::filesystem::path p(chosen);
     if (!(ofn->flags & OFN_NOCHANGEDIR) && p.has_parent_path())
         std::filesystem::current_path(p.parent_path(), ec);
     return 1;
+}
+} // namespace
+
+int getOpenFileName(OpenFileName* ofn) {
+    return chooseFile(ofn, false);
+}
+
+int getSaveFileName(OpenFileName* ofn) {
+    return chooseFile(ofn, true);
 }
 
 ProgressBox::ProgressBox(WindowHandle, const char* caption) : caption_(caption ? caption : "") {}

@@ -26,6 +26,10 @@ struct ModalRequest {
     // Open-file requests: the responder writes the chosen path into `file`
     // and answers IDOK, or answers IDCANCEL.
     std::string* file = nullptr;
+    // The file is to be written (the dialog's button says "Save").
+    bool save = false;
+    // Message boxes with three answers: the buttons' captions (IDYES, IDNO, IDCANCEL).
+    std::vector<std::string> buttons;
 };
 
 using ModalResponder = std::function<int(const ModalRequest&)>;
@@ -34,6 +38,12 @@ bool hasModalResponder();
 
 // MB_OK or MB_OKCANCEL; IDOK or IDCANCEL.
 int messageBox(WindowHandle owner, const char* text, const char* caption, unsigned type);
+
+// Unsaved work is about to go: "Save", "Don't Save" or "Cancel", answered
+// IDYES, IDNO or IDCANCEL (Esc and the close box cancel). Where nobody can
+// answer, and when a responder answers IDOK as to any message box, the work
+// goes unsaved, as it did before anyone asked.
+int askToSave(WindowHandle owner, const char* text, const char* caption);
 
 // Open-file choice.
 constexpr unsigned OFN_PATHMUSTEXIST = 0x00000800;
@@ -53,6 +63,12 @@ struct OpenFileName {
 // path does not fit the buffer. Without OFN_NOCHANGEDIR a successful choice
 // leaves the current directory at the file's folder.
 int getOpenFileName(OpenFileName* ofn);
+// The same choice of a file to be written: the dialog's button says "Save".
+int getSaveFileName(OpenFileName* ofn);
+
+// Why a chosen path does not answer a file dialog with these flags, in the
+// words the dialog shows; empty when it does.
+std::string chosenFileProblem(const std::string& path, unsigned flags);
 
 // A modal line of progress with a Cancel button, for work that goes on
 // outside the UI (an import converting in a child process): the caller polls

@@ -65,9 +65,18 @@ void drawMenuBar(bool enabled) {
     if (!enabled) ImGui::BeginDisabled();
     if (ImGui::BeginMainMenuBar()) {
         char text[128];
+        const int toOpen = enabled ? s.menuToOpen : -1;
+        s.menuToOpen = -1;
+        int index = 0;
         for (const MenuItem& popup : s.main->menu->popups) {
             label(popup.text, text, sizeof text);
             ImGui::PushID(&popup);
+            // Opened from the keyboard (Alt and its letter): the same id as
+            // the menu's own, in the same place of the id stack.
+            if (index++ == toOpen) {
+                ImGui::OpenPopup(text);
+                ImGui::SetNextWindowFocus();
+            }
             if (ImGui::BeginMenu(text)) {
                 s.menuOpen = true;
                 drawMenuItems(popup.submenu, s.main);
@@ -141,6 +150,30 @@ void drawScrollBar(Dialog* d, Control& c, ImVec2 size) {
     if (ImGui::ArrowButton("##right", ImGuiDir_Right)) scrollControl(d, id, SB_LINERIGHT);
 }
 
+// Cuts text in place to "..." and its longest end that fits the width;
+// true when it was cut.
+bool fitTail(char* text, float width) {
+    if (ImGui::CalcTextSize(text).x <= width) return false;
+    // Blanks that pad a number go first.
+    size_t blanks = 0;
+    while (text[blanks] == ' ')
+        ++blanks;
+    if (blanks > 0) {
+        std::memmove(text, text + blanks, std::strlen(text + blanks) + 1);
+        if (ImGui::CalcTextSize(text).x <= width) return false;
+    }
+    const size_t length = std::strlen(text);
+    const char* dots = "...";
+    const float dotsWidth = ImGui::CalcTextSize(dots).x;
+    // At least as many characters go as the dots take: the text never grows.
+    size_t from = std::min<size_t>(3, length);
+    while (from < length && ImGui::CalcTextSize(text + from).x + dotsWidth > width)
+        ++from;
+    std::string kept = std::string(dots) + (text + from);
+    std::memcpy(text, kept.c_str(), kept.size() + 1);
+    return true;
+}
+
 void drawControl(Dialog* d, Control& c, ImVec2 origin) {
     if (!c.visible) return;
     const ControlTemplate& t = c.tmpl;
@@ -175,7 +208,11 @@ void drawControl(Dialog* d, Control& c, ImVec2 origin) {
     }
     case ControlType::CheckBox: {
         bool v = c.check != 0;
-        if (ImGui::Checkbox(text, &v)) {
+        // A frame around the box, so an empty one reads as a box.
+        ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1.0f);
+        const bool pressed = ImGui::Checkbox(text, &v);
+        ImGui::PopStyleVar();
+        if (pressed) {
             c.check = v ? 1 : 0;
             post(d, WM_COMMAND, makeWParam(id, BN_CLICKED), 0);
         }
@@ -190,12 +227,17 @@ void drawControl(Dialog* d, Control& c, ImVec2 origin) {
     case ControlType::Edit: {
         char buf[256];
         std::snprintf(buf, sizeof buf, "%s", c.text.c_str());
+        // A read-out too long for its field shows its end (a path's file
+        // name) after "...", and the whole text when the pointer rests on it.
+        bool shortened = false;
+        if (c.is(ES_READONLY)) shortened = fitTail(buf, size.x - 2.0f * ImGui::GetStyle().FramePadding.x);
         ImGui::SetNextItemWidth(size.x);
         ImGuiInputTextFlags flags = c.is(ES_READONLY) ? ImGuiInputTextFlags_ReadOnly : 0;
         if (ImGui::InputText("##edit", buf, sizeof buf, flags) && !c.is(ES_READONLY)) {
             c.text = buf;
             post(d, WM_COMMAND, makeWParam(id, EN_CHANGE), 0);
         }
+        if (shortened && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", c.text.c_str());
         break;
     }
     case ControlType::ListBox:
@@ -312,13 +354,21 @@ void drawFloatingWindow(WindowRec* w) {
     PlatformState& s = state();
     Rect r;
     getWindowRect(w, &r);
-    ImGui::SetNextWindowPos(ImVec2(static_cast<float>(r.left), static_cast<float>(r.top + s.menuHeight)));
+    bool captioned = (w->style & WS_CAPTION) == WS_CAPTION;
+    // A captioned window moves where its caption is dragged; the UI is told
+    // the place only when the program put it somewhere else.
+    if (!captioned || !w->uiPlaced || w->uiLeft != w->rect.left || w->uiTop != w->rect.top) {
+        ImGui::SetNextWindowPos(ImVec2(static_cast<float>(r.left), static_cast<float>(r.top + s.menuHeight)));
+        w->uiPlaced = true;
+        w->uiLeft = w->rect.left;
+        w->uiTop = w->rect.top;
+    }
     ImGui::SetNextWindowSize(ImVec2(static_cast<float>(r.width()), static_cast<float>(r.height())));
     char name[300];
     std::snprintf(name, sizeof name, "%s##floating%p", w->title.c_str(), static_cast<void*>(w));
-    bool captioned = (w->style & WS_CAPTION) == WS_CAPTION;
     bool open = true;
     ImGuiWindowFlags flags = kFixed | (captioned ? 0 : ImGuiWindowFlags_NoTitleBar);
+    if (captioned) flags &= ~ImGuiWindowFlags_NoMove;
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
     if (ImGui::Begin(name, captioned && (w->style & WS_SYSMENU) ? &open : nullptr, flags)) {
@@ -334,6 +384,25 @@ void drawFloatingWindow(WindowRec* w) {
             ImGui::PushID(d);
             drawDialogBody(d);
             ImGui::PopID();
+        }
+        if (w->closeOnEscape && gEscape && s.modalStack.empty() &&
+            ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows))
+            open = false;
+    }
+    if (captioned) {
+        // Dragged: the window takes the place, kept within the main window
+        // (wholly when it fits, else its caption at the top left).
+        const ImVec2 at = ImGui::GetWindowPos();
+        int x = static_cast<int>(at.x) - (r.left - w->rect.left);
+        int y = static_cast<int>(at.y) - s.menuHeight - (r.top - w->rect.top);
+        if (x != w->rect.left || y != w->rect.top) {
+            int cw = 0, ch = 0;
+            mainClientSize(&cw, &ch);
+            x = std::max(0, std::min(x, cw - w->rect.width()));
+            y = std::max(0, std::min(y, ch - w->rect.height()));
+            w->uiLeft = static_cast<int>(at.x) - (r.left - w->rect.left);
+            w->uiTop = static_cast<int>(at.y) - s.menuHeight - (r.top - w->rect.top);
+            moveWindow(w, x, y, w->rect.width(), w->rect.height());
         }
     }
     ImGui::End();
@@ -447,6 +516,9 @@ bool uiInit() {
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;       // no imgui.ini next to the user's files
     io.MouseDoubleClickTime = 0.5f; // the desktop's own double-click time
+    // Windows move by their caption only, as on the desktop: a drag inside
+    // a panel is the panel's.
+    io.ConfigWindowsMoveFromTitleBarOnly = true;
     io.LogFilename = nullptr;
     ImGui::StyleColorsLight();
     io.Fonts->AddFontDefault();
@@ -496,6 +568,14 @@ void uiProcessEvent(const SDL_Event& e) {
 bool uiWantsMouse() {
     return state().uiReady && ImGui::GetIO().WantCaptureMouse;
 }
+bool uiAtRest() {
+    if (!state().uiReady) return true;
+    const ImGuiIO& io = ImGui::GetIO();
+    for (bool down : io.MouseDown)
+        if (down) return false;
+    return !io.WantTextInput && !state().menuOpen && !ImGui::IsPopupOpen(nullptr, ImGuiPopupFlags_AnyPopup);
+}
+
 bool uiWantsKeyboard() {
     return state().uiReady && ImGui::GetIO().WantTextInput;
 }
@@ -509,12 +589,25 @@ void uiBuildFrame() {
     // asks the window system for a global position and the window's place,
     // which a display without a window manager reports wrongly, so hovering
     // (menus, double clicks) would follow the pointer only on clicks.
+    // Full screen, the window may be smaller than the screen SDL reports.
+    if (s.detachedMode == 1) {
+        int w = 0, h = 0;
+        mainClientSize(&w, &h);
+        if (w > 0 && h > 0) ImGui::GetIO().DisplaySize = ImVec2(static_cast<float>(w), static_cast<float>(h));
+    }
     if (s.pointerX >= 0 && s.pointerY >= 0)
         ImGui::GetIO().MousePos = ImVec2(static_cast<float>(s.pointerX), static_cast<float>(s.pointerY));
     // The UI's clock runs at most a thirtieth of a second a frame: on a busy
     // machine two clicks a frame apart still make a double click.
     ImGuiIO& frameIo = ImGui::GetIO();
     if (frameIo.DeltaTime > 1.0f / 30.0f) frameIo.DeltaTime = 1.0f / 30.0f;
+    // The keyboard moves between the controls of a modal window (Tab, the
+    // arrows, Space on a button) and through an open menu. The docked panels
+    // leave it alone: there the keys belong to the performance.
+    if (!s.modalStack.empty() || s.menuOpen || s.menuToOpen >= 0)
+        frameIo.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+    else
+        frameIo.ConfigFlags &= ~ImGuiConfigFlags_NavEnableKeyboard;
     ImGui::NewFrame();
     // The UI sets the pointer's shape each frame, which would show a pointer
     // that a window hides.
@@ -590,6 +683,31 @@ void uiCancelTopModal() {
 }
 
 bool uiDrawMessageBox(const ModalRequest& req, int* answer) {
+    if ((req.type & 0xF) == MB_YESNOCANCEL) {
+        // Save / Don't Save / Cancel: Enter saves, Esc cancels.
+        const char* names[3] = {"Yes", "No", "Cancel"};
+        for (size_t i = 0; i < 3 && i < req.buttons.size(); ++i)
+            names[i] = req.buttons[i].c_str();
+        const int answers[3] = {IDYES, IDNO, IDCANCEL};
+        float width = std::clamp(ImGui::CalcTextSize(req.text.c_str()).x + 20.0f, 300.0f, 520.0f);
+        float textHeight = ImGui::CalcTextSize(req.text.c_str(), nullptr, false, width).y;
+        if (beginModalWindow(req.caption.c_str(), &req, ImVec2(width, textHeight + 50.0f))) {
+            ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width);
+            ImGui::TextUnformatted(req.text.c_str());
+            ImGui::PopTextWrapPos();
+            ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 12.0f);
+            ImGui::SetCursorPosX(ImGui::GetCursorPosX() + (width - 270.0f) * 0.5f);
+            for (int i = 0; i < 3; ++i) {
+                if (i) ImGui::SameLine(0, 10);
+                if (ImGui::Button(names[i], ImVec2(83, 0))) *answer = answers[i];
+            }
+            if (*answer == 0 && keyPressed(ImGuiKey_Enter)) *answer = IDYES;
+            if (*answer == 0 && keyPressed(ImGuiKey_Escape)) *answer = IDCANCEL;
+        }
+        ImGui::End();
+        if (takeCancel() && *answer == 0) *answer = IDCANCEL;
+        return *answer == 0;
+    }
     bool okCancel = (req.type & 0xF) == MB_OKCANCEL;
     float width = std::clamp(ImGui::CalcTextSize(req.text.c_str()).x + 20.0f, 260.0f, 520.0f);
     float textHeight = ImGui::CalcTextSize(req.text.c_str(), nullptr, false, width).y;
@@ -642,6 +760,7 @@ void uiDrawModalDialog(Dialog* d) {
 void uiStartFileDialog(FileDialogState* fs, const OpenFileName& ofn) {
     std::error_code ec;
     fs->filters = ofn.filters;
+    fs->flags = ofn.flags;
     std::filesystem::path start;
     std::string given = ofn.file ? ofn.file : "";
     if (!given.empty() && std::filesystem::is_directory(given, ec)) {
@@ -711,7 +830,8 @@ bool uiDrawFileDialog(FileDialogState* fs, const char* title, int* answer) {
             ImGui::SetKeyboardFocusHere();
             fs->focusName = false;
         }
-        ImGui::InputText("##name", fs->name, sizeof fs->name, ImGuiInputTextFlags_AutoSelectAll);
+        if (ImGui::InputText("##name", fs->name, sizeof fs->name, ImGuiInputTextFlags_AutoSelectAll))
+            fs->problem.clear();
         if (!fs->filters.empty()) {
             ImGui::SameLine();
             ImGui::SetNextItemWidth(182);
@@ -726,17 +846,37 @@ bool uiDrawFileDialog(FileDialogState* fs, const char* title, int* answer) {
                 ImGui::EndCombo();
             }
         }
-        ImGui::SetCursorPosX(ImGui::GetCursorPosX() + 520 - 170);
-        if ((ImGui::Button("Open", ImVec2(80, 0)) || keyPressed(ImGuiKey_Enter)) && fs->name[0]) {
+        // Why the last name was refused, left of the buttons.
+        const float rowX = ImGui::GetCursorPosX(), rowY = ImGui::GetCursorPosY();
+        if (!fs->problem.empty()) {
+            ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(170, 0, 0, 255));
+            ImGui::PushTextWrapPos(rowX + 520 - 180);
+            ImGui::TextUnformatted(fs->problem.c_str());
+            ImGui::PopTextWrapPos();
+            ImGui::PopStyleColor();
+            ImGui::SetCursorPosY(rowY);
+        }
+        ImGui::SetCursorPosX(rowX + 520 - 170);
+        if ((ImGui::Button(fs->save ? "Save" : "Open", ImVec2(80, 0)) || keyPressed(ImGuiKey_Enter)) &&
+            fs->name[0]) {
             // Open on a folder goes into it; on anything else it is the
             // answer. A pattern ("*.txt") names no file: it is not answered.
+            // A name the request cannot take (a file that must exist and
+            // does not) keeps the dialog open and says why.
             std::string folder = folderNamed(fs, fs->name);
-            if (std::strpbrk(fs->name, "*?"))
+            if (std::strpbrk(fs->name, "*?")) {
                 fs->focusName = true;
-            else if (!folder.empty())
+            } else if (!folder.empty()) {
                 enterFolder(fs, folder);
-            else
-                *answer = IDOK;
+            } else {
+                std::filesystem::path p(fs->name);
+                fs->problem = chosenFileProblem(
+                    (p.is_absolute() ? p : std::filesystem::path(fs->directory) / p).string(), fs->flags);
+                if (fs->problem.empty())
+                    *answer = IDOK;
+                else
+                    fs->focusName = true;
+            }
         }
         ImGui::SameLine(0, 10);
         if (ImGui::Button("Cancel", ImVec2(80, 0)) || keyPressed(ImGuiKey_Escape)) *answer = IDCANCEL;

@@ -19,6 +19,10 @@ struct FileDialogState {
     // opens: typing a name replaces the pattern shown there.
     bool focusName = true;
     std::string result;
+    unsigned flags = 0; // OFN_ flags of the request
+    bool save = false;  // a file to be written: the button says "Save"
+    // Why the last name given was refused, shown under the name until it changes.
+    std::string problem;
 };
 
 // Each returns true while the window stays open.

@@ -54,6 +54,8 @@ constexpr unsigned WM_MOVE = 0x0003;
 constexpr unsigned WM_SIZE = 0x0005;
 constexpr unsigned WM_PAINT = 0x000F;
 constexpr unsigned WM_CLOSE = 0x0010;
+// WM_CLOSE wParam of a termination request (the session ends, a signal): no questions.
+constexpr WPARAM kCloseWithoutAsking = 1;
 constexpr unsigned WM_QUIT = 0x0012;
 constexpr unsigned WM_KEYDOWN = 0x0100;
 constexpr unsigned WM_KEYUP = 0x0101;
@@ -121,8 +123,11 @@ constexpr unsigned SB_ENDSCROLL = 8;
 // Dialog answers and message-box kinds
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
+constexpr int IDYES = 6;
+constexpr int IDNO = 7;
 constexpr unsigned MB_OK = 0x0;
 constexpr unsigned MB_OKCANCEL = 0x1;
+constexpr unsigned MB_YESNOCANCEL = 0x3;
 
 // Virtual-key codes
 constexpr int VK_LBUTTON = 0x01;

@@ -285,10 +285,24 @@ void updateCursor() {
     SDL_ShowCursor(hide ? SDL_DISABLE : SDL_ENABLE);
 }
 
+namespace {
+// The size of the main window's drawing area as the window system has it.
+// Full screen, SDL reports the screen's size even when a window manager kept
+// the window smaller (twm, no window manager at all): the window system is
+// asked then.
+void drawableSize(int* w, int* h) {
+    PlatformState& s = state();
+    *w = *h = 0;
+    if (!s.sdlWindow) return;
+    SDL_GL_GetDrawableSize(s.sdlWindow, w, h);
+    if (s.detachedMode == 1) windowSystemSize(s.sdlWindow, w, h);
+}
+} // namespace
+
 void mainClientSize(int* width, int* height) {
     PlatformState& s = state();
     int w = 0, h = 0;
-    if (s.sdlWindow) SDL_GL_GetDrawableSize(s.sdlWindow, &w, &h);
+    drawableSize(&w, &h);
     if (!s.detached) h -= s.menuHeight;
     *width = std::max(0, w);
     *height = std::max(0, h);
@@ -298,6 +312,9 @@ int initVideo() {
     PlatformState& s = state();
     if (s.videoReady) return 0;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "0");
+    // Closing the window is a request the program may answer with a question;
+    // only a termination request is a quit.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "Tovrel: cannot open a display: %s\n", SDL_GetError());
         return -1;
@@ -362,6 +379,9 @@ WindowHandle createMainWindow(const char* className, const char* title, int widt
         std::fprintf(stderr, "Tovrel: cannot create the main window: %s\n", SDL_GetError());
         return nullptr;
     }
+    // The panels are laid out for 800 x 600: smaller, the play controls'
+    // right end (Fit All, Go, Fullscreen, Aux) would be cut off.
+    SDL_SetWindowMinimumSize(s.sdlWindow, std::min(width, 800), std::min(height, 600));
     s.glContext = SDL_GL_CreateContext(s.sdlWindow);
     if (!s.glContext || SDL_GL_MakeCurrent(s.sdlWindow, s.glContext) != 0) {
         std::fprintf(stderr, "Tovrel: cannot create an OpenGL context: %s\n", SDL_GetError());
@@ -424,6 +444,10 @@ unsigned getWindowStyle(WindowHandle window) {
 
 const char* getWindowTitle(WindowHandle window) {
     return alive(window) ? window->title.c_str() : "";
+}
+
+void setCloseOnEscape(WindowHandle window, bool on) {
+    if (alive(window)) window->closeOnEscape = on;
 }
 
 int pressCloseBox(WindowHandle window) {
@@ -654,6 +678,21 @@ void waitForEvent() {
     if (state().videoReady) SDL_WaitEvent(nullptr);
 }
 
+bool windowAtRest() {
+    PlatformState& s = state();
+    // The UI settles within a few frames of the last input (hover, focus,
+    // a closed popup); the frames after it are drawn.
+    constexpr int kSettleFrames = 4;
+    if (!s.videoReady || !s.main) return false;
+    return s.framesSinceInput >= kSettleFrames && s.queue.empty() && s.heldKeys.empty() &&
+           s.modalStack.empty() && !s.captureNext && !s.mouseCapture && uiAtRest();
+}
+
+bool restUntilEvent(int timeoutMs) {
+    if (!state().videoReady) return true;
+    return SDL_WaitEventTimeout(nullptr, timeoutMs) == 1;
+}
+
 void pumpEvents() {
     PlatformState& s = state();
     if (!s.videoReady || !s.main) return;
@@ -675,12 +714,21 @@ void pumpEvents() {
             return;
         }
         if (ev.type == SDL_KEYDOWN) keyWentDown = true;
+        // Escape and Enter count when the UI gets them, not when they arrive:
+        // the characters typed before them may still be held for later
+        // frames, and Enter must not answer a field that has not got them yet.
+        if (ev.type == SDL_KEYDOWN && !ev.key.repeat) {
+            if (ev.key.keysym.sym == SDLK_ESCAPE) s.escapePressed = true;
+            if (ev.key.keysym.sym == SDLK_RETURN || ev.key.keysym.sym == SDLK_KP_ENTER) s.enterPressed = true;
+        }
         uiProcessEvent(ev);
     };
     for (const SDL_Event& ev : held)
         toUi(ev);
     bool endOfFrame = false;
+    if (!held.empty()) s.framesSinceInput = 0;
     while (!endOfFrame && SDL_PollEvent(&e)) {
+        s.framesSinceInput = 0;
         // A click ends the frame's input: the next click comes in a frame of
         // its own, so the UI sees every click, and two of them as a double
         // click, however long a frame takes.
@@ -695,13 +743,12 @@ void pumpEvents() {
             s.pointerY = e.button.y;
         } else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_LEAVE) {
             s.pointerX = s.pointerY = -1;
-        } else if (e.type == SDL_KEYDOWN && !e.key.repeat) {
-            if (e.key.keysym.sym == SDLK_ESCAPE) s.escapePressed = true;
-            if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) s.enterPressed = true;
         }
         switch (e.type) {
         case SDL_QUIT:
-            s.queue.push_back(Msg{s.main, WM_CLOSE, 0, 0});
+            // The session ends or a termination signal came: nobody is there
+            // to answer a question (wParam kCloseWithoutAsking).
+            s.queue.push_back(Msg{s.main, WM_CLOSE, kCloseWithoutAsking, 0});
             break;
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
@@ -722,6 +769,10 @@ void pumpEvents() {
                                       makeLParam(static_cast<unsigned>(e.window.data1),
                                                  static_cast<unsigned>(e.window.data2))});
                 break;
+            case SDL_WINDOWEVENT_CLOSE:
+                // The window's close box: the user, who may be asked first.
+                s.queue.push_back(Msg{s.main, WM_CLOSE, 0, 0});
+                break;
             case SDL_WINDOWEVENT_FOCUS_LOST:
                 s.keys.reset();
                 break;
@@ -733,6 +784,18 @@ void pumpEvents() {
         case SDL_KEYUP:
         case SDL_TEXTINPUT:
             if (modal || uiWantsKeyboard()) break;
+            // Alt and a letter that marks a menu of the menu bar opens it.
+            if (e.type == SDL_KEYDOWN && !e.key.repeat && (e.key.keysym.mod & KMOD_ALT) &&
+                !(e.key.keysym.mod & KMOD_CTRL) && s.main->menu && !s.detached) {
+                const SDL_Keycode k = e.key.keysym.sym;
+                const auto& popups = s.main->menu->popups;
+                for (size_t i = 0; i < popups.size(); ++i)
+                    if (k >= 0 && k < 128 && mnemonicOf(popups[i].text) == static_cast<char>(k)) {
+                        s.menuToOpen = static_cast<int>(i);
+                        break;
+                    }
+                if (s.menuToOpen >= 0) break;
+            }
             // Escape while a menu is open only closes the menu.
             if (s.menuOpen && e.type != SDL_TEXTINPUT && e.key.keysym.sym == SDLK_ESCAPE) break;
             keyMsgs.clear();
@@ -789,7 +852,7 @@ void endPass() {
     if (s.captureNext) {
         s.captureNext = false;
         int w = 0, h = 0;
-        SDL_GL_GetDrawableSize(s.sdlWindow, &w, &h);
+        drawableSize(&w, &h);
         s.captured.assign(static_cast<size_t>(w) * h * 3, 0);
         glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -799,13 +862,14 @@ void endPass() {
         s.capturedHeight = h;
     }
     swapMainWindow();
+    if (s.framesSinceInput < 1000000) ++s.framesSinceInput;
 }
 
 void compositeSurfaces() {
     PlatformState& s = state();
     if (!s.glContext) return;
     int dw = 0, dh = 0;
-    SDL_GL_GetDrawableSize(s.sdlWindow, &dw, &dh);
+    drawableSize(&dw, &dh);
     if (pBindFramebuffer) pBindFramebuffer(GL_FRAMEBUFFER, 0);
     // The program's own GL state (lights, culling, client arrays) must come
     // through untouched: save everything we change.

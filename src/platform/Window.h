@@ -44,6 +44,9 @@ const char* getWindowTitle(WindowHandle window);
 // What the close box of a window's title bar does: WM_CLOSE to the window.
 // -1 (and nothing sent) when the window has no close box.
 int pressCloseBox(WindowHandle window);
+// A floating window with a close box that Esc closes while it has the
+// keyboard (a tool window the user dismisses as a dialog).
+void setCloseOnEscape(WindowHandle window, bool on);
 
 // A GL surface of an explicit size that is never shown (batch rendering,
 // video frames); the renderer attaches to it like to a view. Needs the main
@@ -110,6 +113,12 @@ LRESULT sendMessage(WindowHandle window, unsigned message, WPARAM wParam, LPARAM
 LRESULT defWindowProc(WindowHandle window, unsigned message, WPARAM wParam, LPARAM lParam);
 // Blocks until the window system has an event (used while minimized).
 void waitForEvent();
+// Whether the window needs no frame until something happens: no input for a
+// few frames, no queued message, no modal window, no text being typed, no
+// button held. Then restUntilEvent waits up to the given time for an event
+// and says whether one came.
+bool windowAtRest();
+bool restUntilEvent(int timeoutMs);
 
 // One pass of the main loop: beginPass pumps the window system's events into
 // messages and builds the frame's UI (menu, dialogs), whose controls post their

@@ -22,9 +22,14 @@ struct WindowRec {
     std::vector<WindowRec*> children;
     Rect rect; // in the parent's client coordinates (the main window: its client area)
     bool visible = true;
-    unsigned style = 0;        // WS_ bits; without WS_CHILD the window floats over the main window
-    bool offscreen = false;    // a GL surface of its own, never shown
-    bool cursorHidden = false; // no pointer over this window
+    unsigned style = 0;         // WS_ bits; without WS_CHILD the window floats over the main window
+    bool offscreen = false;     // a GL surface of its own, never shown
+    bool cursorHidden = false;  // no pointer over this window
+    bool closeOnEscape = false; // Esc presses the close box while the window has the keyboard
+    // A floating window with a caption is dragged by it: where the UI was
+    // last told to put it, so a move by the program is told again.
+    bool uiPlaced = false;
+    int uiLeft = 0, uiTop = 0;
     void* userData = nullptr;
     Dialog* dialog = nullptr;
     const MenuTemplate* menu = nullptr;
@@ -51,6 +56,9 @@ struct PlatformState {
     bool uiFrameOpen = false;
     int menuHeight = 0;
     bool menuOpen = false; // a menu of the menu bar was open in the last frame
+    // Alt and a menu's mnemonic letter (Alt+F): the menu bar's popup to open
+    // in the next frame, -1 for none.
+    int menuToOpen = -1;
     // Where the pointer is over the main window, from the window system's own
     // events (-1 when outside): the UI takes it from here.
     int pointerX = -1, pointerY = -1;
@@ -72,6 +80,7 @@ struct PlatformState {
     int capturedWidth = 0, capturedHeight = 0;
     WindowRec* mouseCapture = nullptr;
     int modalDepth = 0;
+    int framesSinceInput = 0; // passes drawn since the last event came in
     bool vsync = true;
     Uint64 lastSwap = 0; // performance-counter time of the last swap
     std::vector<ModalDraw*> modalStack;
@@ -82,6 +91,9 @@ PlatformState& state();
 // Events -> messages. While a modal loop runs, input is for the modal window
 // only: key and mouse messages are dropped, everything else is queued.
 void pumpEvents();
+// The window's size as the window system has it (X: the server's own
+// geometry); false, and the sizes untouched, where it cannot be asked.
+bool windowSystemSize(SDL_Window* window, int* width, int* height);
 // Client-area geometry of the main window, below the menu bar.
 void mainClientSize(int* width, int* height);
 // Height of a floating window's title bar.
@@ -99,6 +111,8 @@ void uiShutdown();
 void uiProcessEvent(const SDL_Event& e);
 bool uiWantsMouse();
 bool uiWantsKeyboard();
+// No text field has the keyboard, no button is held and no popup is open.
+bool uiAtRest();
 void uiBuildFrame(); // menu, dialogs and the open modal windows
 void uiRenderDrawData();
 int uiMenuBarHeight();

@@ -236,6 +236,7 @@ void Recorder::clear() {
     events_.clear();
     oscMessages_.clear();
     cursor_ = -1;
+    ++revision_;
 }
 
 // The list stays in time order, and events of equal time stay in the order
@@ -255,6 +256,7 @@ int Recorder::insert(const RecordedEvent& event) {
     }
     // The cursor keeps naming the same event.
     if (cursor_ >= 0 && static_cast<int>(at) <= cursor_) ++cursor_;
+    ++revision_;
     return 0;
 }
 

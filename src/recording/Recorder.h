@@ -143,6 +143,13 @@ class Recorder : public Manager {
     // The next event to play, or -1 when there is none.
     int cursor() const { return cursor_; }
 
+    // Every change of the take's events counts one revision. markSaved()
+    // notes the take as it is in a file now (saved or loaded); a take with
+    // events that changed since is unsaved work.
+    unsigned revision() const { return revision_; }
+    void markSaved() { savedRevision_ = revision_; }
+    bool unsaved() const { return !events_.empty() && revision_ != savedRevision_; }
+
     // Puts an event into the list by its time, after the events of the same
     // time that are already there.
     int insert(const RecordedEvent& event);
@@ -157,4 +164,5 @@ class Recorder : public Manager {
     bool feedingMic_ = false; // the microphone was switched to the voice
     bool keepingMic_ = false; // the microphone keeps what it hears for the voice
     void keepVoice();
+    unsigned revision_ = 0, savedRevision_ = 0;
 };

@@ -21,7 +21,7 @@ const platform::MenuTemplate& mainMenu() {
                  {nullptr, 0, {}},
                  {"E&xit", IDM_EXIT, {}},
              }},
-            {"&Help", 0, {{"&About ...", IDM_ABOUT, {}}}},
+            {"&Help", 0, {{"&About ...", IDM_ABOUT, {}}, {"&Keyboard and Mouse", IDM_KEYS, {}}}},
         }};
     return menu;
 }
@@ -79,8 +79,8 @@ void registerPanelTemplates() {
             {ControlType::CheckBox, IDC_PLAY_TEXTURES, "Textures", 176, 82, 80, 20},
             {ControlType::CheckBox, IDC_PLAY_GEOMETRY, "Obj Geom.", 258, 82, 88, 20},
             {ControlType::CheckBox, IDC_PLAY_GRID, "Show Grid", 348, 82, 88, 20},
-            {ControlType::CheckBox, IDC_PLAY_CENTRES, "Obj Center", 438, 82, 92, 20},
-            {ControlType::CheckBox, IDC_PLAY_BGFG, "BGs/FGs", 532, 82, 76, 20},
+            {ControlType::CheckBox, IDC_PLAY_CENTRES, "Obj Center", 438, 82, 96, 20},
+            {ControlType::CheckBox, IDC_PLAY_BGFG, "BGs/FGs", 540, 82, 72, 20},
             {ControlType::CheckBox, IDC_PLAY_GO, "Go", 616, 82, 44, 20},
             {ControlType::Button, IDC_PLAY_FULLSCREEN, "Fullscreen", 664, 82, 80, 20},
             {ControlType::Button, IDC_PLAY_AUX, "Aux", 748, 82, 46, 20},
@@ -131,6 +131,7 @@ void registerPanelTemplates() {
             {ControlType::ListBox, IDC_CTL_LIST, "", 4, 4, 232, 100},
             {ControlType::CheckBox, IDC_CTL_ENABLE, "Enable", 4, 110, 80, 20},
             {ControlType::Button, IDC_CTL_INFO, "Display Info", 120, 110, 110, 20, CTL_HIDDEN},
+            {ControlType::Static, IDC_CTL_STATUS, "", 4, 134, 232, 24},
         }};
     platform::registerDialogTemplate(&controllers);
 

@@ -12,6 +12,7 @@ constexpr int IDM_SHOW_RECORDER = 32775;
 constexpr int IDM_IMPORT_SCENE = 32790; // File > Import > 3D Scene: glTF, FBX, COLLADA, OBJ
 constexpr int IDM_EXIT = 105;
 constexpr int IDM_ABOUT = 104;
+constexpr int IDM_KEYS = 32791; // Help > Keyboard and Mouse
 
 constexpr int IDD_ABOUTBOX = 103;
 constexpr int IDD_LOADWARNINGS = 149;
@@ -82,6 +83,7 @@ constexpr int IDC_TAB_MORPH = 1050;
 constexpr int IDC_CTL_LIST = 1049;
 constexpr int IDC_CTL_ENABLE = 1051;
 constexpr int IDC_CTL_INFO = 1052;
+constexpr int IDC_CTL_STATUS = 1151; // why the selected source is silent, when it is
 
 // The morph shapes (IDD_MORPH).
 constexpr int IDC_MORPH_LIST = 1064;

@@ -1,6 +1,7 @@
 #pragma once
 // The Microphone Control dialog: its template and control ids.
 constexpr int IDD_MICPANEL = 151;
+constexpr int IDC_MIC_STATUS = 1150;    // why the microphone is silent, when it is
 constexpr int IDC_MIC_DEVICE = 1101;    // combo box of input devices
 constexpr int IDC_MIC_WAVEFORMS = 1074; // "Display Waveforms"
 constexpr int IDC_MIC_THRESHOLD = 1103; // scroll bar, threshold x 100

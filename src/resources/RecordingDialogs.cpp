@@ -11,7 +11,7 @@ void registerRecordingDialogTemplates() {
         IDD_RECORDER,
         "Record",
         420,
-        250,
+        268,
         {
             {ControlType::Button, IDC_REC_PLAY, "Play", 10, 10, 64, 24},
             {ControlType::Button, IDC_REC_PAUSE, "Pause", 80, 10, 64, 24},
@@ -44,6 +44,7 @@ void registerRecordingDialogTemplates() {
             {ControlType::Button, IDC_REC_MERGE, "Merge", 90, 204, 64, 24},
             {ControlType::Button, IDC_REC_SAVE, "Save", 160, 204, 64, 24},
             {ControlType::Edit, IDC_REC_TAKE_NAME, "", 232, 205, 170, 22, ES_READONLY},
+            {ControlType::Static, IDC_REC_STATUS, "", 10, 246, 400, 18},
         }};
     platform::registerDialogTemplate(&recorder);
 

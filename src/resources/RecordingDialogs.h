@@ -26,6 +26,7 @@ constexpr int IDC_REC_AUDIO_NAME = 1115;
 constexpr int IDC_REC_TAKE_NAME = 1116;
 constexpr int IDC_REC_RECORD_MIC = 1129;
 constexpr int IDC_REC_PLAY_MIC = 1130;
+constexpr int IDC_REC_STATUS = 1152; // why nothing is recorded, when it is not
 
 constexpr int IDD_RENDER = 155;
 constexpr int IDC_RENDER_WIDTH = 1116;

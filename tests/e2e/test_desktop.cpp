@@ -92,12 +92,14 @@ TEST_F(Desktop, AboutBoxOpensAndCloses) {
     click(g, 70, 9);  // "Help"
     click(g, 83, 33); // "About ..."
     int rgb[3];
-    // The shade over the view while the modal box is up.
-    ASSERT_TRUE(pixel(g.x + kShadeX, g.y + kShadeY, rgb));
-    EXPECT_LT(rgb[0], 110);
+    // The shade over the view while the modal box is up (waited for: a
+    // loaded machine takes a while to draw it).
+    EXPECT_TRUE(waitForPixel(g.x + kShadeX, g.y + kShadeY, rgb, [](int* c) { return c[0] < 110; }))
+        << "no shade: " << rgb[0];
     click(g, 400, 346); // "OK"
-    ASSERT_TRUE(pixel(g.x + kShadeX, g.y + kShadeY, rgb));
-    EXPECT_NEAR(rgb[0], 128, 2);
+    EXPECT_TRUE(
+        waitForPixel(g.x + kShadeX, g.y + kShadeY, rgb, [](int* c) { return std::abs(c[0] - 128) <= 2; }))
+        << "the shade stayed: " << rgb[0] << " " << keepPng(g, "e2e_about_stayed");
     app.signal(SIGTERM);
     EXPECT_EQ(app.wait(10000), 0);
 }
@@ -139,8 +141,13 @@ TEST_F(Desktop, MinimizedWindowStopsWorkingAndRestoringResumes) {
     std::string id = xdo({"search", "--name", "^Tovrel$"});
     id = id.substr(0, id.find('\n'));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    // Without vsync the idle loop never sleeps while the window is shown
-    // (on a machine busy with other work it gets less than a whole core)...
+    // Shown with nothing that moves and no input, the window rests.
+    const double resting = cpuOverOneSecond(app.pid);
+    // The diagnostic read-outs change every frame: without vsync the loop
+    // then never sleeps while the window is shown (on a machine busy with
+    // other work it gets less than a whole core)...
+    xdo({"key", "--window", id, "ctrl+d"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     double shown = cpuOverOneSecond(app.pid);
     xdo({"windowminimize", id});
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -149,6 +156,7 @@ TEST_F(Desktop, MinimizedWindowStopsWorkingAndRestoringResumes) {
     xdo({"windowmap", id});
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     double restored = cpuOverOneSecond(app.pid);
+    EXPECT_LT(resting, 0.05);
     EXPECT_LT(minimized, 0.05);
     EXPECT_GT(shown, 0.15);
     EXPECT_GT(shown, 4 * minimized);
@@ -190,46 +198,40 @@ TEST_F(Desktop, PerformanceAnswersAKeyAndAClickOverTheView) {
     ASSERT_TRUE(startApp(app, {work.file("live.pde")}));
     Geometry g;
     ASSERT_TRUE(findWindow(&g)) << appLog() << " running=" << app.running();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     const std::string id = xdo({"search", "--name", "^Tovrel$"}).substr(0, 20);
     const std::string window = id.substr(0, id.find('\n'));
     // Points of the view, from the window's top left corner: the hat, the
-    // floor, where the raised hand goes and the arm held out at rest.
+    // floor, where the raised hand goes and the arm held out at rest. Each
+    // state is waited for: a loaded machine takes a while to draw it.
     const int hat[2] = {554, 243}, floor[2] = {555, 375}, raised[2] = {576, 263}, resting[2] = {591, 289};
-    auto at = [&](const int p[2], int rgb[3]) { return pixel(g.x + p[0], g.y + p[1], rgb); };
-    int rgb[3];
-    ASSERT_TRUE(at(hat, rgb));
-    EXPECT_FALSE(isBackgroundGrey(rgb));
-    ASSERT_TRUE(at(floor, rgb));
-    EXPECT_FALSE(isBackgroundGrey(rgb));
-    ASSERT_TRUE(at(raised, rgb));
-    EXPECT_TRUE(isBackgroundGrey(rgb));
-    ASSERT_TRUE(at(resting, rgb));
-    EXPECT_FALSE(isBackgroundGrey(rgb));
+    auto grey = [](int* c) { return isBackgroundGrey(c); };
+    auto notGrey = [](int* c) { return !isBackgroundGrey(c); };
+    auto shows = [&](const int p[2], bool drawn) {
+        int rgb[3];
+        return drawn ? waitForPixel(g.x + p[0], g.y + p[1], rgb, notGrey)
+                     : waitForPixel(g.x + p[0], g.y + p[1], rgb, grey);
+    };
+    EXPECT_TRUE(shows(hat, true));
+    EXPECT_TRUE(shows(floor, true));
+    EXPECT_TRUE(shows(raised, false));
+    EXPECT_TRUE(shows(resting, true));
 
-    // Not performing yet: the key reaches no script.
+    // Not performing yet: the key reaches no script (its effect would show
+    // within the time the performance's start takes below).
     xdo({"key", "--window", window, "space"});
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    ASSERT_TRUE(at(floor, rgb));
-    EXPECT_FALSE(isBackgroundGrey(rgb));
+    EXPECT_TRUE(shows(floor, true));
 
     xdo({"key", "--window", window, "ctrl+g"});
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     xdo({"key", "--window", window, "space"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    ASSERT_TRUE(at(floor, rgb));
-    EXPECT_TRUE(isBackgroundGrey(rgb));
-    ASSERT_TRUE(at(raised, rgb));
-    EXPECT_FALSE(isBackgroundGrey(rgb));
-    ASSERT_TRUE(at(resting, rgb));
-    EXPECT_TRUE(isBackgroundGrey(rgb));
-    ASSERT_TRUE(at(hat, rgb));
-    EXPECT_FALSE(isBackgroundGrey(rgb));
+    EXPECT_TRUE(shows(floor, false));
+    EXPECT_TRUE(shows(raised, true));
+    EXPECT_TRUE(shows(resting, false));
+    EXPECT_TRUE(shows(hat, true));
 
     click(g, kLogoX, kLogoY); // over the view
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    ASSERT_TRUE(at(hat, rgb));
-    EXPECT_TRUE(isBackgroundGrey(rgb));
+    EXPECT_TRUE(shows(hat, false));
     app.signal(SIGTERM);
     EXPECT_EQ(app.wait(10000), 0);
 }

@@ -15,36 +15,10 @@
 
 #include "support/DesktopSession.h"
 #include "support/MediaReport.h"
+#include "support/ViewText.h"
 #include "tvf/DemoScene.h"
 
 namespace {
-
-// The view's own text font: 8 x 13 glyphs for the codes 32 to 126, 10
-// pixels apart, rows bottom first, bit 7 the leftmost pixel.
-const unsigned char kGlyphs[95][13] = {
-#include "render/BitmapFontGlyphs.inc"
-};
-
-// Whether the shot shows text in the view's white font, the tops of its
-// glyph cells on row y0: every pixel of the line, ink and gap, must agree.
-bool showsText(const Shot& s, int x0, int y0, const std::string& text) {
-    const int width = static_cast<int>(text.size()) * 10;
-    if (x0 < 0 || y0 < 0 || x0 + width > s.width || y0 + 13 > s.height) return false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const int c = static_cast<unsigned char>(text[i]);
-        if (c < 32 || c > 126) return false;
-        for (int row = 0; row < 13; ++row) {
-            const unsigned char bits = kGlyphs[c - 32][12 - row];
-            for (int col = 0; col < 10; ++col) {
-                const bool ink = col < 8 && (bits & (0x80 >> col)) != 0;
-                const uint8_t* p = s.at(x0 + static_cast<int>(i) * 10 + col, y0 + row);
-                const bool white = p[0] > 200 && p[1] > 200 && p[2] > 200;
-                if (ink != white) return false;
-            }
-        }
-    }
-    return true;
-}
 
 // The frame number the render's status line shows, or -1 when the shot has
 // no such line.
@@ -53,9 +27,9 @@ int renderedFrame(const Shot& s, int total) {
     const int prefixWidth = static_cast<int>(prefix.size()) * 10;
     for (int y = 0; y + 13 <= s.height; ++y)
         for (int x = 0; x + prefixWidth <= s.width; ++x) {
-            if (!showsText(s, x, y, prefix)) continue;
+            if (!showsViewText(s, x, y, prefix)) continue;
             for (int n = 0; n <= total; ++n)
-                if (showsText(s, x, y, prefix + std::to_string(n) + " of " + std::to_string(total) + " "))
+                if (showsViewText(s, x, y, prefix + std::to_string(n) + " of " + std::to_string(total) + " "))
                     return n;
             return -1;
         }
@@ -109,8 +83,11 @@ constexpr int kRecPlay[2] = {42, 22}, kRecStop[2] = {182, 22}, kRecReset[2] = {2
 constexpr int kRecRender[2] = {370, 22}, kRecKbd[2] = {30, 72}, kPlayKbd[2] = {150, 72};
 constexpr int kTakeLoad[2] = {52, 216}, kTakeMerge[2] = {122, 216}, kTakeSave[2] = {192, 216};
 constexpr int kRecordClose[2] = {408, 28}; // the Record window's close box
-constexpr int kWidthEdit[2] = {100, 41}, kHeightEdit[2] = {230, 41}, kFramesEdit[2] = {120, 91};
-constexpr int kSaveFile[2] = {60, 126}, kRenderStart[2] = {60, 164};
+// The Render window opens right of the Record window, at kRenderLeft.
+constexpr int kRenderLeft = 424;
+constexpr int kWidthEdit[2] = {kRenderLeft + 100, 41}, kHeightEdit[2] = {kRenderLeft + 230, 41};
+constexpr int kFramesEdit[2] = {kRenderLeft + 120, 91};
+constexpr int kSaveFile[2] = {kRenderLeft + 60, 126}, kRenderStart[2] = {kRenderLeft + 60, 164};
 // The file dialog's name field (white while the dialog is up), and a spot of
 // the codec chooser's list.
 constexpr int kFileName[2] = {306, 409}, kCodecList[2] = {500, 320}, kCodecOk[2] = {349, 377};
@@ -176,13 +153,27 @@ TEST_F(TakesWalkthrough, RecordPlayBackSaveLoadMergeAndRenderATake) {
     ASSERT_TRUE(startApp(app, {work.file("live.pde")}, work.path));
     ASSERT_TRUE(findWindow(&g, &window)) << appLog() << " running=" << app.running();
 
-    // The puppet, right of where the panels open.
+    // The puppet, right of where the panels open. Its rest pose is taken once
+    // the performance is loaded (the view asks for Ctrl+G): before that the
+    // view holds the logo, as still as any pose.
     const Geometry puppet = area(480, 220, 240, 160);
+    const Geometry hintLine = area(236, 40, 800 - 236, 24);
+    ASSERT_TRUE(waitUntil([&] {
+        Shot s;
+        return grab(hintLine, &s) && findViewText(s, "Press Ctrl+G to start the performance");
+    })) << "the performance did not load: "
+        << keepPng(g, "e2e_takes_not_loaded");
     Shot rest;
     ASSERT_TRUE(settled(puppet, &rest)) << keepPng(g, "e2e_takes_start");
     const Geometry keys = area(197, kDialogTop + 124, 76, 18); // the "# Keys" read-out
 
     xdo({"key", "--window", window, "ctrl+g"});
+    // The hint goes once the performance runs.
+    ASSERT_TRUE(waitUntil([&] {
+        Shot s;
+        return grab(hintLine, &s) && !findViewText(s, "Press Ctrl+G to start the performance");
+    })) << "Ctrl+G did not start the performance: "
+        << keepPng(g, "e2e_takes_not_started");
     Shot panelBefore, keysEmpty;
     const Geometry panel = area(0, kDialogTop, 420, 250);
     ASSERT_TRUE(grab(panel, &panelBefore));
@@ -263,11 +254,12 @@ TEST_F(TakesWalkthrough, RecordPlayBackSaveLoadMergeAndRenderATake) {
     // Render from the Render panel: a small size, a few seconds of frames, a
     // file name; the Record window is closed so the whole view shows.
     Shot renderBefore;
-    ASSERT_TRUE(grab(panel, &renderBefore));
+    const Geometry renderPanel = area(kRenderLeft, kDialogTop, 300, 190);
+    ASSERT_TRUE(grab(renderPanel, &renderBefore));
     press(kRecRender);
     ASSERT_TRUE(waitUntil([&] {
         Shot p;
-        return grab(panel, &p) && differing(p, renderBefore) > 1000;
+        return grab(renderPanel, &p) && differing(p, renderBefore) > 1000;
     })) << "no Render panel: "
         << keepPng(g, "e2e_takes_no_render_panel");
     replaceText(g, kWidthEdit[0], kDialogTop + kWidthEdit[1], "160");

@@ -79,3 +79,30 @@ TEST(FrameTiming, LongerWindowAveragesFrames) {
     EXPECT_EQ(t.fpsFrames, 0);
     EXPECT_NEAR(t.fps, 11.0f / 1.1f, 1e-3);
 }
+
+TEST(FrameTiming, AClockSetBackMeasuresTheRateAfresh) {
+    // A render starts the clock again at 0 in the middle of a session: the
+    // frame rate of the frames after it is positive and near their own rate.
+    struct Case {
+        const char* what;
+        double windowLength;
+        bool restarted; // the Engine's render start restarts the timing
+    };
+    const Case cases[] = {{"one-frame window", 0.0, false},
+                          {"one-second window", 1.0, false},
+                          {"restarted, one-second window", 1.0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FrameTiming t;
+        t.fpsWindowLength = c.windowLength;
+        for (int i = 1; i <= 30; ++i)
+            t.step(120.0 + i / 30.0);
+        if (c.restarted) t.restart();
+        t.now = t.previous = 0.0;
+        for (int i = 1; i <= 10; ++i) {
+            t.step(i / 30.0);
+            EXPECT_GT(t.fps, 0.0f) << "frame " << i;
+        }
+        EXPECT_NEAR(t.fps, 30.0f, 3.0f);
+    }
+}

@@ -69,3 +69,24 @@ TEST(MessageLoop, QuitEndsTheLoopBeforeLaterMessages) {
     EXPECT_EQ(runMessageLoop(h), 3);
     EXPECT_EQ(h.log, "|");
 }
+
+TEST(MessageLoop, APassThatRestsIsLeftOut) {
+    // A host at rest: its rest() answers false (nothing came while it waited)
+    // for the passes marked 'r', and those passes neither process nor draw.
+    class RestingHost : public FakeHost {
+      public:
+        std::string rests;
+        bool rest() override {
+            if (rests.empty()) return true;
+            const char r = rests.front();
+            rests.erase(rests.begin());
+            log += r == 'r' ? "R" : "";
+            return r != 'r';
+        }
+    };
+    RestingHost h;
+    h.rests = "-rr-";
+    h.passes = {{}, {}, {msg(WM_QUIT, 0)}};
+    EXPECT_EQ(runMessageLoop(h), 0);
+    EXPECT_EQ(h.log, "P|RRP||");
+}

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <algorithm>
 #include <vector>
 
 #include "base/Clock.h"
@@ -156,11 +157,12 @@ TEST(PanelLayout, ViewKeepsFourToThreeAndDetachedModesIgnoreThePanels) {
         {"wide area: narrowed and centred sideways", 1000, 500, 0, true, (1000 - 665) / 2, 0, 665, 500},
         {"tall area: lowered and centred", 400, 600, 0, true, 0, 150, 400, 300},
         {"exactly 4:3 stays", 400, 300, 0, true, 0, 0, 399, 300},
-        {"full screen covers the screen", 1000, 500, 1, true, -wt, 0, screenW, screenH},
+        // (The window, which a window manager may keep smaller than the screen.)
+        {"full screen covers the window", 1000, 500, 1, true, -wt, 0, 1000 + wt - 1, 500 + hp},
         {"aux is 800 x 600 at the corner", 1000, 500, 2, true, -wt, 0, 800, 600},
         {"shorter than both dialogs", 500, ht, 0, false, -wt, 0, 0, 0},
         {"narrower than the tabs", 1 - wt, 500, 0, false, -wt, 0, 0, 0},
-        {"too short, full screen still covers", 500, ht, 1, false, -wt, 0, screenW, screenH},
+        {"too short, full screen still covers", 500, ht, 1, false, -wt, 0, 500 + wt - 1, ht + hp},
     };
     for (const LayoutCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -205,6 +207,43 @@ TEST(PanelLayout, PanelsAndViewFollowTheMainWindowAndStayWhenItIsTooSmall) {
     EXPECT_EQ(after.width(), view.width());
     EXPECT_EQ(after.height(), view.height());
     EXPECT_EQ(windowRect(d.e.playPanel.window).top, 500);
+}
+
+TEST(PanelLayout, TallerWindowsGiveTheRoomToTheObjectAndMorphLists) {
+    Desk d;
+    ASSERT_NE(d.objects(), nullptr);
+    ASSERT_NE(d.e.morphPanel.dialog, nullptr);
+    const int hp = windowRect(d.play()->window).height();
+    const int ht = windowRect(d.e.tabsPanel.dialog->window).height();
+    struct Page {
+        Dialog* dialog;
+        int list, below; // the list, and a control under it
+    };
+    const Page pages[] = {{d.objects(), IDC_OBJ_LIST, IDC_OBJ_SELECT_ALL},
+                          {d.e.morphPanel.dialog, IDC_MORPH_LIST, IDC_MORPH_VIEW}};
+    // The controls' places in the templates.
+    auto original = [](const Dialog* dialog, int id) {
+        for (const ControlTemplate& c : findDialogTemplate(dialog->templateId)->controls)
+            if (c.id == id) return c;
+        return ControlTemplate{};
+    };
+    // Laid out for the 800 x 600 window (a client area 581 high); the room a
+    // taller window has goes to the lists.
+    for (int height : {1024, 700, 581}) {
+        SCOPED_TRACE(height);
+        moveWindow(d.main, 0, 0, 1280, height);
+        layoutPanels(&d.e, 0);
+        const int page = height - hp - ht;
+        for (const Page& p : pages) {
+            const int extra = height - 581;
+            const ControlTemplate& list = p.dialog->control(p.list)->tmpl;
+            const ControlTemplate& below = p.dialog->control(p.below)->tmpl;
+            EXPECT_EQ(list.height, original(p.dialog, p.list).height + extra);
+            EXPECT_EQ(below.y, original(p.dialog, p.below).y + extra);
+            // The page still holds them.
+            EXPECT_LE(below.y + below.height, page);
+        }
+    }
 }
 
 TEST(PanelLayout, TabsShowOneListPageAtATime) {

@@ -347,7 +347,9 @@ TEST(RecorderPanel, WithoutAPlayableClipTheAudioControlsDoNothing) {
         t.press(d, id);
         EXPECT_EQ(clip.isOpen(), 0);
         t.frameAt(1.0);
-        EXPECT_EQ(t.text(d, IDC_REC_AUDIO_POSITION), "   0.00");
+        // Without a clip the pair shows the take: its place and its length
+        // (an empty take's).
+        EXPECT_EQ(t.text(d, IDC_REC_AUDIO_POSITION), t.text(d, IDC_REC_TIME));
         EXPECT_EQ(t.text(d, IDC_REC_AUDIO_LENGTH), "   0.00");
     }
     // A file that is no sound: the person is told, and nothing plays.
