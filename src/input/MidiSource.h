@@ -30,6 +30,8 @@ class MidiSource : public EventSource, public FunctionProvider {
 
     // Opens or closes the chosen port (not in fed mode).
     int enable(int flag) override;
+    // MIDI's thread ends before the queue it writes into goes.
+    ~MidiSource() { port.close(); }
     int shutDown() override;
     int hasInfoPanel() override { return 1; }
     int clearBindings() override {

@@ -33,6 +33,9 @@ class OscSource : public EventSource, public FunctionProvider {
         platform::OscMessage osc;
     };
 
+    // The receiving thread ends before the queue it writes into goes.
+    ~OscSource() { receiver_.close(); }
+
     int enable(int flag) override;
     int shutDown() override;
     int hasInfoPanel() override { return 1; }
