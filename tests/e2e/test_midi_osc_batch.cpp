@@ -159,7 +159,9 @@ TEST(OscToBatch, MessagesFromOscsendReachTheRunningBatchPerformance) {
     ASSERT_NE(mouth, nullptr) << last.dump();
     EXPECT_NEAR(mouth->value("weight", -1.0), 75.0, 0.01);
     for (const json& o : last["objects"])
-        if (o["name"] == "hat") EXPECT_EQ(o["visible"], 0);
+        if (o["name"] == "hat") {
+            EXPECT_EQ(o["visible"], 0);
+        }
 }
 
 TEST(OscToBatch, APortAlreadyTakenEndsTheRunWithTheReason) {
