@@ -80,10 +80,11 @@ int ControllerPanel::setEnabled(int on, int fromUI) {
     if (!fromUI) checkDlgButton(dialog, IDC_CTL_ENABLE, on ? 1 : 0);
     if (EventSource* source = selectedSource()) source->enable(on ? 1 : 0);
     // An open information window shows what enabling did (a port opened or not).
-    if (engine && engine->midiPanel && engine->midiPanel->window)
-        static_cast<MidiPanel*>(engine->midiPanel.get())->showStatus();
-    if (engine && engine->oscPanel && engine->oscPanel->window)
-        static_cast<OscPanel*>(engine->oscPanel.get())->showStatus();
+    // The slots hold any panel, so each is asked what it is.
+    if (auto* panel = engine ? dynamic_cast<MidiPanel*>(engine->midiPanel.get()) : nullptr)
+        if (panel->window) panel->showStatus();
+    if (auto* panel = engine ? dynamic_cast<OscPanel*>(engine->oscPanel.get()) : nullptr)
+        if (panel->window) panel->showStatus();
     inEnable_ = 0;
     showStatus();
     return 1;
@@ -96,5 +97,5 @@ void ControllerPanel::showStatus() {
     const bool mic =
         source && source == engine->eventDispatcher.sourceAt(engine->eventDispatcher.findSource("MIC"));
     setDlgItemText(dialog, IDC_CTL_STATUS, mic ? engine->micInput.problem().c_str() : "");
-    if (engine->micPanel) static_cast<MicPanel*>(engine->micPanel.get())->showStatus();
+    if (auto* panel = dynamic_cast<MicPanel*>(engine->micPanel.get())) panel->showStatus();
 }

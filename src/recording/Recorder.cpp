@@ -347,6 +347,10 @@ int Recorder::load(const char* fileName, int merge) {
     // inserting them one by one would move the list's tail for each event,
     // which makes a long take in reverse order take minutes.
     std::vector<RecordedEvent> incoming;
+    // The OSC messages of the file's events, added to the take's own table
+    // once the file is read (a load empties that table first).
+    std::vector<platform::OscMessage> incomingOsc;
+    const size_t oscBase = merge ? oscMessages_.size() : 0;
     char line[251];
     while (readTextLine(line, sizeof line, f)) {
         if (line[0] == '\0') break;
@@ -391,11 +395,11 @@ int Recorder::load(const char* fileName, int merge) {
             bool numbersRead = true;
             for (int i = 5; i < n && m.numberCount < platform::OscMessage::kMaxNumbers; ++i)
                 numbersRead = numbersRead && fieldFloat(fields[i], &m.numbers[m.numberCount++]);
-            if (!numbersRead || oscMessages_.size() >= kMaxEvents) continue;
+            if (!numbersRead || oscBase + incomingOsc.size() >= kMaxEvents) continue;
             e.kind = RecordedEvent::kOsc;
-            e.oscIndex = static_cast<int>(oscMessages_.size());
+            e.oscIndex = static_cast<int>(oscBase + incomingOsc.size());
             try {
-                oscMessages_.push_back(m);
+                incomingOsc.push_back(m);
             } catch (const std::bad_alloc&) {
                 continue;
             }
@@ -419,6 +423,17 @@ int Recorder::load(const char* fileName, int merge) {
     // Stable: the file's events of one time keep the file's order.
     std::stable_sort(incoming.begin(), incoming.end(), earlier);
     if (!merge) clear();
+    try {
+        oscMessages_.insert(oscMessages_.end(), incomingOsc.begin(), incomingOsc.end());
+    } catch (const std::bad_alloc&) {
+        // Events whose message is missing are dropped below.
+        incoming.erase(std::remove_if(incoming.begin(), incoming.end(),
+                                      [&](const RecordedEvent& e) {
+                                          return e.kind == RecordedEvent::kOsc &&
+                                                 static_cast<size_t>(e.oscIndex) >= oscMessages_.size();
+                                      }),
+                       incoming.end());
+    }
     // std::merge takes the list's event first when times are equal, so a
     // loaded event goes after the events of its time already there, as one
     // inserted by itself would.
@@ -440,6 +455,7 @@ int Recorder::load(const char* fileName, int merge) {
         cursor_ += static_cast<int>(before - incoming.begin());
     }
     events_.swap(merged);
+    if (!incoming.empty()) ++revision_;
     return 0;
 }
 

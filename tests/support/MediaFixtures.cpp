@@ -37,7 +37,8 @@ bool makeTestVideo(const std::string& path, const std::string& container, int wi
         argv.insert(argv.end(), {"audiotestsrc", "num-buffers=" + std::to_string(frames),
                                  "samplesperbuffer=" + std::to_string(8000 / fps), "!", "audioconvert", "!",
                                  "audio/x-raw,format=S16LE,rate=8000,channels=1", "!"});
-        if (container != "avi") argv.insert(argv.end(), {"vorbisenc", "!"});
+        // Vorbis takes float samples: convert again after fixing the rate.
+        if (container != "avi") argv.insert(argv.end(), {"audioconvert", "!", "vorbisenc", "!"});
         argv.push_back("mux.");
     }
     return runHelper(argv).exitCode == 0;

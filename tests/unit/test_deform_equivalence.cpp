@@ -83,6 +83,14 @@ struct Character {
     GeomObj* mesh = nullptr;
     SceneObject* bones[kBones] = {};
 
+    ~Character() {
+        for (SceneObject* bone : bones)
+            delete bone;
+        delete mesh;
+    }
+    Character(const Character&) = delete;
+    Character& operator=(const Character&) = delete;
+
     explicit Character(bool withMorphs) {
         for (int b = 0; b < kBones; ++b) {
             bones[b] = new SceneObject;
