@@ -31,36 +31,34 @@ template <typename T> class OwnedArray {
         if (static_cast<size_t>(n) > (SIZE_MAX - sizeof(Header)) / sizeof(T)) return -1;
         void* block = std::calloc(1, sizeof(Header) + sizeof(T) * static_cast<size_t>(n));
         if (!block) return -1;
-        static_cast<Header*>(block)->count = n;
-        data_ = reinterpret_cast<T*>(static_cast<char*>(block) + sizeof(Header));
+        block_ = static_cast<Header*>(block);
+        block_->count = n;
         return 0;
     }
     void clear() { resize(0); }
     int copyFrom(const OwnedArray& other) {
         if (&other == this) return 0;
         if (resize(other.count()) != 0) return -1;
-        if (data_) std::memcpy(data_, other.data_, sizeof(T) * static_cast<size_t>(count()));
+        if (block_) std::memcpy(data(), other.data(), sizeof(T) * static_cast<size_t>(count()));
         return 0;
     }
     // Keeps the first n elements (n <= count) without reallocating.
     void truncate(int n) {
         if (n < 0) n = 0;
-        if (n < count()) header()->count = n;
+        if (n < count()) block_->count = n;
         if (count() == 0) release();
     }
-    int count() const { return data_ ? header()->count : 0; }
-    T* data() { return data_; }
-    const T* data() const { return data_; }
-    T& operator[](int i) { return data_[i]; }
-    const T& operator[](int i) const { return data_[i]; }
+    int count() const { return block_ ? block_->count : 0; }
+    // The elements follow the header in one block.
+    T* data() { return block_ ? reinterpret_cast<T*>(block_ + 1) : nullptr; }
+    const T* data() const { return block_ ? reinterpret_cast<const T*>(block_ + 1) : nullptr; }
+    T& operator[](int i) { return data()[i]; }
+    const T& operator[](int i) const { return data()[i]; }
 
   private:
-    Header* header() const {
-        return reinterpret_cast<Header*>(reinterpret_cast<char*>(data_) - sizeof(Header));
-    }
     void release() {
-        if (data_) std::free(header());
-        data_ = nullptr;
+        std::free(block_);
+        block_ = nullptr;
     }
-    T* data_ = nullptr;
+    Header* block_ = nullptr;
 };
