@@ -16,6 +16,7 @@
 #include "app/Program.h"
 #include "base/Clock.h"
 #include "base/CommandLine.h"
+#include "base/FrameRate.h"
 #include "base/TextHelpers.h"
 #include "engine/Engine.h"
 #include "engine/StateDump.h"
@@ -57,7 +58,7 @@ const CommandLine kBatchCommandLine{
     "                   be rendered in chunks that equal one whole run\n"
     "  --frames M       frames to render (default: the rest of the take, else\n"
     "                   the recording's length, else 150)\n"
-    "  --fps F          frames per second, 1 to 1000 (default 30)\n"
+    "  --fps F          frames per second, 1 to 1000 (default 30); 29.97 is 30000/1001\n"
     "  --size WxH       video frame size, 16 to 4096 each (default 640x480)\n"
     "  --avi OUT.avi    write the frames as a video\n"
     "  --codec NAME     the video's encoder: raw, mjpeg (default) or mpeg4\n"
@@ -80,7 +81,7 @@ struct BatchOptions {
     const char* dump = nullptr;
     int frames = 0; // 0: from the take
     int startFrame = 0;
-    int fps = 30;
+    FrameRate fps; // 30 a second unless told
     int width = 640, height = 480;
     VideoCodec codec = VideoCodec::Mjpeg;
 };
@@ -125,8 +126,9 @@ int parseOptions(int argc, char** argv, BatchOptions* o) {
             if (!value(&v) || !parseInt(v, 0, 10000000, &o->startFrame))
                 return kBatchCommandLine.usageError("--start-frame needs a frame number from 0 up");
         } else if (std::strcmp(a, "--fps") == 0) {
-            if (!value(&v) || !parseInt(v, 1, 1000, &o->fps))
-                return kBatchCommandLine.usageError("--fps needs a whole number from 1 to 1000");
+            if (!value(&v) || !FrameRate::parse(v, 1, 1000, &o->fps))
+                return kBatchCommandLine.usageError(
+                    "--fps needs a rate from 1 to 1000: a whole number, a decimal such as 29.97, or 30000/1001");
         } else if (std::strcmp(a, "--size") == 0) {
             if (!value(&v)) return kBatchCommandLine.usageError("--size needs WIDTHxHEIGHT");
             const char* x = std::strchr(v, 'x');
@@ -192,8 +194,8 @@ struct BatchVoice {
 // Hands the MIDI source every message of the file that is due by frame n's
 // time; next is the first message not yet handed over.
 void feedMidi(Engine& engine, const std::vector<platform::TimedMidiMessage>& midi, size_t* next, int frame,
-              int fps) {
-    const double now = static_cast<double>(frame) / fps;
+              FrameRate fps) {
+    const double now = fps.timeOfFrame(frame);
     while (*next < midi.size() && midi[*next].seconds <= now) {
         const platform::TimedMidiMessage& m = midi[(*next)++];
         engine.midiSource.feed(m.bytes, static_cast<size_t>(m.size));
@@ -211,12 +213,11 @@ int runFrames(Engine& engine, ManualClock& clock, const BatchOptions& o, int fir
     // Taking OSC from outside, the frames keep pace with the real clock, so
     // that what is sent meanwhile lands at its own time.
     const auto started = std::chrono::steady_clock::now();
-    const double step = 1.0 / o.fps;
     const int end = first + frames;
     for (int frame = 0; frame < end; ++frame) {
         dispatchPendingMessages();
         if (o.oscPort > 0)
-            std::this_thread::sleep_until(started + std::chrono::duration<double>(frame * step));
+            std::this_thread::sleep_until(started + std::chrono::duration<double>(o.fps.timeOfFrame(frame)));
         if (recording &&
             recording->heard.feedUpTo(engine.micInput, MicRecording::sampleAtFrame(frame, o.fps)) < 0) {
             std::fprintf(stderr, "tovrel: cannot read %s: %s\n", o.mic, recording->heard.error().c_str());
@@ -236,7 +237,7 @@ int runFrames(Engine& engine, ManualClock& clock, const BatchOptions& o, int fir
             }
         }
         // The frame count steps the clock: frame n is at n / F seconds.
-        clock.now = (frame + 1) * step;
+        clock.now = o.fps.timeOfFrame(frame + 1);
         if (frame >= first) progress.frameDone(frame + 1 - first);
     }
     return 0;
@@ -375,14 +376,13 @@ int runBatch(int argc, char** argv) {
         int total = 150;
         if (o.mic && recorder.eventCount() == 0 && midi.empty()) {
             // The recording's length: its last sample is heard by the last frame.
-            total = static_cast<int>((voiceSamples * o.fps + MicRecording::kSampleRate - 1) /
-                                     MicRecording::kSampleRate) +
-                    1;
+            const int64_t perScale = int64_t{MicRecording::kSampleRate} * o.fps.scale;
+            total = static_cast<int>((voiceSamples * o.fps.rate + perScale - 1) / perScale) + 1;
         }
         if (recorder.eventCount() > 0 || !midi.empty()) {
             double last = recorder.eventCount() > 0 ? recorder.event(recorder.eventCount() - 1).time : 0.0;
             if (!midi.empty() && midi.back().seconds > last) last = midi.back().seconds;
-            total = last > 0.0 ? static_cast<int>(std::ceil(last * o.fps)) + 1 : 1;
+            total = last > 0.0 ? static_cast<int>(std::ceil(last * o.fps.perSecond())) + 1 : 1;
         }
         frames = total - o.startFrame;
         if (frames <= 0) {
@@ -402,7 +402,7 @@ int runBatch(int argc, char** argv) {
         engine.renderWidth = o.width;
         engine.renderHeight = o.height;
         engine.renderFrames = frames;
-        engine.renderFramesPerSecond = o.fps;
+        engine.renderFrameRate = o.fps;
         engine.renderSkippedFrames = o.startFrame;
         copyText(engine.renderFileName, sizeof engine.renderFileName, avi.c_str());
         engine.aviWriter.askForCodec = false;

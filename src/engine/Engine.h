@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/Clock.h"
+#include "base/FrameRate.h"
 #include "engine/AnimationProvider.h"
 #include "engine/FrameTiming.h"
 #include "engine/SceneConverter.h"
@@ -170,7 +171,7 @@ class Engine : public Manager, public EngineContext {
     int rendering = 0;
     int renderCurrentFrame = 0;
     int renderTotalFrames = 0;
-    int renderFramesPerSecond = 30;
+    FrameRate renderFrameRate; // 30 frames a second unless a batch run says otherwise
     // Frames the performance ran undrawn before the first rendered one (a
     // batch render of a later chunk of a take); the sound track starts at
     // their end. Back to 0 when the render ends.

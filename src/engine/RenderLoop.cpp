@@ -28,9 +28,9 @@ int Engine::showRenderPanel() {
 
 void Engine::setRenderFramesFromTake() {
     const double length = RecorderPanel::takeLength(recorder);
-    const int fps = renderFramesPerSecond > 0 ? renderFramesPerSecond : 30;
+    if (renderFrameRate.rate <= 0 || renderFrameRate.scale <= 0) renderFrameRate = FrameRate();
     // Frame 0 is at time 0: the last event's frame, and one more for it to show.
-    const double frames = std::ceil(length * fps) + 1.0;
+    const double frames = std::ceil(length * renderFrameRate.perSecond()) + 1.0;
     renderFrames = frames > 1000000.0 ? 1000000 : static_cast<int>(frames);
     if (renderPanel) renderPanel->writeSettings();
 }
@@ -41,10 +41,10 @@ int Engine::startRender() {
     renderTotalFrames = renderFrames;
     renderFailed = 0;
     renderOutcome.clear();
-    if (renderFramesPerSecond <= 0) renderFramesPerSecond = 30;
+    if (renderFrameRate.rate <= 0 || renderFrameRate.scale <= 0) renderFrameRate = FrameRate();
     aviWriter.owner = mainWindow;
     prepareRenderSound();
-    if (aviWriter.openFile(renderFileName, renderWidth, renderHeight, renderFrames, renderFramesPerSecond) !=
+    if (aviWriter.openFile(renderFileName, renderWidth, renderHeight, renderFrames, renderFrameRate) !=
             0 &&
         !aviWriter.error().empty()) {
         // The render goes on (the take replays and the frames are counted),
@@ -122,10 +122,10 @@ void Engine::prepareRenderSound() {
 
 // The sound while frame n shows: up to the next frame's time.
 void Engine::writeRenderSound() {
-    if (!aviWriter.open || aviWriter.soundRate <= 0 || renderFramesPerSecond <= 0) return;
-    const double fps = renderFramesPerSecond;
-    const int64_t skipped = renderSound.sampleAt(renderSkippedFrames / fps);
-    const int64_t end = renderSound.sampleAt((renderSkippedFrames + renderCurrentFrame + 1) / fps);
+    if (!aviWriter.open || aviWriter.soundRate <= 0 || renderFrameRate.rate <= 0) return;
+    const int64_t skipped = renderSound.sampleAt(renderFrameRate.timeOfFrame(renderSkippedFrames));
+    const int64_t end =
+        renderSound.sampleAt(renderFrameRate.timeOfFrame(int64_t{renderSkippedFrames} + renderCurrentFrame + 1));
     std::vector<int16_t> block;
     // A chunk that starts later in the take leaves out the sound before it.
     while (renderSound.mixed() < skipped) {
@@ -202,7 +202,7 @@ void Engine::renderVideoFrame() {
     }
     ++renderCurrentFrame;
     if (renderPanel) renderPanel->showCurrentFrame(renderCurrentFrame);
-    if (renderOwnsClock) renderClock.advance(1.0 / renderFramesPerSecond);
+    if (renderOwnsClock) renderClock.advance(renderFrameRate.frameDuration());
     if (renderCurrentFrame >= renderTotalFrames) finishRender();
 }
 

@@ -57,8 +57,10 @@ int64_t MicRecording::countSamples(const char* path, std::string* error) {
     return platform::AudioFileReader::countFrames(path, kSampleRate, 1, error);
 }
 
-int64_t MicRecording::sampleAtFrame(int64_t frame, int framesPerSecond) {
-    if (framesPerSecond <= 0 || frame < 0) return 0;
-    // frame x rate / fps, to the nearest whole sample, in integers.
-    return (2 * frame * kSampleRate + framesPerSecond) / (2 * static_cast<int64_t>(framesPerSecond));
+int64_t MicRecording::sampleAtFrame(int64_t frame, FrameRate frameRate) {
+    if (frameRate.rate <= 0 || frameRate.scale <= 0 || frame < 0) return 0;
+    // frame x scale x sample rate / rate, to the nearest whole sample, in
+    // integers.
+    const int64_t rate = frameRate.rate;
+    return (2 * frame * frameRate.scale * kSampleRate + rate) / (2 * rate);
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/FrameRate.h"
 #include "platform/AudioFileReader.h"
 
 class MicInput;
@@ -45,9 +46,9 @@ class MicRecording {
     // without keeping it. -1 with the reason in error.
     static int64_t countSamples(const char* path, std::string* error);
 
-    // The sample at the time frame / framesPerSecond seconds, rounded to the
-    // nearest sample (halves up). framesPerSecond > 0, frame >= 0.
-    static int64_t sampleAtFrame(int64_t frame, int framesPerSecond);
+    // The sample at the start of the frame, rounded to the nearest sample
+    // (halves up). A whole rate is frames per second. frame >= 0.
+    static int64_t sampleAtFrame(int64_t frame, FrameRate frameRate);
 
   private:
     platform::AudioFileReader reader_;

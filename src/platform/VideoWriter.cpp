@@ -83,13 +83,20 @@ struct VideoWriterState {
     GstElement* audioSource = nullptr; // null: no sound track
     int audioRate = 0, audioChannels = 0;
     uint64_t audioWritten = 0; // sample frames
-    int width = 0, height = 0, fps = 30;
+    int width = 0, height = 0;
+    FrameRate rate;
     size_t stride = 0;   // bytes in a row as GStreamer lays out BGR
     bool failed = false; // the pipeline reported an error: no end of stream will come
     std::string path;
 };
 
 namespace {
+// When frame `index` starts, in GStreamer's nanoseconds.
+GstClockTime frameTime(const FrameRate& rate, int index) {
+    return gst_util_uint64_scale(static_cast<guint64>(index) * static_cast<guint64>(rate.scale), GST_SECOND,
+                                 static_cast<guint64>(rate.rate));
+}
+
 // An appsrc for the sound track, into the muxer's audio input.
 int linkAudioTrack(VideoWriterState* s, GstElement* mux, const AudioTrackFormat& audio, std::string* error) {
     s->audioSource = gst_element_factory_make("appsrc", nullptr);
@@ -157,11 +164,11 @@ bool VideoWriter::takeBusError() {
     return found || state_->failed;
 }
 
-int VideoWriter::open(const char* path, int width, int height, int framesPerSecond, VideoCodec codec) {
-    return open(path, width, height, framesPerSecond, codec, nullptr);
+int VideoWriter::open(const char* path, int width, int height, FrameRate frameRate, VideoCodec codec) {
+    return open(path, width, height, frameRate, codec, nullptr);
 }
 
-int VideoWriter::open(const char* path, int width, int height, int framesPerSecond, VideoCodec codec,
+int VideoWriter::open(const char* path, int width, int height, FrameRate frameRate, VideoCodec codec,
                       const AudioTrackFormat* audio) {
     close();
     error_.clear();
@@ -174,7 +181,7 @@ int VideoWriter::open(const char* path, int width, int height, int framesPerSeco
         error_ = "the frame size must be from 16 to 4096 pixels each way";
         return -1;
     }
-    if (framesPerSecond <= 0 || framesPerSecond > 1000) {
+    if (frameRate.rate <= 0 || frameRate.scale <= 0 || frameRate.rate > 1000LL * frameRate.scale) {
         error_ = "the frame rate must be from 1 to 1000 frames per second";
         return -1;
     }
@@ -196,7 +203,7 @@ int VideoWriter::open(const char* path, int width, int height, int framesPerSeco
     VideoWriterState* s = state_;
     s->width = width;
     s->height = height;
-    s->fps = framesPerSecond;
+    s->rate = frameRate;
     s->stride = (static_cast<size_t>(width) * 3 + 3) / 4 * 4;
     s->path = path;
     s->pipeline = gst_pipeline_new(nullptr);
@@ -215,7 +222,7 @@ int VideoWriter::open(const char* path, int width, int height, int framesPerSeco
     }
     GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGR", "width", G_TYPE_INT,
                                         width, "height", G_TYPE_INT, height, "framerate", GST_TYPE_FRACTION,
-                                        framesPerSecond, 1, nullptr);
+                                        frameRate.rate, frameRate.scale, nullptr);
     // The writer itself waits while frames queue up (see write), so that a
     // pipeline that has failed can never hold it for good.
     g_object_set(s->source, "caps", caps, "format", GST_FORMAT_TIME, "block", FALSE, "max-bytes",
@@ -338,8 +345,7 @@ int VideoWriter::write(int index, const uint8_t* pixels, size_t size) {
     const bool soundBehind =
         s->audioSource &&
         gst_util_uint64_scale(s->audioWritten, GST_SECOND, static_cast<guint64>(s->audioRate)) <
-            gst_util_uint64_scale(static_cast<guint64>(index), GST_SECOND, static_cast<guint64>(s->fps)) +
-                kSoundLead;
+            frameTime(s->rate, index) + kSoundLead;
     while (!soundBehind && gst_app_src_get_current_level_bytes(GST_APP_SRC(s->source)) > limit) {
         GstBus* bus = gst_element_get_bus(s->pipeline);
         GstMessage* msg =
@@ -373,9 +379,8 @@ int VideoWriter::write(int index, const uint8_t* pixels, size_t size) {
         if (s->stride > rowBytes) std::memset(dst + rowBytes, 0, s->stride - rowBytes);
     }
     gst_buffer_unmap(buffer, &map);
-    GST_BUFFER_PTS(buffer) =
-        gst_util_uint64_scale(static_cast<guint64>(index), GST_SECOND, static_cast<guint64>(s->fps));
-    GST_BUFFER_DURATION(buffer) = gst_util_uint64_scale(1, GST_SECOND, static_cast<guint64>(s->fps));
+    GST_BUFFER_PTS(buffer) = frameTime(s->rate, index);
+    GST_BUFFER_DURATION(buffer) = frameTime(s->rate, index + 1) - frameTime(s->rate, index);
     GstFlowReturn flow = gst_app_src_push_buffer(GST_APP_SRC(s->source), buffer);
     if (flow != GST_FLOW_OK) {
         s->failed = true;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/FrameRate.h"
+
 namespace platform {
 
 enum class VideoCodec { Raw = 0, Mjpeg = 1, Mpeg4 = 2 };
@@ -46,9 +48,9 @@ class VideoWriter {
     // Creates the file and starts the encoder. 0, or -1 with the reason in
     // error() (the file cannot be created, the size is out of range, the
     // encoder is missing). A file already open is closed first.
-    int open(const char* path, int width, int height, int framesPerSecond, VideoCodec codec);
+    int open(const char* path, int width, int height, FrameRate frameRate, VideoCodec codec);
     // The same with a sound track of that format when audio is not null.
-    int open(const char* path, int width, int height, int framesPerSecond, VideoCodec codec,
+    int open(const char* path, int width, int height, FrameRate frameRate, VideoCodec codec,
              const AudioTrackFormat* audio);
     // One frame at position index: width x height pixels of 3 bytes, B, G, R,
     // bottom row first, rows without padding (size bytes at least). 0, or -1

@@ -6,7 +6,7 @@ AviWriter::~AviWriter() {
     close();
 }
 
-int AviWriter::openFile(const char* fileName, int width, int height, int frameCount, int framesPerSecond) {
+int AviWriter::openFile(const char* fileName, int width, int height, int frameCount, FrameRate frameRate) {
     error_.clear();
     if (!fileName || !*fileName) return -1;
     if (open) close();
@@ -21,8 +21,8 @@ int AviWriter::openFile(const char* fileName, int width, int height, int frameCo
     frameFormat.height = height;
     frameFormat.sizeImage = 3 * width * height;
     streamInfo = StreamInfo();
-    streamInfo.scale = 1;
-    streamInfo.rate = framesPerSecond;
+    streamInfo.scale = frameRate.scale;
+    streamInfo.rate = frameRate.rate;
     streamInfo.length = frameCount;
     streamInfo.suggestedBufferSize = frameFormat.sizeImage;
     streamInfo.frame[2] = width;
@@ -38,7 +38,7 @@ int AviWriter::openFile(const char* fileName, int width, int height, int frameCo
     platform::AudioTrackFormat sound;
     sound.rate = soundRate;
     sound.channels = 1;
-    if (writer_.open(fileName, width, height, framesPerSecond, chosen, soundRate > 0 ? &sound : nullptr) !=
+    if (writer_.open(fileName, width, height, frameRate, chosen, soundRate > 0 ? &sound : nullptr) !=
         0) {
         error_ = writer_.error();
         close();

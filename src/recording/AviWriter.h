@@ -54,7 +54,7 @@ class AviWriter {
     // Prepares the file; a file already open is closed first. 0 when open;
     // -1 when there is no name, the person cancelled the codec chooser, or
     // the file cannot be created (error() says why; empty after a cancel).
-    int openFile(const char* fileName, int width, int height, int frameCount, int framesPerSecond);
+    int openFile(const char* fileName, int width, int height, int frameCount, FrameRate frameRate);
     // Frame index: frameFormat.sizeImage bytes from pixels. Nothing is written
     // while the writer is closed (-1). -1 with error() when the file cannot
     // take the frame.

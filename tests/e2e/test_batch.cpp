@@ -202,6 +202,22 @@ TEST(Batch, TheTakeSetsTheLengthAndRawVideoIsTheDefaultSize) {
     EXPECT_EQ(d.field("Duration"), "0:00:01.600000000") << d.text;
 }
 
+TEST(Batch, ATelevisionRateIsKeptAsAFraction) {
+    Show show;
+    ProcessResult r = runProcess({kTovrel, "--batch", show.file("show.pde"), "--take", show.file("take.txt"),
+                                  "--avi", show.file("ntsc.avi"), "--codec", "raw", "--fps", "29.97", "--size",
+                                  "64x48"},
+                                 120000);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    // The last event at 1.5 s is in frame 45 (1.5 x 29.97 = 44.96, rounded up).
+    EXPECT_NE(r.err.find("frame 46 of 46"), std::string::npos) << r.err;
+    MediaReport d = discoverMedia(show.file("ntsc.avi"));
+    ASSERT_TRUE(d.ran) << d.text;
+    EXPECT_EQ(d.field("Frame rate"), "30000/1001") << d.text;
+    // 46 frames of 1001/30000 s.
+    EXPECT_EQ(d.field("Duration"), "0:00:01.534866666") << d.text;
+}
+
 TEST(Batch, FailuresEndWithAClearMessage) {
     Show show;
     struct Case {
@@ -240,6 +256,9 @@ TEST(Batch, FailuresEndWithAClearMessage) {
         {"a size out of range", {show.file("show.pde"), "--size", "8x8"}, 64, "--size"},
         {"a size that is no size", {show.file("show.pde"), "--size", "large"}, 64, "--size"},
         {"no frames", {show.file("show.pde"), "--frames", "0"}, 64, "--frames"},
+        {"a rate of none", {show.file("show.pde"), "--fps", "0"}, 64, "--fps"},
+        {"a rate that is no number", {show.file("show.pde"), "--fps", "29.9.7"}, 64, "--fps"},
+        {"a rate too high", {show.file("show.pde"), "--fps", "1000.5"}, 64, "--fps"},
         {"a microphone recording that cannot be read",
          {show.file("show.pde"), "--mic", show.file("voice.raw")},
          1,
