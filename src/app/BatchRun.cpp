@@ -127,8 +127,8 @@ int parseOptions(int argc, char** argv, BatchOptions* o) {
                 return kBatchCommandLine.usageError("--start-frame needs a frame number from 0 up");
         } else if (std::strcmp(a, "--fps") == 0) {
             if (!value(&v) || !FrameRate::parse(v, 1, 1000, &o->fps))
-                return kBatchCommandLine.usageError(
-                    "--fps needs a rate from 1 to 1000: a whole number, a decimal such as 29.97, or 30000/1001");
+                return kBatchCommandLine.usageError("--fps needs a rate from 1 to 1000: a whole number, a "
+                                                    "decimal such as 29.97, or 30000/1001");
         } else if (std::strcmp(a, "--size") == 0) {
             if (!value(&v)) return kBatchCommandLine.usageError("--size needs WIDTHxHEIGHT");
             const char* x = std::strchr(v, 'x');

@@ -42,7 +42,8 @@ bool FrameRate::parse(const char* text, int low, int high, FrameRate* out) {
         const char* digits = point + 1;
         if (!readDigits(digits, end, 3, &part)) return false;
         int64_t tenths = 1;
-        for (const char* p = digits; p < end; ++p) tenths *= 10;
+        for (const char* p = digits; p < end; ++p)
+            tenths *= 10;
         rate = whole * tenths + part;
         scale = tenths;
         const double value = static_cast<double>(rate) / static_cast<double>(scale);

@@ -44,8 +44,7 @@ int Engine::startRender() {
     if (renderFrameRate.rate <= 0 || renderFrameRate.scale <= 0) renderFrameRate = FrameRate();
     aviWriter.owner = mainWindow;
     prepareRenderSound();
-    if (aviWriter.openFile(renderFileName, renderWidth, renderHeight, renderFrames, renderFrameRate) !=
-            0 &&
+    if (aviWriter.openFile(renderFileName, renderWidth, renderHeight, renderFrames, renderFrameRate) != 0 &&
         !aviWriter.error().empty()) {
         // The render goes on (the take replays and the frames are counted),
         // but the person must know that no file comes of it.
@@ -124,8 +123,8 @@ void Engine::prepareRenderSound() {
 void Engine::writeRenderSound() {
     if (!aviWriter.open || aviWriter.soundRate <= 0 || renderFrameRate.rate <= 0) return;
     const int64_t skipped = renderSound.sampleAt(renderFrameRate.timeOfFrame(renderSkippedFrames));
-    const int64_t end =
-        renderSound.sampleAt(renderFrameRate.timeOfFrame(int64_t{renderSkippedFrames} + renderCurrentFrame + 1));
+    const int64_t end = renderSound.sampleAt(
+        renderFrameRate.timeOfFrame(int64_t{renderSkippedFrames} + renderCurrentFrame + 1));
     std::vector<int16_t> block;
     // A chunk that starts later in the take leaves out the sound before it.
     while (renderSound.mixed() < skipped) {

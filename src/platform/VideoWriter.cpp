@@ -342,10 +342,9 @@ int VideoWriter::write(int index, const uint8_t* pixels, size_t size) {
     // it holds a frame until it has the sound up to beyond half a second past
     // it. While the sound is not a second ahead of this frame, waiting for
     // the frames' queue could wait for ever.
-    const bool soundBehind =
-        s->audioSource &&
-        gst_util_uint64_scale(s->audioWritten, GST_SECOND, static_cast<guint64>(s->audioRate)) <
-            frameTime(s->rate, index) + kSoundLead;
+    const bool soundBehind = s->audioSource && gst_util_uint64_scale(s->audioWritten, GST_SECOND,
+                                                                     static_cast<guint64>(s->audioRate)) <
+                                                   frameTime(s->rate, index) + kSoundLead;
     while (!soundBehind && gst_app_src_get_current_level_bytes(GST_APP_SRC(s->source)) > limit) {
         GstBus* bus = gst_element_get_bus(s->pipeline);
         GstMessage* msg =

@@ -38,8 +38,7 @@ int AviWriter::openFile(const char* fileName, int width, int height, int frameCo
     platform::AudioTrackFormat sound;
     sound.rate = soundRate;
     sound.channels = 1;
-    if (writer_.open(fileName, width, height, frameRate, chosen, soundRate > 0 ? &sound : nullptr) !=
-        0) {
+    if (writer_.open(fileName, width, height, frameRate, chosen, soundRate > 0 ? &sound : nullptr) != 0) {
         error_ = writer_.error();
         close();
         if (error_.empty()) error_ = "cannot create the file";

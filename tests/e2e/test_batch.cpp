@@ -204,10 +204,10 @@ TEST(Batch, TheTakeSetsTheLengthAndRawVideoIsTheDefaultSize) {
 
 TEST(Batch, ATelevisionRateIsKeptAsAFraction) {
     Show show;
-    ProcessResult r = runProcess({kTovrel, "--batch", show.file("show.pde"), "--take", show.file("take.txt"),
-                                  "--avi", show.file("ntsc.avi"), "--codec", "raw", "--fps", "29.97", "--size",
-                                  "64x48"},
-                                 120000);
+    ProcessResult r =
+        runProcess({kTovrel, "--batch", show.file("show.pde"), "--take", show.file("take.txt"), "--avi",
+                    show.file("ntsc.avi"), "--codec", "raw", "--fps", "29.97", "--size", "64x48"},
+                   120000);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     // The last event at 1.5 s is in frame 45 (1.5 x 29.97 = 44.96, rounded up).
     EXPECT_NE(r.err.find("frame 46 of 46"), std::string::npos) << r.err;

@@ -17,8 +17,8 @@ TEST(FrameRate, ReadsWholeDecimalAndFractionalRates) {
         {"59.94", true, 60000, 1001},
         {"119.88", true, 120000, 1001},
         {"30000/1001", true, 30000, 1001},
-        {"60/2", true, 30, 1},  // reduced
-        {"12.5", true, 25, 2},  // other decimals exactly
+        {"60/2", true, 30, 1}, // reduced
+        {"12.5", true, 25, 2}, // other decimals exactly
         {"25.0", true, 25, 1},
         {"29.9", true, 299, 10}, // too far from the television rate to be it
         {"0", false, 0, 0},

@@ -215,8 +215,8 @@ TEST(MicRecording, AFramesTimeIsTheNearestSample) {
     // The television rate: 1001 samples' worth of seconds every 30000 frames,
     // with no drift however long the take.
     const FrameRate ntsc(30000, 1001);
-    EXPECT_EQ(MicRecording::sampleAtFrame(1, ntsc), 368);  // 367.87
-    EXPECT_EQ(MicRecording::sampleAtFrame(2, ntsc), 736);  // 735.73
+    EXPECT_EQ(MicRecording::sampleAtFrame(1, ntsc), 368); // 367.87
+    EXPECT_EQ(MicRecording::sampleAtFrame(2, ntsc), 736); // 735.73
     EXPECT_EQ(MicRecording::sampleAtFrame(30000, ntsc), 11036025);
     EXPECT_EQ(MicRecording::sampleAtFrame(107892, ntsc), 39689960); // about an hour: 39689960.31
 }
