@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/Engine.h"
+#include "platform/Window.h"
 #include "resources/ControllerDialogs.h"
 
 using namespace platform;
@@ -14,6 +15,9 @@ MidiPanel::MidiPanel() {
     dialogTemplate = IDD_MIDIPANEL;
     caption = "MIDI Control";
     kind = 2;
+    // Right of the lists, as the microphone's, so the Controllers page's
+    // "Enable" stays in sight.
+    homeX = 244;
 }
 
 int MidiPanel::onSize(int width, int height, int sizeType) {
@@ -23,7 +27,9 @@ int MidiPanel::onSize(int width, int height, int sizeType) {
 }
 
 void MidiPanel::refresh() {
-    fitToDialog(false);
+    fitToDialog(true);
+    // A tool window: Esc puts it away.
+    if (window) setCloseOnEscape(window, true);
     if (!dialog || !engine) return;
     MidiSource& source = engine->midiSource;
     source.port.refreshPorts();
@@ -76,6 +82,9 @@ OscPanel::OscPanel() {
     dialogTemplate = IDD_OSCPANEL;
     caption = "OSC Control";
     kind = 2;
+    // Right of the lists, as the microphone's, so the Controllers page's
+    // "Enable" stays in sight.
+    homeX = 244;
 }
 
 int OscPanel::onSize(int width, int height, int sizeType) {
@@ -85,7 +94,9 @@ int OscPanel::onSize(int width, int height, int sizeType) {
 }
 
 void OscPanel::refresh() {
-    fitToDialog(false);
+    fitToDialog(true);
+    // A tool window: Esc puts it away.
+    if (window) setCloseOnEscape(window, true);
     if (!dialog || !engine) return;
     char port[16];
     std::snprintf(port, sizeof port, "%d", engine->oscSource.port);

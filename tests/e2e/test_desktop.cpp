@@ -19,9 +19,6 @@ const std::string kTovrel = std::string(TOVREL_BIN_DIR) + "/tovrel";
 
 class Desktop : public DesktopSession {
   protected:
-    bool isMidGrey(int rgb[3]) {
-        return std::abs(rgb[0] - 128) < 3 && std::abs(rgb[1] - 128) < 3 && std::abs(rgb[2] - 128) < 3;
-    }
     // A screenshot of the window's client area as raw RGB.
     std::string screenshot(const Geometry& g) {
         Shot s;
@@ -173,12 +170,6 @@ TEST(NoDisplay, ProgramSaysSoAndFails) {
     EXPECT_NE(r.exitCode, 0);
     EXPECT_NE(r.err.find("no display"), std::string::npos) << r.err;
 }
-
-namespace {
-bool isBackgroundGrey(const int rgb[3]) {
-    return std::abs(rgb[0] - 128) < 3 && std::abs(rgb[1] - 128) < 3 && std::abs(rgb[2] - 128) < 3;
-}
-} // namespace
 
 TEST_F(Desktop, PerformanceAnswersAKeyAndAClickOverTheView) {
     // The demo puppet with a performance definition that loads it: the space
@@ -354,7 +345,7 @@ TEST_F(Desktop, EscapeClosesTheMenuAndEnterPressesTheDefaultButton) {
     ASSERT_TRUE(pixel(g.x + 60, g.y + kImportY, under));
     auto same = [&](const int* c) { return c[0] == under[0] && c[1] == under[1] && c[2] == under[2]; };
     ASSERT_TRUE(pixel(g.x + kSubmenuX, g.y + kImportY, rgb));
-    EXPECT_TRUE(isMidGrey(rgb));
+    EXPECT_TRUE(isBackgroundGrey(rgb));
     click(g, kFileMenuX, kMenuBarY);
     click(g, kFileMenuX, kImportY); // the submenu opens too
     ASSERT_TRUE(pixel(g.x + 60, g.y + kImportY, rgb));
@@ -363,7 +354,7 @@ TEST_F(Desktop, EscapeClosesTheMenuAndEnterPressesTheDefaultButton) {
     ASSERT_TRUE(pixel(g.x + 60, g.y + kImportY, rgb));
     EXPECT_TRUE(same(rgb)) << "Escape left the menu open";
     ASSERT_TRUE(pixel(g.x + kSubmenuX, g.y + kImportY, rgb));
-    EXPECT_TRUE(isMidGrey(rgb)) << "Escape left the submenu open";
+    EXPECT_TRUE(isBackgroundGrey(rgb)) << "Escape left the submenu open";
 
     click(g, 70, kMenuBarY); // "Help"
     click(g, 83, 33);        // "About ..."
@@ -371,7 +362,7 @@ TEST_F(Desktop, EscapeClosesTheMenuAndEnterPressesTheDefaultButton) {
     EXPECT_LT(rgb[0], 110);
     key("Return");
     ASSERT_TRUE(pixel(g.x + kShadeX, g.y + kShadeY, rgb));
-    EXPECT_TRUE(isMidGrey(rgb)) << "Enter did not close the About box";
+    EXPECT_TRUE(isBackgroundGrey(rgb)) << "Enter did not close the About box";
     app.signal(SIGTERM);
     EXPECT_EQ(app.wait(10000), 0);
 }

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/DesktopSession.h"
 #include "support/MediaFixtures.h"
 #include "support/Process.h"
 #include "support/TgaFixture.h"
@@ -70,9 +71,7 @@ class MediaPerformance : public ::testing::Test {
         for (int k = 0; k < 3; ++k)
             rgb[k] = i + 2 < shot.size() ? static_cast<unsigned char>(shot[i + k]) : -1;
     }
-    static bool grey(const int rgb[3]) {
-        return std::abs(rgb[0] - 128) < 3 && std::abs(rgb[1] - 128) < 3 && std::abs(rgb[2] - 128) < 3;
-    }
+    static bool grey(const int rgb[3]) { return isBackgroundGrey(rgb); }
     std::string appLog() { return runProcess({"cat", logs.file("tovrel.log")}).out; }
 
     XServer x;

@@ -149,3 +149,7 @@ void DesktopSession::replaceText(const Geometry& g, int x0, int y0, const std::s
     xdo({"type", "--delay", "60", text});
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
 }
+
+bool isBackgroundGrey(const int rgb[3]) {
+    return std::abs(rgb[0] - 128) < 3 && std::abs(rgb[1] - 128) < 3 && std::abs(rgb[2] - 128) < 3;
+}

@@ -31,6 +31,9 @@ struct Shot {
     bool operator!=(const Shot& o) const { return !(*this == o); }
 };
 
+// The view's empty background, mid-grey, within a screenshot's rounding.
+bool isBackgroundGrey(const int rgb[3]);
+
 class DesktopSession : public ::testing::Test {
   protected:
     // Starts the X server; a missing helper program fails the test with the
