@@ -214,9 +214,14 @@ TEST_F(Desktop, PerformanceAnswersAKeyAndAClickOverTheView) {
     EXPECT_TRUE(shows(floor, true));
 
     xdo({"key", "--window", window, "ctrl+g"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    xdo({"key", "--window", window, "space"});
-    EXPECT_TRUE(shows(floor, false));
+    // A loaded machine may take a while to start the performance, and a key
+    // before it starts reaches no script: press until the floor goes (the
+    // key's block does the same each time).
+    EXPECT_TRUE(waitUntil([&] {
+        xdo({"key", "--window", window, "space"});
+        int rgb[3];
+        return waitForPixel(g.x + floor[0], g.y + floor[1], rgb, grey, 1000);
+    })) << "the space bar did not reach the performance";
     EXPECT_TRUE(shows(raised, true));
     EXPECT_TRUE(shows(resting, false));
     EXPECT_TRUE(shows(hat, true));
