@@ -216,6 +216,15 @@ int runFrames(Engine& engine, ManualClock& clock, const BatchOptions& o, int fir
     const int end = first + frames;
     for (int frame = 0; frame < end; ++frame) {
         dispatchPendingMessages();
+        if (platform::quitRequested()) {
+            // A scheduler's time limit or Ctrl+C: the frames so far stay a
+            // finished video and dump.
+            std::fprintf(
+                stderr,
+                "tovrel: stopped by a signal before frame %d; the output holds the frames before it\n",
+                frame);
+            return 1;
+        }
         if (o.oscPort > 0)
             std::this_thread::sleep_until(started + std::chrono::duration<double>(o.fps.timeOfFrame(frame)));
         if (recording &&

@@ -641,6 +641,12 @@ bool peekMessage(Msg* msg) {
     return false;
 }
 
+bool quitRequested() {
+    if (!SDL_WasInit(SDL_INIT_EVENTS)) return false;
+    SDL_PumpEvents();
+    return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0;
+}
+
 int dispatchPendingMessages() {
     int n = 0;
     Msg m;

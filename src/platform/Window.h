@@ -109,6 +109,10 @@ bool peekMessage(Msg* msg);
 LRESULT dispatchMessage(const Msg& msg);
 // Dispatches everything queued (a WM_QUIT stays queued); returns how many.
 int dispatchPendingMessages();
+// Whether the session is ending or a termination signal (SIGTERM, SIGINT)
+// came since the window system started. Work that runs without a window
+// (batch renders) asks this to stop in good order.
+bool quitRequested();
 LRESULT sendMessage(WindowHandle window, unsigned message, WPARAM wParam, LPARAM lParam);
 LRESULT defWindowProc(WindowHandle window, unsigned message, WPARAM wParam, LPARAM lParam);
 // Blocks until the window system has an event (used while minimized).

@@ -2,6 +2,8 @@
 // video checked by GStreamer's own discoverer and its per-frame dump read back.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -9,6 +11,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -216,6 +219,35 @@ TEST(Batch, ATelevisionRateIsKeptAsAFraction) {
     EXPECT_EQ(d.field("Frame rate"), "30000/1001") << d.text;
     // 46 frames of 1001/30000 s.
     EXPECT_EQ(d.field("Duration"), "0:00:01.534866666") << d.text;
+}
+
+TEST(Batch, ASignalStopsTheRunAndLeavesAFinishedVideo) {
+    Show show;
+    const std::string log = show.file("batch.log");
+    BackgroundProcess batch;
+    ASSERT_TRUE(batch.start({kTovrel, "--batch", show.file("show.pde"), "--frames", "1000000", "--size",
+                             "64x48", "--avi", show.file("long.avi"), "--codec", "raw"},
+                            {}, log))
+        << "tovrel cannot start";
+    auto logText = [&] {
+        std::ifstream in(log);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    // Frames first, so that the signal finds the video open and written to.
+    bool rendering = false;
+    for (int i = 0; i < 600 && !rendering && batch.running(); ++i) {
+        rendering = logText().find("frame ") != std::string::npos;
+        if (!rendering) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(rendering) << logText();
+    batch.signal(SIGTERM);
+    EXPECT_EQ(batch.wait(60000), 1) << logText();
+    EXPECT_NE(logText().find("stopped by a signal"), std::string::npos) << logText();
+    MediaReport d = discoverMedia(show.file("long.avi"));
+    ASSERT_TRUE(d.ran) << d.text;
+    EXPECT_EQ(d.field("Width"), "64") << d.text;
 }
 
 TEST(Batch, FailuresEndWithAClearMessage) {
