@@ -19,6 +19,7 @@ const CommandLine kCommandLine{
     "standard output. A merge file that cannot be read is named on standard error\n"
     "and changes nothing; so is a file without take lines, and a take that passes\n"
     "the limit of 1000000 events (the events past it are left out).\n"
+    "With -o, the voice beside FILE (FILE.wav) is written beside OUT as OUT.wav.\n"
     "Exit status: 0 written, 1 FILE cannot be read, has no take lines, or OUT cannot\n"
     "be written (nothing is written then), 64 usage error."};
 
@@ -62,6 +63,13 @@ int run(int argc, char** argv) {
     Recorder recorder;
     if (!kCommandLine.checkReadableFile(input) || recorder.load(input, 0) != 0) return 1;
     if (!reportLoad(recorder, input)) return 1;
+    // The first take's voice goes with the result, as the program's merge
+    // keeps it; the merged takes' voices are not mixed in.
+    if (recorder.voice.load(input) < 0) {
+        std::fprintf(stderr, "tovrel-take: cannot read %s: %s\n", TakeVoice::fileFor(input).c_str(),
+                     recorder.voice.error().c_str());
+        return 1;
+    }
     for (const char* m : merges) {
         if (!kCommandLine.checkReadableFile(m) || recorder.load(m, 1) != 0)
             std::fprintf(stderr, "tovrel-take: %s not merged\n", m);
@@ -73,8 +81,16 @@ int run(int argc, char** argv) {
             std::fprintf(stderr, "tovrel-take: cannot write %s: %s\n", output, recorder.lastError().c_str());
             return 1;
         }
+        if (recorder.voice.save(output) != 0) {
+            std::fprintf(stderr, "tovrel-take: cannot write %s: %s\n", TakeVoice::fileFor(output).c_str(),
+                         recorder.voice.error().c_str());
+            return 1;
+        }
         return 0;
     }
+    if (!recorder.voice.empty())
+        std::fprintf(stderr, "tovrel-take: the voice of %s (%s) goes only to a file: give -o OUT\n", input,
+                     TakeVoice::fileFor(input).c_str());
     const std::string text = recorder.text();
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
         std::fprintf(stderr, "tovrel-take: cannot write to standard output\n");

@@ -1,4 +1,5 @@
 #include "engine/Engine.h"
+#include "media/MciInterpreter.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -95,6 +96,7 @@ Engine::Engine()
     recorder.mic = &micInput;
 }
 Engine::~Engine() {
+    mciDropSoundHook(this);
     releaseLogo();
 }
 

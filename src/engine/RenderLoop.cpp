@@ -8,6 +8,7 @@
 
 #include "base/TextHelpers.h"
 #include "engine/Engine.h"
+#include "media/MciInterpreter.h"
 #include "scripting/Script.h"
 #include "panels/RecorderPanel.h"
 #include "panels/RenderPanel.h"
@@ -72,6 +73,8 @@ int Engine::startRender() {
     recorder.play();
     // Clips move with the render's clock, not the wall clock.
     mediaManager.followClock(true);
+    // A clip that was already playing is heard from where it is.
+    mediaManager.tellPlayingSounds();
 
     if (renderPanel) renderPanel->hide();
     if (renderTotalFrames <= 0) finishRender();
@@ -108,8 +111,9 @@ void Engine::prepareRenderSound() {
     aviWriter.soundRate = sound ? renderSound.rate() : 0;
     // Renders are not heard as they are made.
     recorder.voice.aloud = false;
-    mediaManager.soundHookContext = this;
-    mediaManager.soundHook = [](void* context, int key, const char* path, int starting, double from) {
+    // Clip sounds and the media command devices' sounds go into the track
+    // where the performance starts and stops them.
+    auto heard = [](void* context, int key, const char* path, int starting, double from) {
         Engine* e = static_cast<Engine*>(context);
         if (!e->rendering || e->aviWriter.soundRate <= 0) return;
         if (starting)
@@ -117,6 +121,9 @@ void Engine::prepareRenderSound() {
         else
             e->renderSound.stop(key, e->timing.now);
     };
+    mediaManager.soundHookContext = this;
+    mediaManager.soundHook = heard;
+    mciSetSoundHook(heard, this);
 }
 
 // The sound while frame n shows: up to the next frame's time.
@@ -218,6 +225,8 @@ void Engine::finishRender() {
         reportRender(text, false, true);
     }
     mediaManager.followClock(false);
+    // The program's media command interpreter outlives this Engine.
+    mciDropSoundHook(this);
     renderSkippedFrames = 0;
     recorder.voice.aloud = true;
     renderSoundWarned = false;

@@ -21,6 +21,21 @@ MciInterpreter::Device* MciInterpreter::find(const char* name) {
     return nullptr;
 }
 
+void MciInterpreter::tellStart(Device& d, double from) {
+    if (d.heard) tellStop(d);
+    if (!soundHook) return;
+    soundHook(soundHookContext, kSoundKeyBase + static_cast<int>(&d - devices_), d.path.c_str(), 1,
+              from > 0.0 ? from : 0.0);
+    d.heard = true;
+}
+
+void MciInterpreter::tellStop(Device& d) {
+    if (!d.heard) return;
+    d.heard = false;
+    if (soundHook)
+        soundHook(soundHookContext, kSoundKeyBase + static_cast<int>(&d - devices_), d.path.c_str(), 0, 0.0);
+}
+
 int MciInterpreter::deviceCount() const {
     int n = 0;
     for (const Device& d : devices_)
@@ -30,6 +45,7 @@ int MciInterpreter::deviceCount() const {
 
 void MciInterpreter::closeAll() {
     for (Device& d : devices_) {
+        tellStop(d);
         d.player.reset();
         d.name[0] = '\0';
         d.paused = false;
@@ -39,10 +55,17 @@ void MciInterpreter::closeAll() {
 
 void MciInterpreter::process() {
     for (Device& d : devices_) {
-        if (!d.player || !d.repeat || d.paused || !d.player->isStarted()) continue;
-        if (d.player->isRunning()) continue;
-        // At the end of the clip or of the part played: again from its start.
-        if (d.player->playRange(d.repeatFrom, d.repeatTo) != 0) d.repeat = false;
+        if (!d.player) continue;
+        const bool looping = d.repeat && !d.paused && d.player->isStarted();
+        if ((!d.heard && !looping) || d.player->isRunning()) continue;
+        // At the end of the clip or of the part played.
+        tellStop(d);
+        if (!d.repeat || d.paused || !d.player->isStarted()) continue;
+        // Again from its start.
+        if (d.player->playRange(d.repeatFrom, d.repeatTo) != 0)
+            d.repeat = false;
+        else
+            tellStart(d, d.repeatFrom);
     }
 }
 
@@ -69,6 +92,8 @@ int MciInterpreter::run(const MciCommand& c, char* reply, size_t replySize) {
         const std::string path = resolveFileName(c.file);
         if (player->open(path.c_str(), 0, 1) != 0) return kMciCannotOpen;
         copyText(slot->name, sizeof slot->name, c.device);
+        slot->path = path;
+        slot->heard = false;
         slot->player = std::move(player);
         slot->paused = false;
         return kMciOk;
@@ -95,23 +120,31 @@ int MciInterpreter::run(const MciCommand& c, char* reply, size_t replySize) {
         d->repeat = c.repeat;
         d->repeatFrom = c.hasFrom ? from : 0.0;
         d->repeatTo = to;
+        tellStart(*d, from);
         return kMciOk;
     }
     case MciVerb::Pause:
+        tellStop(*d);
         if (p.stop() != 0) return kMciDeviceFailed;
         d->paused = true;
         return kMciOk;
-    case MciVerb::Resume:
+    case MciVerb::Resume: {
+        double at = 0.0, length = 0.0;
+        p.getPosition(&at, &length);
         if (p.play() != 0) return kMciDeviceFailed;
         d->paused = false;
+        tellStart(*d, at);
         return kMciOk;
+    }
     case MciVerb::Stop:
+        tellStop(*d);
         if (p.stop() != 0) return kMciDeviceFailed;
         d->paused = false;
         d->repeat = false;
         return kMciOk;
     case MciVerb::Seek: {
         // A seek leaves the device stopped at the new place.
+        tellStop(*d);
         if (p.stop() != 0) return kMciDeviceFailed;
         d->paused = false;
         d->repeat = false;
@@ -122,6 +155,7 @@ int MciInterpreter::run(const MciCommand& c, char* reply, size_t replySize) {
         return kMciOk;
     }
     case MciVerb::Close:
+        tellStop(*d);
         d->player.reset();
         d->name[0] = '\0';
         d->paused = false;
@@ -168,4 +202,16 @@ void mciCloseAll() {
 
 void mciProcess() {
     programInterpreter().process();
+}
+
+void mciSetSoundHook(void (*hook)(void* context, int key, const char* path, int starting, double from),
+                     void* context) {
+    programInterpreter().soundHook = hook;
+    programInterpreter().soundHookContext = context;
+}
+
+void mciDropSoundHook(void* context) {
+    if (programInterpreter().soundHookContext != context) return;
+    programInterpreter().soundHook = nullptr;
+    programInterpreter().soundHookContext = nullptr;
 }

@@ -131,6 +131,11 @@ void MediaManager::tellSound(MediaClip& clip, int starting, double from) {
     soundHook(soundHookContext, static_cast<int>(&clip - &clips[0]), clip.path.c_str(), starting, current);
 }
 
+void MediaManager::tellPlayingSounds() {
+    for (int i = 0; i < used; ++i)
+        if (clips[i].inUse && clips[i].player.isStarted()) tellSound(clips[i], 1);
+}
+
 void MediaManager::freeClip(MediaClip& clip) {
     if (clip.player.isStarted()) tellSound(clip, 0);
     clip.path.clear();

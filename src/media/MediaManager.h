@@ -67,6 +67,8 @@ class MediaManager : public Manager, public FunctionProvider {
     // slot.
     void (*soundHook)(void* context, int key, const char* path, int starting, double from) = nullptr;
     void* soundHookContext = nullptr;
+    // Tells the sound hook of every clip sound playing now, from where it is.
+    void tellPlayingSounds();
 
     MediaClip* findClip(const char* name);
     MediaClip* clipAt(int index) { return index >= 0 && index < used ? &clips[index] : nullptr; }

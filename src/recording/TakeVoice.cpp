@@ -26,6 +26,22 @@ void put32(std::string* out, uint32_t v) {
         out->push_back(static_cast<char>((v >> (8 * i)) & 0xff));
 }
 
+// Whether the file is a voice as save() writes it: a WAV of 16-bit PCM,
+// one channel, kRate samples a second, its format right after the header.
+bool isVoiceFile(const std::string& path, int rate) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    unsigned char h[36];
+    const bool read = std::fread(h, 1, sizeof h, f) == sizeof h;
+    std::fclose(f);
+    auto at16 = [&](int i) { return h[i] | h[i + 1] << 8; };
+    auto at32 = [&](int i) {
+        return static_cast<uint32_t>(h[i]) | static_cast<uint32_t>(h[i + 1]) << 8 |
+               static_cast<uint32_t>(h[i + 2]) << 16 | static_cast<uint32_t>(h[i + 3]) << 24;
+    };
+    return read && std::memcmp(h, "RIFF", 4) == 0 && std::memcmp(h + 8, "WAVEfmt ", 8) == 0 &&
+           at16(20) == 1 && at16(22) == 1 && at32(24) == static_cast<uint32_t>(rate) && at16(34) == 16;
+}
 } // namespace
 
 void TakeVoice::clear() {
@@ -115,7 +131,19 @@ std::string TakeVoice::fileFor(const char* takeFileName) {
 
 int TakeVoice::save(const char* takeFileName) {
     error_.clear();
-    if (samples_.empty()) return 0;
+    if (samples_.empty()) {
+        // A take saved without a voice over one that had a voice: the old
+        // voice beside it would come back with the new take on its next
+        // load. Any other sound of that name (a chime that happens to share
+        // it) is not a voice this program wrote, and stays.
+        if (!takeFileName || !*takeFileName) return 0;
+        const std::string old = fileFor(takeFileName);
+        if (isVoiceFile(old, kRate) && std::remove(old.c_str()) != 0) {
+            error_ = std::string("cannot remove the earlier voice: ") + std::strerror(errno);
+            return -1;
+        }
+        return 0;
+    }
     if (!takeFileName || !*takeFileName) {
         error_ = "no file name";
         return -1;

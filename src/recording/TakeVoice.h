@@ -53,8 +53,10 @@ class TakeVoice {
     // NAME.wav for a take file NAME.txt (the last extension replaced; added
     // when there is none).
     static std::string fileFor(const char* takeFileName);
-    // Writes the voice beside the take; nothing when there is none. The new
-    // file replaces the old one only once it is whole. 0, or -1 with error().
+    // Writes the voice beside the take. The new file replaces the old one only
+    // once it is whole. With no voice, a voice file written earlier for a take
+    // of that name is removed (a sound in another format is left alone).
+    // 0, or -1 with error().
     int save(const char* takeFileName);
     // Reads the voice beside the take when that file is there. 1 read, 0 no
     // file (the voice is left empty), -1 with error() when it cannot be read

@@ -75,6 +75,32 @@ TEST(TakeTool, WritesToAFileWithOAndTheFileMatchesStandardOutput) {
     EXPECT_EQ(readFile(f.file("out.txt")), shown.out);
 }
 
+TEST(TakeTool, TheFirstTakesVoiceGoesWithTheResult) {
+    TakeFiles f;
+    // A voice beside the first take: a second of a tone, made with sox.
+    ProcessResult made = runHelper({"sox", "-D", "-n", "-r", "11025", "-c", "1", "-b", "16",
+                                    f.file("one.wav"), "synth", "1", "sine", "440"});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    // An old voice of the second take, and one at the output's name.
+    writeFile(f.file("two.wav"), readFile(f.file("one.wav")));
+    writeFile(f.file("out.wav"), "stale");
+    ProcessResult r =
+        runProcess({kTake, f.file("one.txt"), "--merge", f.file("two.txt"), "-o", f.file("out.txt")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string voice = readFile(f.file("out.wav"));
+    EXPECT_EQ(voice.size(), 44u + 2 * 11025) << "the first take's second of voice";
+    EXPECT_EQ(voice.substr(44), readFile(f.file("one.wav")).substr(44));
+    // A take without a voice, written over the output, takes the old voice away.
+    writeFile(f.file("three.txt"), readFile(f.file("two.txt")));
+    r = runProcess({kTake, f.file("three.txt"), "-o", f.file("out.txt")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_FALSE(std::ifstream(f.file("out.wav")).good()) << "the earlier voice stayed beside the new take";
+    // On standard output there is no room for the voice: said, not dropped silently.
+    r = runProcess({kTake, f.file("one.txt")});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("give -o"), std::string::npos) << r.err;
+}
+
 TEST(TakeTool, FailuresEndAsDocumented) {
     TakeFiles f;
     struct Case {

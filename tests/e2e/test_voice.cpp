@@ -293,4 +293,52 @@ TEST(VoiceRender, TheDemoTakesVideoHasTheChimeAtItsKey) {
     EXPECT_GT(rms(9.9, 10.5), 500.0) << "the chime right after it";
 }
 
+TEST(VoiceRender, MediaCommandSoundsAndClipsPlayingAtTheStartAreInTheSoundTrack) {
+    ASSERT_TRUE(haveProgram("sox")) << "sox is needed to make the test sound";
+    TempDir dir;
+    const std::string tone = dir.file("tone.wav");
+    ASSERT_EQ(runHelper({"sox", "-D", "-n", "-r", "11025", "-c", "1", "-b", "16", tone, "synth", "1.5",
+                         "sine", "440", "vol", "0.5"})
+                  .exitCode,
+              0);
+    // The space bar at 1 s, let go at 3 s: the take is 31 frames at 10 a second.
+    std::ofstream(dir.file("take.txt")) << "    0    1.00  KBD  0 1 32 0\n"
+                                           "    1    3.00  KBD  0 2 32 -1073741823\n";
+    const struct {
+        const char* what;
+        std::string script;
+        double quietFrom, quietTo, loudFrom, loudTo;
+    } cases[] = {
+        {"a media command device played at a key",
+         "onevent KBD 0 press KEY_SPACE\nMCICmd('open " + tone +
+             " alias t', '');\nMCICmd('play t', '');\nendonevent\n",
+         0.0, 0.9, 1.1, 2.4},
+        {"a clip started before the first frame",
+         // Clip files are named from the script's folder.
+         "sub OnLoad\nMediaAddAudio('tone', 'tone.wav', '');\nMediaPlay('tone', 1);\nendsub\n", 1.7, 2.9,
+         0.05, 1.4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(dir.file("show.pde")) << c.script;
+        const std::string avi = dir.file("out.avi");
+        ProcessResult r = runProcess({kTovrel, "--batch", dir.file("show.pde"), "--take",
+                                      dir.file("take.txt"), "--fps", "10", "--size", "64x48", "--avi", avi},
+                                     300000);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const std::vector<int16_t> track = soundTrack(avi);
+        ASSERT_GE(track.size(), static_cast<size_t>(3.0 * 11025));
+        auto rms = [&](double from, double to) {
+            double sum = 0;
+            const size_t a = static_cast<size_t>(from * 11025), b = static_cast<size_t>(to * 11025);
+            for (size_t i = a; i < b; ++i)
+                sum += static_cast<double>(track[i]) * track[i];
+            return std::sqrt(sum / static_cast<double>(b - a));
+        };
+        EXPECT_LT(rms(c.quietFrom, c.quietTo), 10.0) << "silence";
+        // A sine of half the full scale: about 11,600 RMS.
+        EXPECT_GT(rms(c.loudFrom, c.loudTo), 8000.0) << "the tone";
+    }
+}
+
 } // namespace

@@ -94,6 +94,41 @@ TEST(TakeVoice, NoVoiceWritesNoFileAndATakeWithoutOneLoadsNone) {
     EXPECT_FALSE(v.error().empty());
 }
 
+TEST(TakeVoice, ATakeSavedWithoutAVoiceOverOneWithAVoiceDoesNotGetTheOldVoiceBack) {
+    TempDir dir;
+    const std::string take = dir.file("act.txt");
+    TakeVoice v;
+    v.setSamples(ramp(3000));
+    ASSERT_EQ(v.save(take.c_str()), 0) << v.error();
+    ASSERT_TRUE(std::filesystem::exists(dir.file("act.wav")));
+    v.clear();
+    ASSERT_EQ(v.save(take.c_str()), 0) << v.error();
+    EXPECT_FALSE(std::filesystem::exists(dir.file("act.wav")));
+    TakeVoice back;
+    EXPECT_EQ(back.load(take.c_str()), 0);
+    EXPECT_TRUE(back.empty());
+    // A sound of the take's name that this program did not write as a voice
+    // (here 8-bit stereo at 22050 Hz, or no sound at all) is someone else's file.
+    const struct {
+        const char* name;
+        std::string bytes;
+    } others[] = {
+        {"chime.wav",
+         std::string(
+             "RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\x02\0\x22\x56\0\0\x44\xac\0\0\x02\0\x08\0data\0\0\0\0",
+             44)},
+        {"notes.wav", "just text"},
+    };
+    for (const auto& o : others) {
+        SCOPED_TRACE(o.name);
+        const std::string path = dir.file(o.name);
+        std::ofstream(path, std::ios::binary) << o.bytes;
+        const std::string sameName = path.substr(0, path.size() - 4) + ".txt";
+        EXPECT_EQ(v.save(sameName.c_str()), 0) << v.error();
+        EXPECT_TRUE(std::filesystem::exists(path));
+    }
+}
+
 TEST(TakeVoice, RecordedBlocksEndWhereTheyWereHeardAndFollowEachOther) {
     TakeVoice v;
     const std::vector<int16_t> a = ramp(1000, 3), b = ramp(500, 5);
