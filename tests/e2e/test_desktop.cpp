@@ -332,9 +332,8 @@ TEST_F(Desktop, CommandLinePerformanceLoadsLikeTheMenuAndTheWheelDollies) {
     hover(g, 400, 300);
     for (int i = 0; i < 4; ++i)
         xdo({"click", "4"}); // wheel away from the user
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    std::string closer = screenshot(g);
-    EXPECT_NE(first, closer) << "the wheel did not move the view";
+    // A loaded machine draws the moved view when it gets to it.
+    EXPECT_TRUE(waitUntil([&] { return screenshot(g) != first; })) << "the wheel did not move the view";
     app.signal(SIGTERM);
     EXPECT_EQ(app.wait(10000), 0);
 }
