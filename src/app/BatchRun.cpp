@@ -388,9 +388,12 @@ int runBatch(int argc, char** argv) {
             const int64_t perScale = int64_t{MicRecording::kSampleRate} * o.fps.scale;
             total = static_cast<int>((voiceSamples * o.fps.rate + perScale - 1) / perScale) + 1;
         }
-        if (recorder.eventCount() > 0 || !midi.empty()) {
+        if (recorder.eventCount() > 0 || !midi.empty() || !recorder.voice.empty()) {
             double last = recorder.eventCount() > 0 ? recorder.event(recorder.eventCount() - 1).time : 0.0;
             if (!midi.empty() && midi.back().seconds > last) last = midi.back().seconds;
+            // The take's own voice, when it goes on after the last key.
+            const double voice = static_cast<double>(recorder.voice.samples().size()) / TakeVoice::kRate;
+            if (voice > last) last = voice;
             total = last > 0.0 ? static_cast<int>(std::ceil(last * o.fps.perSecond())) + 1 : 1;
         }
         frames = total - o.startFrame;

@@ -22,7 +22,7 @@ int Engine::showRecorderPanel() {
 
 int Engine::showRenderPanel() {
     // The first time, the frame count covers the take there is.
-    if (!renderPanel && recorder.eventCount() > 0) setRenderFramesFromTake();
+    if (!renderPanel && (recorder.eventCount() > 0 || !recorder.voice.empty())) setRenderFramesFromTake();
     showTopLevelPanel(renderPanel, this, instance, mainWindow);
     return 0;
 }

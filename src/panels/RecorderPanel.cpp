@@ -100,7 +100,11 @@ void RecorderPanel::frameStepped(const Recorder& r) {
 }
 
 double RecorderPanel::takeLength(const Recorder& r) {
-    return r.eventCount() > 0 ? static_cast<double>(r.event(r.eventCount() - 1).time) : 0.0;
+    double length = r.eventCount() > 0 ? static_cast<double>(r.event(r.eventCount() - 1).time) : 0.0;
+    // A voice that goes on after the last key is part of the take: a render
+    // of the take's length must not cut it off.
+    const double voice = static_cast<double>(r.voice.samples().size()) / TakeVoice::kRate;
+    return voice > length ? voice : length;
 }
 
 void RecorderPanel::showStatus() {

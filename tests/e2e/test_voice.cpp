@@ -4,6 +4,8 @@
 // what the audience heard.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -261,6 +263,13 @@ TEST_F(Voice, ATakeKeepsItsVoiceForBatchRunsAndTheirSoundTrack) {
     const std::vector<int16_t> track = soundTrack(show.file("act.avi"));
     EXPECT_NEAR(static_cast<double>(track.size()), 75.0 / 30.0 * 11025.0, 2.0);
     EXPECT_GE(correlation(track, voice, track.size()), 0.99);
+
+    // Without a frame count the take lasts until its voice ends, not only
+    // to its last key.
+    const std::vector<json> whole =
+        batchDump(show, {"--take", show.file("act.txt"), "--size", "64x48"}, "whole.jsonl");
+    const double seconds = std::max(static_cast<double>(voice.size()) / 11025.0, 2.1);
+    EXPECT_EQ(whole.size(), static_cast<size_t>(std::ceil(seconds * 30.0)) + 1) << voice.size() << " samples";
 
     // A take without a voice renders without sound.
     ProcessResult r = runProcess(with({kTovrel, "--batch", show.file("voice.pde"), "--take",
