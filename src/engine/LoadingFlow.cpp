@@ -9,6 +9,7 @@
 #include "engine/Engine.h"
 #include "base/TextHelpers.h"
 #include "platform/Dialog.h"
+#include "platform/KeyboardFocus.h"
 #include "platform/Modal.h"
 #include "platform/Paths.h"
 #include "resources/AppResources.h"
@@ -226,6 +227,8 @@ int Engine::showLoadWarnings() {
 
 int Engine::startPerformance() {
     performing = 1;
+    // The performance plays to the keys: the view takes the keyboard.
+    platform::focusView();
     characterManager.passClock.valid = false;
     scriptManager.prepareForPerformance();
     if (currentScript && hasOnPerform) scriptManager.runSub(currentScript, "OnPerform", &sceneSet->root);

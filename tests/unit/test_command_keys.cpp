@@ -111,3 +111,26 @@ TEST(CommandKeys, CtrlGStartingAPerformanceLeavesNoReleaseOfGInIt) {
     EXPECT_EQ(t.e.performing, 0);
     EXPECT_TRUE(t.take().empty());
 }
+
+TEST(CommandKeys, ChordsTypedWhileThePanelsHaveTheKeyboardRunOnlyTheProgramsCommands) {
+    // The platform hands the Engine just the chord's control character then.
+    scripttest::LiveEngine t;
+    ASSERT_TRUE(t.load(handlers() + "onevent KBD 0 char KEY_BACK\nnote('char 8');\nendonevent\n"));
+    t.togglePerformance();
+    ASSERT_EQ(t.e.performing, 1);
+    Recorder& r = t.e.recorder;
+    r.setRecordKbd(1);
+    r.running = 1;
+    t.frame(0.1);
+    t.take();
+    // Ctrl+H (8) is no command: nobody hears it, the take does not keep it.
+    EXPECT_EQ(t.e.handleShortcut(8), -1);
+    t.frame(0.1);
+    EXPECT_TRUE(t.take().empty());
+    EXPECT_EQ(r.eventCount(), 0);
+    // Ctrl+G is: the performance stops, and nothing of it was heard either.
+    EXPECT_EQ(t.e.handleShortcut(7), 0);
+    EXPECT_EQ(t.e.performing, 0);
+    EXPECT_TRUE(t.take().empty());
+    EXPECT_EQ(r.eventCount(), 0);
+}
