@@ -158,8 +158,7 @@ bool listKey(Dialog* d, Control& c, int vk, bool shift) {
         for (int k = 0; k < count; ++k)
             c.selected[static_cast<size_t>(k)] = k >= a && k <= b ? 1 : 0;
         c.selection = to;
-        postMessage(d->window, WM_COMMAND,
-                    makeWParam(static_cast<unsigned>(c.tmpl.id), LBN_SELCHANGE), 0);
+        postMessage(d->window, WM_COMMAND, makeWParam(static_cast<unsigned>(c.tmpl.id), LBN_SELCHANGE), 0);
         return true;
     }
     // As a click on the entry.

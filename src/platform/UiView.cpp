@@ -194,7 +194,8 @@ void drawControl(Dialog* d, Control& c, ImVec2 origin, bool keyboard) {
     bool hasFocus = false;
     if (keyboard && c.enabled) {
         if (ImGui::IsMouseClicked(0) &&
-            ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem) &&
+            ImGui::IsWindowHovered(ImGuiHoveredFlags_ChildWindows |
+                                   ImGuiHoveredFlags_AllowWhenBlockedByActiveItem) &&
             ImGui::IsMouseHoveringRect(at, end))
             controlClicked(d, t.id);
         hasFocus = panelsHaveKeyboard() && focusedDialog() == d && focusedControlId() == t.id && t.id >= 0;
@@ -265,12 +266,20 @@ void drawControl(Dialog* d, Control& c, ImVec2 origin, bool keyboard) {
         const ImGuiID editId = ImGui::GetID("##edit");
         if (hasFocus) {
             gFocusEdit = editId;
-            if (takeFocusActivate() && ImGui::GetActiveID() != editId) {
+            // Also again after Enter, a menu or a click beside it left the
+            // field: it has the keyboard, so it takes the typing.
+            const bool arrived = takeFocusActivate();
+            const PlatformState& ps = state();
+            if (ImGui::GetActiveID() != editId &&
+                (arrived ||
+                 (ps.modalStack.empty() && !ps.menuOpen && ps.menuToOpen < 0 && !ImGui::IsAnyMouseDown()))) {
                 ImGui::SetKeyboardFocusHere();
-                // Dear ImGui makes the field active a frame or two later: the
-                // keys typed meanwhile wait for it.
-                state().keyboardWaits = 3;
-                gSelectAllEdit = takeFocusSelectAll() ? editId : 0;
+                if (arrived) {
+                    // Dear ImGui makes the field active a frame or two later:
+                    // the keys typed meanwhile wait for it.
+                    state().keyboardWaits = 3;
+                    gSelectAllEdit = takeFocusSelectAll() ? editId : 0;
+                }
             }
             if (gSelectAllEdit == editId) flags |= ImGuiInputTextFlags_AutoSelectAll;
         }
@@ -678,6 +687,9 @@ void uiBuildFrame() {
     }
     if (s.pointerX >= 0 && s.pointerY >= 0)
         ImGui::GetIO().MousePos = ImVec2(static_cast<float>(s.pointerX), static_cast<float>(s.pointerY));
+    // Enter chooses in an open menu as Space does (Dear ImGui's navigation
+    // activates with Space only).
+    if (s.menuOpen && s.enterPressed) ImGui::GetIO().NavInputs[ImGuiNavInput_Activate] = 1.0f;
     // The UI's clock runs at most a thirtieth of a second a frame: on a busy
     // machine two clicks a frame apart still make a double click.
     ImGuiIO& frameIo = ImGui::GetIO();

@@ -820,9 +820,9 @@ void pumpEvents() {
                     break;
                 }
             }
-            if (uiWantsKeyboard() || panelsHaveKeyboard()) {
-                // The panels have the keyboard; neither the performance nor
-                // the take gets these keys. A key the program saw go down is
+            if (uiWantsKeyboard() || panelsHaveKeyboard() || s.menuOpen || s.menuToOpen >= 0) {
+                // The panels (or an open menu) have the keyboard; neither the
+                // performance nor the take gets these keys. A key the program saw go down is
                 // still let go there, and Ctrl and a letter still reach the
                 // program's own commands (Ctrl+G).
                 const int vk = e.type == SDL_TEXTINPUT ? 0 : virtualKeyFor(e.key.keysym.sym);
@@ -834,7 +834,8 @@ void pumpEvents() {
                 } else if (e.type == SDL_KEYDOWN && !e.key.repeat && (e.key.keysym.mod & KMOD_CTRL) &&
                            !(e.key.keysym.mod & KMOD_ALT) && e.key.keysym.sym >= SDLK_a &&
                            e.key.keysym.sym <= SDLK_z) {
-                    s.queue.push_back(Msg{s.main, WM_SHORTCUT, static_cast<WPARAM>(e.key.keysym.sym - SDLK_a + 1), 0});
+                    s.queue.push_back(
+                        Msg{s.main, WM_SHORTCUT, static_cast<WPARAM>(e.key.keysym.sym - SDLK_a + 1), 0});
                 }
                 break;
             }

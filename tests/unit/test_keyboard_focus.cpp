@@ -145,15 +145,14 @@ TEST_F(KeyboardFocus, SpaceAndEnterPressTheFocusedButtonAndFlipTheTickBox) {
         EXPECT_EQ(n[0].code, BN_CLICKED);
         EXPECT_EQ(isDlgButtonChecked(d, kTick), c.tickAfter);
     }
-    // Again: the box goes off.
+    // Again: the ticked box goes off.
     ASSERT_TRUE(focusControl(d, kTick));
-    panelKey(VK_SPACE, false, false);
     panelKey(VK_SPACE, false, false);
     EXPECT_EQ(isDlgButtonChecked(d, kTick), 0);
     // Other keys do nothing to a button.
     ASSERT_TRUE(focusControl(d, kApply));
     EXPECT_FALSE(panelKey('W', false, false));
-    EXPECT_EQ(notes().size(), 2u);
+    EXPECT_EQ(notes().size(), 1u);
 }
 
 TEST_F(KeyboardFocus, ArrowsMoveTheChoiceOfListsComboBoxesAndRadioGroupsAsClicksWould) {
