@@ -19,7 +19,6 @@
 #include "image/Image.h"
 #include "image/TgaReader.h"
 #include "platform/Dialog.h"
-#include "platform/KeyboardFocus.h"
 #include "platform/Modal.h"
 #include "platform/Paths.h"
 #include "platform/Window.h"
@@ -39,12 +38,6 @@ LRESULT mainWindowProc(WindowHandle window, unsigned message, WPARAM wParam, LPA
         engine.handleKey(0, static_cast<int>(wParam), lParam);
         return 0;
     case WM_KEYDOWN:
-        // Tab from the view goes into the panels, unless a performance
-        // runs: then the view's keys are all the performance's. (A second
-        // Tab typed before the first got here is the panels' own.)
-        if (wParam == VK_TAB && !engine.performing && !engine.keyDown[VK_CONTROL] &&
-            !engine.keyDown[VK_MENU] && !panelsHaveKeyboard() && tabIntoPanels(engine.keyDown[VK_SHIFT] != 0))
-            return 0;
         engine.handleKey(1, static_cast<int>(wParam), lParam);
         return 0;
     case WM_SHORTCUT:

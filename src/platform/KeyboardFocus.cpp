@@ -15,6 +15,7 @@ struct Focus {
     bool activate = false;
 };
 Focus gFocus;
+bool gTabLeavesView = true;
 
 constexpr int VK_F6 = VK_F1 + 5;
 
@@ -350,6 +351,14 @@ bool tabFocus(const std::vector<Dialog*>& group, bool backward) {
 bool tabIntoPanels(bool backward) {
     if (state().detached) return false;
     return tabFocus(tabGroupOf(nullptr), backward);
+}
+
+void setTabLeavesView(bool on) {
+    gTabLeavesView = on;
+}
+
+bool tabLeavesView() {
+    return gTabLeavesView;
 }
 
 bool panelKey(int vk, bool shift, bool ctrl) {

@@ -41,6 +41,10 @@ std::vector<Dialog*> tabGroupOf(const Dialog* d);
 bool tabFocus(const std::vector<Dialog*>& group, bool backward);
 // Tab from the view: into the docked panels.
 bool tabIntoPanels(bool backward);
+// Whether Tab in the view goes into the panels (it does unless a performance
+// runs: then the view's keys are all the performance's).
+void setTabLeavesView(bool on);
+bool tabLeavesView();
 
 // A key pressed while the panels have the keyboard (virtual-key code and
 // modifiers). True when it did something. Edit fields type for themselves:

@@ -694,6 +694,16 @@ bool restUntilEvent(int timeoutMs) {
     return SDL_WaitEventTimeout(nullptr, timeoutMs) == 1;
 }
 
+namespace {
+// Tab, alone or with Shift, while the view lets Tab go into the panels.
+bool isViewTab(const SDL_Event& e) {
+    const PlatformState& s = state();
+    return (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) && e.key.keysym.sym == SDLK_TAB &&
+           !(e.key.keysym.mod & (KMOD_CTRL | KMOD_ALT)) && tabLeavesView() && s.modalDepth == 0 &&
+           !s.menuOpen && s.menuToOpen < 0 && !s.detached;
+}
+} // namespace
+
 void pumpEvents() {
     PlatformState& s = state();
     if (!s.videoReady || !s.main) return;
@@ -723,6 +733,12 @@ void pumpEvents() {
             if (vk != 0)
                 s.panelKeys.push_back(PlatformState::PanelKey{vk, (ev.key.keysym.mod & KMOD_SHIFT) != 0,
                                                               (ev.key.keysym.mod & KMOD_CTRL) != 0});
+        }
+        // Tab in the view goes into the panels (when the view lets it), in
+        // order with the keys typed after it.
+        if (ev.type == SDL_KEYDOWN && isViewTab(ev) && !panelsHaveKeyboard()) {
+            tabIntoPanels((ev.key.keysym.mod & KMOD_SHIFT) != 0);
+            return;
         }
         // Tab is the panels' own there: Dear ImGui's tabbing would go through
         // the edit fields alone, and would drop a field's pending activation.
@@ -820,6 +836,9 @@ void pumpEvents() {
                     break;
                 }
             }
+            // Tab that leaves the view is no key of the view's (above).
+            if (e.type != SDL_TEXTINPUT && isViewTab(e) && !panelsHaveKeyboard() && !s.keys.isDown(VK_TAB))
+                break;
             if (uiWantsKeyboard() || panelsHaveKeyboard() || s.menuOpen || s.menuToOpen >= 0) {
                 // The panels (or an open menu) have the keyboard; neither the
                 // performance nor the take gets these keys. A key the program saw go down is

@@ -107,7 +107,7 @@ TEST_P(PanelKeys, AltAndALetterOpenTheMenusArrowsAndEnterChooseAndEscCloses) {
     ASSERT_NO_FATAL_FAILURE(start(app));
     const Geometry underFile = area(kUnderFileMenu[0] - 20, kUnderFileMenu[1] - 8, 40, 16);
     Shot closed;
-    ASSERT_TRUE(grab(underFile, &closed));
+    ASSERT_TRUE(settled(underFile, &closed));
     keys({"alt+f"});
     ASSERT_TRUE(waitForChange(underFile, closed))
         << "Alt+F did not open the File menu: " << keep("no_file_menu");
@@ -119,7 +119,7 @@ TEST_P(PanelKeys, AltAndALetterOpenTheMenusArrowsAndEnterChooseAndEscCloses) {
     // Alt+H, the arrows and Enter: Help > About opens its box, Esc closes it.
     const Geometry underHelp = area(kUnderHelpMenu[0] - 20, kUnderHelpMenu[1] - 8, 40, 16);
     Shot helpClosed;
-    ASSERT_TRUE(grab(underHelp, &helpClosed));
+    ASSERT_TRUE(settled(underHelp, &helpClosed));
     keys({"alt+h"});
     ASSERT_TRUE(waitForChange(underHelp, helpClosed))
         << "Alt+H did not open the Help menu: " << keep("no_help");
@@ -136,7 +136,7 @@ TEST_P(PanelKeys, AltAndALetterOpenTheMenusArrowsAndEnterChooseAndEscCloses) {
     const Geometry endField = area(kEndEdit[0] - 22, kEndEdit[1] - 8, 44, 16);
     hover(g, kEndEdit[0], kEndEdit[1]);
     Shot endBefore;
-    ASSERT_TRUE(grab(endField, &endBefore));
+    ASSERT_TRUE(settled(endField, &endBefore));
     click(g, kEndEdit[0], kEndEdit[1]);
     keys({"alt+f"});
     ASSERT_TRUE(waitForChange(underFile, closed))
