@@ -256,3 +256,28 @@ TEST_P(PanelKeys, KeysTheListTakesDoNotReachThePerformanceAndTheViewGetsThemBack
     app.signal(SIGTERM);
     EXPECT_EQ(app.wait(10000), 0);
 }
+
+TEST_P(PanelKeys, F6GoesOnToTheRecordWindowWhereTabAndSpaceTickABox) {
+    BackgroundProcess app;
+    ASSERT_NO_FATAL_FAILURE(start(app));
+    // Ctrl+R opens the Record window at the top left, over the lists.
+    const Geometry recordWindow = area(0, 20, 420, 280);
+    Shot before;
+    ASSERT_TRUE(settled(recordWindow, &before));
+    keys({"ctrl+r"});
+    ASSERT_TRUE(waitForChange(recordWindow, before))
+        << "Ctrl+R showed no Record window: " << keep("no_record");
+    const Geometry kbdBox = area(25, 105, 8, 8); // inside the "Kbd" box under "Rec."
+    Shot unticked;
+    ASSERT_TRUE(settled(kbdBox, &unticked));
+    // From the view into the docked panels, F6 on to the Record window (its
+    // "Play" first), Tab past "Pause", "Stop", "Reset" and "Render" to "Kbd".
+    click(g, kViewSpot[0], kViewSpot[1]);
+    keys({"Tab", "F6"});
+    keys(times("Tab", 5));
+    keys({"space"});
+    EXPECT_TRUE(waitForChange(kbdBox, unticked)) << "Space did not tick Kbd: " << keep("kbd");
+    keep("kbd_ticked");
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait(10000), 0);
+}
