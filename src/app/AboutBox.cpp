@@ -36,5 +36,16 @@ const char* keyboardHelpText() {
            "  Alt+F, Alt+H  the File and Help menus; arrows and Enter in them\n"
            "  Enter         the dialog's default button (Open, Save, OK)\n"
            "  Esc           Cancel; closes an open menu and Microphone Control\n"
-           "  Tab, Space    move between a dialog's controls, press a button\n";
+           "  Tab, Space    move between a dialog's controls, press a button\n"
+           "\n"
+           "The panels around the view:\n"
+           "  Tab           from the view (while not performing) into the panels;\n"
+           "                Tab, Shift+Tab on through their controls, F6 to the\n"
+           "                next window of panels\n"
+           "  Space, Enter  press the button, tick the box that has the keyboard\n"
+           "  arrows        choose in a list, the camera list, a row of options;\n"
+           "                a letter picks the next entry starting with it\n"
+           "  Esc           back to the view; a click in the view does the same\n"
+           "A click in a field or list gives it the keyboard; a click on a button\n"
+           "leaves the keyboard where it was, so a performance keeps its keys.\n";
 }

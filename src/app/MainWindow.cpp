@@ -40,6 +40,9 @@ LRESULT mainWindowProc(WindowHandle window, unsigned message, WPARAM wParam, LPA
     case WM_KEYDOWN:
         engine.handleKey(1, static_cast<int>(wParam), lParam);
         return 0;
+    case WM_SHORTCUT:
+        engine.handleShortcut(static_cast<int>(wParam));
+        return 0;
     case WM_KEYUP:
         engine.handleKey(2, static_cast<int>(wParam), lParam);
         return 0;

@@ -496,6 +496,11 @@ int Engine::handleKey(int kind, int code, intptr_t keyData) {
     return 0;
 }
 
+int Engine::handleShortcut(int code) {
+    if (!isCommandKey(0, code)) return -1;
+    return handleKey(0, code, 0);
+}
+
 int Engine::setDetached(int mode) {
     if (mode < 0 || mode > 2) return -1;
     if (mode == displayMode) return 0;

@@ -236,6 +236,10 @@ class Engine : public Manager, public EngineContext {
     // Whether a key pressed now, with the keys now held, is one of the
     // Engine's commands (a virtual-key code for kind 1, a character for kind 0).
     bool isCommandKey(int kind, int code) const;
+    // Ctrl and a letter (its control character) typed while a control of the
+    // panels has the keyboard: the Engine's command, if it is one, and never
+    // a key of the performance or the take. -1 when it is no command.
+    int handleShortcut(int code);
     // Mouse over the 3D view: kind 0 move, 1 button down, 2 button up.
     // Ctrl+Shift drag orbits the default camera, Shift drag pans, Ctrl drag dollies.
     int handleViewMouse(int kind, unsigned flags, int x, int y, int extra);

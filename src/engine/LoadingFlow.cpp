@@ -9,6 +9,7 @@
 #include "engine/Engine.h"
 #include "base/TextHelpers.h"
 #include "platform/Dialog.h"
+#include "platform/KeyboardFocus.h"
 #include "platform/Modal.h"
 #include "platform/Paths.h"
 #include "resources/AppResources.h"
@@ -226,6 +227,10 @@ int Engine::showLoadWarnings() {
 
 int Engine::startPerformance() {
     performing = 1;
+    // The performance plays to the keys: the view takes the keyboard, Tab
+    // included.
+    platform::focusView();
+    platform::setTabLeavesView(false);
     characterManager.passClock.valid = false;
     scriptManager.prepareForPerformance();
     if (currentScript && hasOnPerform) scriptManager.runSub(currentScript, "OnPerform", &sceneSet->root);
@@ -234,6 +239,7 @@ int Engine::startPerformance() {
 
 int Engine::stopPerformance() {
     performing = 0;
+    platform::setTabLeavesView(true);
     characterManager.passClock.valid = false;
     platform::setCursorHidden(viewPanel.window, false);
     // The clip controllers let go; playback poses the scene again.

@@ -3,6 +3,7 @@
 #include "engine/Engine.h"
 #include "panels/ControllerPanel.h"
 #include "panels/MorphPanel.h"
+#include "platform/KeyboardFocus.h"
 #include "panels/ObjectPanel.h"
 #include "panels/PlayPanel.h"
 #include "panels/TabsPanel.h"
@@ -28,6 +29,8 @@ void ViewPanel::onMouseMove(int x, int y, unsigned keyFlags) {
 }
 void ViewPanel::onButtonDown(char button, int x, int y, unsigned keyFlags) {
     if (engine) engine->handleViewMouse(1, keyFlags, x, y, button);
+    // A click in the view gives it the keyboard back from the panels.
+    platform::focusView();
 }
 void ViewPanel::onButtonUp(char button, int x, int y, unsigned keyFlags) {
     if (engine) engine->handleViewMouse(2, keyFlags, x, y, button);

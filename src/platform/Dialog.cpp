@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 
+#include "platform/KeyboardFocus.h"
 #include "platform/WindowInternal.h"
 
 namespace platform {
@@ -143,6 +144,7 @@ void windowDestroyed(Dialog* dialog) {
     auto it = std::find(ds.begin(), ds.end(), dialog);
     if (it == ds.end()) return;
     ds.erase(it);
+    focusForgetDialog(dialog);
     if (dialog->window) dialog->window->dialog = nullptr;
     dialog->window = nullptr;
     dialog->detached = true;

@@ -69,6 +69,10 @@ struct Control {
     // Filled in by the view each time it draws the control: how far a list
     // can scroll sideways to show its longest line (0 when everything fits).
     int viewScrollMaxX = 0;
+    // Also filled in by the view: how many entries a list shows at once.
+    int viewRows = 0;
+    // A multi-selection list's fixed end of a range chosen with Shift and the arrows.
+    int anchor = -1;
     // A thumb being dragged: where the view shows it until the dialog sets the position.
     bool tracking = false;
     int trackPos = 0;

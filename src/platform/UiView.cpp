@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/KeyboardFocus.h"
 #include "platform/WindowInternal.h"
 
 namespace platform {
@@ -23,6 +24,9 @@ bool gTopModal = false;
 bool gCancelTop = false;
 // Escape and Enter pressed since the last frame (see PlatformState).
 bool gEscape = false, gEnter = false;
+// The edit field (Dear ImGui's id) that has the panels' keyboard in this
+// frame, and the one that is to select its text as it becomes active.
+ImGuiID gFocusEdit = 0, gSelectAllEdit = 0;
 
 void label(const char* text, char* out, int size) {
     stripMnemonic(text, out, size);
@@ -174,10 +178,28 @@ bool fitTail(char* text, float width) {
     return true;
 }
 
-void drawControl(Dialog* d, Control& c, ImVec2 origin) {
+// An edit field keeps its Tab for the panels' own focus order.
+int keepTab(ImGuiInputTextCallbackData*) {
+    return 0;
+}
+
+void drawControl(Dialog* d, Control& c, ImVec2 origin, bool keyboard) {
     if (!c.visible) return;
     const ControlTemplate& t = c.tmpl;
     ImGui::SetCursorPos(ImVec2(origin.x + t.x, origin.y + t.y));
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    const ImVec2 end(at.x + static_cast<float>(t.width), at.y + static_cast<float>(t.height));
+    // The keyboard's place: the panels' own, in a modeless dialog (a modal
+    // one has Dear ImGui's navigation).
+    bool hasFocus = false;
+    if (keyboard && c.enabled) {
+        if (ImGui::IsMouseClicked(0) &&
+            ImGui::IsWindowHovered(ImGuiHoveredFlags_ChildWindows |
+                                   ImGuiHoveredFlags_AllowWhenBlockedByActiveItem) &&
+            ImGui::IsMouseHoveringRect(at, end))
+            controlClicked(d, t.id);
+        hasFocus = panelsHaveKeyboard() && focusedDialog() == d && focusedControlId() == t.id && t.id >= 0;
+    }
     ImGui::PushID(&c);
     if (!c.enabled) ImGui::BeginDisabled();
     char text[512];
@@ -233,7 +255,38 @@ void drawControl(Dialog* d, Control& c, ImVec2 origin) {
         if (c.is(ES_READONLY)) shortened = fitTail(buf, size.x - 2.0f * ImGui::GetStyle().FramePadding.x);
         ImGui::SetNextItemWidth(size.x);
         ImGuiInputTextFlags flags = c.is(ES_READONLY) ? ImGuiInputTextFlags_ReadOnly : 0;
-        if (ImGui::InputText("##edit", buf, sizeof buf, flags) && !c.is(ES_READONLY)) {
+        ImGuiInputTextCallback callback = nullptr;
+        if (keyboard) {
+            flags |= ImGuiInputTextFlags_CallbackCompletion;
+            callback = keepTab;
+        }
+        // The keyboard came here (Tab, a click): the field takes the typing
+        // (from the next frame on); reached by Tab, with its text selected to
+        // be typed over.
+        const ImGuiID editId = ImGui::GetID("##edit");
+        if (hasFocus) {
+            gFocusEdit = editId;
+            // Also again after Enter, a menu or a click beside it left the
+            // field: it has the keyboard, so it takes the typing.
+            const bool arrived = takeFocusActivate();
+            const PlatformState& ps = state();
+            if (ImGui::GetActiveID() != editId &&
+                (arrived ||
+                 (ps.modalStack.empty() && !ps.menuOpen && ps.menuToOpen < 0 && !ImGui::IsAnyMouseDown()))) {
+                ImGui::SetKeyboardFocusHere();
+                if (arrived) {
+                    // Dear ImGui makes the field active a frame or two later:
+                    // the keys typed meanwhile wait for it.
+                    state().keyboardWaits = 3;
+                    gSelectAllEdit = takeFocusSelectAll() ? editId : 0;
+                }
+            }
+            if (gSelectAllEdit == editId) flags |= ImGuiInputTextFlags_AutoSelectAll;
+        }
+        const bool changed = ImGui::InputText("##edit", buf, sizeof buf, flags, callback);
+        if (hasFocus && ImGui::GetActiveID() == editId) state().keyboardWaits = 0;
+        if (gSelectAllEdit == editId && (!hasFocus || ImGui::IsItemActivated())) gSelectAllEdit = 0;
+        if (changed && !c.is(ES_READONLY)) {
             c.text = buf;
             post(d, WM_COMMAND, makeWParam(id, EN_CHANGE), 0);
         }
@@ -277,6 +330,7 @@ void drawControl(Dialog* d, Control& c, ImVec2 origin) {
                 ImGui::PopID();
             }
             c.viewScrollMaxX = static_cast<int>(ImGui::GetScrollMaxX());
+            if (row > 0.0f) c.viewRows = std::max(1, static_cast<int>(ImGui::GetWindowHeight() / row));
         }
         ImGui::EndChildFrame();
         break;
@@ -290,6 +344,7 @@ void drawControl(Dialog* d, Control& c, ImVec2 origin) {
             char buf[256];
             std::snprintf(buf, sizeof buf, "%s", c.text.c_str());
             ImGui::SetNextItemWidth(size.x - arrow);
+            if (hasFocus) gFocusEdit = ImGui::GetID("##comboedit");
             if (ImGui::InputText("##comboedit", buf, sizeof buf)) {
                 c.text = buf;
                 post(d, WM_COMMAND, makeWParam(id, CBN_EDITCHANGE), 0);
@@ -335,12 +390,46 @@ void drawControl(Dialog* d, Control& c, ImVec2 origin) {
     }
     if (!c.enabled) ImGui::EndDisabled();
     ImGui::PopID();
+    // The control with the keyboard wears a frame.
+    if (hasFocus)
+        ImGui::GetWindowDrawList()->AddRect(ImVec2(at.x - 2, at.y - 2), ImVec2(end.x + 2, end.y + 2),
+                                            ImGui::GetColorU32(ImGuiCol_NavHighlight), 2.0f, 0, 2.0f);
 }
 
 void drawDialogBody(Dialog* d) {
     ImVec2 origin = ImGui::GetCursorPos();
+    // Dear ImGui's own Tab would go through the edit fields alone; the panels
+    // keep their own order of every control.
+    const bool keyboard = !d->modal;
+    if (keyboard) ImGui::PushItemFlag(ImGuiItemFlags_NoTabStop, true);
     for (Control& c : d->controls)
-        drawControl(d, c, origin);
+        drawControl(d, c, origin, keyboard);
+    if (keyboard) ImGui::PopItemFlag();
+}
+
+// The keys pressed while the panels had the keyboard, before the frame draws
+// them: Tab moves on, Space presses, the arrows choose. (Pumping hands a frame
+// no key that went down after another one came up, so the characters typed
+// before a Tab reached their field in an earlier frame.)
+void takePanelKeys() {
+    PlatformState& s = state();
+    std::vector<PlatformState::PanelKey> keys;
+    keys.swap(s.panelKeys);
+    const Dialog* before = focusedDialog();
+    const int beforeId = focusedControlId();
+    for (const PlatformState::PanelKey& k : keys)
+        panelKey(k.vk, k.shift, k.ctrl);
+    // The field the keyboard left takes no more of this frame's typing.
+    const ImGuiID active = ImGui::GetActiveID();
+    if ((focusedDialog() != before || focusedControlId() != beforeId) && active != 0 &&
+        ImGui::GetInputTextState(active))
+        ImGui::ClearActiveID();
+}
+
+// A field that does not have the keyboard (any more) stops taking typing.
+void dropStrayTyping() {
+    const ImGuiID active = ImGui::GetActiveID();
+    if (active != 0 && active != gFocusEdit && ImGui::GetInputTextState(active)) ImGui::ClearActiveID();
 }
 
 const ImGuiWindowFlags kFixed = ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
@@ -385,7 +474,7 @@ void drawFloatingWindow(WindowRec* w) {
             drawDialogBody(d);
             ImGui::PopID();
         }
-        if (w->closeOnEscape && gEscape && s.modalStack.empty() &&
+        if (w->closeOnEscape && gEscape && s.modalStack.empty() && !panelsHaveKeyboard() &&
             ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows))
             open = false;
     }
@@ -583,6 +672,7 @@ bool uiWantsKeyboard() {
 void uiBuildFrame() {
     PlatformState& s = state();
     if (!s.uiReady) return;
+    if (s.keyboardWaits > 0) --s.keyboardWaits;
     ImGui_ImplOpenGL2_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     // The pointer position as the window's own events give it: the backend
@@ -597,6 +687,9 @@ void uiBuildFrame() {
     }
     if (s.pointerX >= 0 && s.pointerY >= 0)
         ImGui::GetIO().MousePos = ImVec2(static_cast<float>(s.pointerX), static_cast<float>(s.pointerY));
+    // Enter chooses in an open menu as Space does (Dear ImGui's navigation
+    // activates with Space only).
+    if (s.menuOpen && s.enterPressed) ImGui::GetIO().NavInputs[ImGuiNavInput_Activate] = 1.0f;
     // The UI's clock runs at most a thirtieth of a second a frame: on a busy
     // machine two clicks a frame apart still make a double click.
     ImGuiIO& frameIo = ImGui::GetIO();
@@ -616,6 +709,8 @@ void uiBuildFrame() {
     gEnter = s.enterPressed;
     s.escapePressed = s.enterPressed = false;
     bool modal = !s.modalStack.empty();
+    // Keys for the panels wait while a modal window or a menu has the keyboard.
+    if (modal || s.detached) s.panelKeys.clear();
     // A detached view is shown alone: no menu bar, no panels.
     if (!s.detached) {
         // Under a modal window the panels take no input but keep their look:
@@ -625,6 +720,8 @@ void uiBuildFrame() {
         ImGuiStyle& style = ImGui::GetStyle();
         const float disabledAlpha = style.DisabledAlpha;
         if (modal) style.DisabledAlpha = 1.0f;
+        if (!modal) takePanelKeys();
+        gFocusEdit = 0;
         drawMenuBar(!modal);
         if (modal) ImGui::BeginDisabled();
         for (Dialog* d : liveDialogs())
@@ -634,6 +731,7 @@ void uiBuildFrame() {
         for (WindowRec* w : s.windows)
             if (w != s.main && w->parent && !(w->style & WS_CHILD) && !w->offscreen && isShown(w))
                 drawFloatingWindow(w);
+        if (!modal) dropStrayTyping();
         if (modal) ImGui::EndDisabled();
         style.DisabledAlpha = disabledAlpha;
     }

@@ -77,6 +77,10 @@ constexpr unsigned WM_MBUTTONDOWN = 0x0207;
 constexpr unsigned WM_MBUTTONUP = 0x0208;
 constexpr unsigned WM_MOUSEWHEEL = 0x020A;
 constexpr unsigned WM_USER = 0x0400;
+// Ctrl and a letter while a control of the panels has the keyboard: wParam is
+// the letter's control character (1 for A). Only the program's own commands
+// answer it; it is no key of the performance.
+constexpr unsigned WM_SHORTCUT = 0x0380;
 
 // Window styles (the desktop's values). A window without WS_CHILD floats over
 // the main window's client area; WS_CAPTION gives it a title bar, and

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/KeyboardFocus.h"
 #include "platform/WindowInternal.h"
 
 namespace platform {
@@ -699,6 +700,16 @@ bool restUntilEvent(int timeoutMs) {
     return SDL_WaitEventTimeout(nullptr, timeoutMs) == 1;
 }
 
+namespace {
+// Tab, alone or with Shift, while the view lets Tab go into the panels.
+bool isViewTab(const SDL_Event& e) {
+    const PlatformState& s = state();
+    return (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) && e.key.keysym.sym == SDLK_TAB &&
+           !(e.key.keysym.mod & (KMOD_CTRL | KMOD_ALT)) && tabLeavesView() && s.modalDepth == 0 &&
+           !s.menuOpen && s.menuToOpen < 0 && !s.detached;
+}
+} // namespace
+
 void pumpEvents() {
     PlatformState& s = state();
     if (!s.videoReady || !s.main) return;
@@ -711,7 +722,7 @@ void pumpEvents() {
     // up, A up) still has Ctrl down when the UI sees the A.
     std::vector<SDL_Event> held;
     held.swap(s.heldKeys);
-    bool keyWentDown = false, holding = false;
+    bool keyWentDown = false, holding = s.keyboardWaits > 0;
     auto toUi = [&](const SDL_Event& ev) {
         const bool keyboard = ev.type == SDL_KEYDOWN || ev.type == SDL_KEYUP || ev.type == SDL_TEXTINPUT;
         if (ev.type == SDL_KEYUP && keyWentDown) holding = true;
@@ -720,6 +731,26 @@ void pumpEvents() {
             return;
         }
         if (ev.type == SDL_KEYDOWN) keyWentDown = true;
+        // A control of the panels has the keyboard: the key is for it, in
+        // the frame that also gets the characters typed before it.
+        if (ev.type == SDL_KEYDOWN && !modal && !(ev.key.keysym.mod & KMOD_ALT) && !s.menuOpen &&
+            s.menuToOpen < 0 && panelsHaveKeyboard()) {
+            const int vk = virtualKeyFor(ev.key.keysym.sym);
+            if (vk != 0)
+                s.panelKeys.push_back(PlatformState::PanelKey{vk, (ev.key.keysym.mod & KMOD_SHIFT) != 0,
+                                                              (ev.key.keysym.mod & KMOD_CTRL) != 0});
+        }
+        // Tab in the view goes into the panels (when the view lets it), in
+        // order with the keys typed after it.
+        if (ev.type == SDL_KEYDOWN && isViewTab(ev) && !panelsHaveKeyboard()) {
+            tabIntoPanels((ev.key.keysym.mod & KMOD_SHIFT) != 0);
+            return;
+        }
+        // Tab is the panels' own there: Dear ImGui's tabbing would go through
+        // the edit fields alone, and would drop a field's pending activation.
+        if ((ev.type == SDL_KEYDOWN || ev.type == SDL_KEYUP) && ev.key.keysym.sym == SDLK_TAB && !modal &&
+            !s.menuOpen && panelsHaveKeyboard())
+            return;
         // Escape and Enter count when the UI gets them, not when they arrive:
         // the characters typed before them may still be held for later
         // frames, and Enter must not answer a field that has not got them yet.
@@ -739,6 +770,11 @@ void pumpEvents() {
         // its own, so the UI sees every click, and two of them as a double
         // click, however long a frame takes.
         if (e.type == SDL_MOUSEBUTTONUP) endOfFrame = true;
+        if (e.type == SDL_TEXTINPUT && s.swallowText) {
+            s.swallowText = false;
+            continue;
+        }
+        if (e.type == SDL_KEYDOWN) s.swallowText = false;
         toUi(e);
         if (e.type == SDL_MOUSEMOTION) {
             s.pointerX = e.motion.x;
@@ -789,8 +825,9 @@ void pumpEvents() {
         case SDL_KEYDOWN:
         case SDL_KEYUP:
         case SDL_TEXTINPUT:
-            if (modal || uiWantsKeyboard()) break;
-            // Alt and a letter that marks a menu of the menu bar opens it.
+            if (modal) break;
+            // Alt and a letter that marks a menu of the menu bar opens it,
+            // wherever the keyboard is (a field being typed into too).
             if (e.type == SDL_KEYDOWN && !e.key.repeat && (e.key.keysym.mod & KMOD_ALT) &&
                 !(e.key.keysym.mod & KMOD_CTRL) && s.main->menu && !s.detached) {
                 const SDL_Keycode k = e.key.keysym.sym;
@@ -800,7 +837,32 @@ void pumpEvents() {
                         s.menuToOpen = static_cast<int>(i);
                         break;
                     }
-                if (s.menuToOpen >= 0) break;
+                if (s.menuToOpen >= 0) {
+                    s.swallowText = true;
+                    break;
+                }
+            }
+            // Tab that leaves the view is no key of the view's (above).
+            if (e.type != SDL_TEXTINPUT && isViewTab(e) && !panelsHaveKeyboard() && !s.keys.isDown(VK_TAB))
+                break;
+            if (uiWantsKeyboard() || panelsHaveKeyboard() || s.menuOpen || s.menuToOpen >= 0) {
+                // The panels (or an open menu) have the keyboard; neither the
+                // performance nor the take gets these keys. A key the program saw go down is
+                // still let go there, and Ctrl and a letter still reach the
+                // program's own commands (Ctrl+G).
+                const int vk = e.type == SDL_TEXTINPUT ? 0 : virtualKeyFor(e.key.keysym.sym);
+                if (e.type == SDL_KEYUP && s.keys.isDown(vk)) {
+                    keyMsgs.clear();
+                    s.keys.translate(e, s.main, keyMsgs);
+                    for (const Msg& m : keyMsgs)
+                        s.queue.push_back(m);
+                } else if (e.type == SDL_KEYDOWN && !e.key.repeat && (e.key.keysym.mod & KMOD_CTRL) &&
+                           !(e.key.keysym.mod & KMOD_ALT) && e.key.keysym.sym >= SDLK_a &&
+                           e.key.keysym.sym <= SDLK_z) {
+                    s.queue.push_back(
+                        Msg{s.main, WM_SHORTCUT, static_cast<WPARAM>(e.key.keysym.sym - SDLK_a + 1), 0});
+                }
+                break;
             }
             // Escape while a menu is open only closes the menu.
             if (s.menuOpen && e.type != SDL_TEXTINPUT && e.key.keysym.sym == SDLK_ESCAPE) break;

@@ -69,6 +69,18 @@ struct PlatformState {
     // Keyboard input held back for the UI until its next frame, so that it
     // sees every key down for at least one frame.
     std::vector<SDL_Event> heldKeys;
+    // Keys pressed while a control of the panels has the keyboard, for the
+    // UI frame that gets them (after the frame's typing into a field).
+    struct PanelKey {
+        int vk;
+        bool shift, ctrl;
+    };
+    std::vector<PanelKey> panelKeys;
+    // Frames the keyboard input still waits for a field that is becoming
+    // active (it would miss what is typed before).
+    int keyboardWaits = 0;
+    // The character of a key that opened a menu is not typed anywhere.
+    bool swallowText = false;
     // A window shown alone over the whole main window (mode 1 full screen,
     // mode 2 at its own size); null when none is.
     WindowRec* detached = nullptr;

@@ -1,12 +1,16 @@
 // The program's own Ctrl commands while a performance runs and a take is
 // recorded: their keys belong to the program, so neither the script's key
-// handlers nor the take see them; other Ctrl chords are the performer's.
+// handlers nor the take see them; other Ctrl chords are the performer's. A
+// started performance has the keyboard.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/Dialog.h"
+#include "platform/KeyboardFocus.h"
+#include "platform/Window.h"
 #include "support/LiveEngine.h"
 
 namespace {
@@ -110,4 +114,51 @@ TEST(CommandKeys, CtrlGStartingAPerformanceLeavesNoReleaseOfGInIt) {
     pressChord(t.e, 'G');
     EXPECT_EQ(t.e.performing, 0);
     EXPECT_TRUE(t.take().empty());
+}
+
+TEST(CommandKeys, ChordsTypedWhileThePanelsHaveTheKeyboardRunOnlyTheProgramsCommands) {
+    // The platform hands the Engine just the chord's control character then.
+    scripttest::LiveEngine t;
+    ASSERT_TRUE(t.load(handlers() + "onevent KBD 0 char KEY_BACK\nnote('char 8');\nendonevent\n"));
+    t.togglePerformance();
+    ASSERT_EQ(t.e.performing, 1);
+    Recorder& r = t.e.recorder;
+    r.setRecordKbd(1);
+    r.running = 1;
+    t.frame(0.1);
+    t.take();
+    // Ctrl+H (8) is no command: nobody hears it, the take does not keep it.
+    EXPECT_EQ(t.e.handleShortcut(8), -1);
+    t.frame(0.1);
+    EXPECT_TRUE(t.take().empty());
+    EXPECT_EQ(r.eventCount(), 0);
+    // Ctrl+G is: the performance stops, and nothing of it was heard either.
+    EXPECT_EQ(t.e.handleShortcut(7), 0);
+    EXPECT_EQ(t.e.performing, 0);
+    EXPECT_TRUE(t.take().empty());
+    EXPECT_EQ(r.eventCount(), 0);
+}
+
+namespace {
+const platform::DialogTemplate kButtonPanel{
+    9311, "", 100, 40, {{platform::ControlType::Button, 70, "Record", 0, 0, 60, 20}}};
+} // namespace
+
+TEST(CommandKeys, AStartedPerformanceHasTheKeyboardTabIncluded) {
+    platform::registerDialogTemplate(&kButtonPanel);
+    platform::Dialog* d = platform::createDialog(9311, nullptr, nullptr, nullptr);
+    ASSERT_NE(d, nullptr);
+    platform::showWindow(d->window, true);
+    scripttest::LiveEngine t;
+    ASSERT_TRUE(t.load(handlers()));
+    ASSERT_TRUE(platform::focusControl(d, 70));
+    EXPECT_TRUE(platform::tabLeavesView());
+    t.togglePerformance();
+    ASSERT_EQ(t.e.performing, 1);
+    EXPECT_EQ(platform::focusedDialog(), nullptr);
+    EXPECT_FALSE(platform::tabLeavesView());
+    t.togglePerformance();
+    EXPECT_TRUE(platform::tabLeavesView());
+    platform::destroyDialog(d);
+    platform::dispatchPendingMessages();
 }
