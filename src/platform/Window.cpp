@@ -352,29 +352,36 @@ void placeAuxWindow(int width, int height, int* x, int* y) {
     *y = std::max(r.y + top, std::min(my, r.y + r.h - height - bottom));
 }
 
-// A window of the window system's own for the view, sharing the main
-// window's GL context: every texture and display list the program made
-// shows in it as it does in the main window.
+// A window of the window system's own for the view, with a GL context of its
+// own that shares the main context's objects: every texture (the view's
+// picture among them) serves both. One context moved between the two windows
+// every frame made Mesa's software GL four times slower; two contexts, each
+// staying on its window, cost a few milliseconds a frame.
 bool openAuxWindow(WindowRec* w) {
     PlatformState& s = state();
     if (!s.sdlWindow || !s.glContext) return false;
     const int width = std::max(1, w->rect.width()), height = std::max(1, w->rect.height());
     int x = 0, y = 0;
     placeAuxWindow(width, height, &x, &y);
-    // Made with the main window's GL attributes, so one context draws into both.
+    // Made with the main window's GL attributes, so the contexts can share.
     SDL_Window* win =
         SDL_CreateWindow(w->title.c_str(), x, y, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
     if (!win) {
         std::fprintf(stderr, "Tovrel: cannot open a window for the view: %s\n", SDL_GetError());
         return false;
     }
-    if (SDL_GL_MakeCurrent(win, s.glContext) != 0) {
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
+    SDL_GLContext ctx = SDL_GL_CreateContext(win);
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+    if (!ctx) {
         std::fprintf(stderr, "Tovrel: cannot draw into the view's window: %s\n", SDL_GetError());
         SDL_GL_MakeCurrent(s.sdlWindow, s.glContext);
         SDL_DestroyWindow(win);
         return false;
     }
-    // Only the main window's swap waits for the display.
+    s.auxContext = ctx;
+    // Only the main window's swap waits for the display (the new context is
+    // current on its window now).
     SDL_GL_SetSwapInterval(0);
     SDL_GL_MakeCurrent(s.sdlWindow, s.glContext);
     applySwapInterval();
@@ -399,6 +406,8 @@ void closeAuxWindow() {
         s.auxPlaced = true;
         if (SDL_GL_GetCurrentWindow() == s.auxSdlWindow && s.sdlWindow)
             SDL_GL_MakeCurrent(s.sdlWindow, s.glContext);
+        if (s.auxContext) SDL_GL_DeleteContext(s.auxContext);
+        s.auxContext = nullptr;
         SDL_DestroyWindow(s.auxSdlWindow);
     }
     if (s.mouseCapture && s.mouseCapture == s.aux) s.mouseCapture = nullptr;
@@ -408,8 +417,8 @@ void closeAuxWindow() {
     updateCursor();
 }
 
-// Shows the view's surface in its own window, filling it, and swaps that
-// window without waiting for the display.
+// Shows the view's surface in its own window, filling it, with the window's
+// own context, and swaps that window without waiting for the display.
 void presentAuxWindow() {
     PlatformState& s = state();
     if (!s.auxSdlWindow || !s.glContext) return;
@@ -417,24 +426,31 @@ void presentAuxWindow() {
         closeAuxWindow();
         return;
     }
-    if (SDL_GL_MakeCurrent(s.auxSdlWindow, s.glContext) != 0) {
+    // What the main context drew into the view's texture is sent on before
+    // the other context reads it.
+    glFlush();
+    if (SDL_GL_MakeCurrent(s.auxSdlWindow, s.auxContext) != 0) {
         SDL_GL_MakeCurrent(s.sdlWindow, s.glContext);
         return;
     }
     int dw = 0, dh = 0;
     SDL_GL_GetDrawableSize(s.auxSdlWindow, &dw, &dh);
+    // The view's colour texture is shared with this context; its
+    // framebuffer object is not, so the picture is drawn, not copied.
     beginScreenPass(dw, dh, 0.0f, 0.0f, 0.0f);
     if (s.aux->colourTex && s.aux->presented)
         drawSurface(s.aux, 0.0f, 0.0f, static_cast<float>(dw), static_cast<float>(dh));
+    endScreenPass();
     if (s.captureAux) {
         s.captureAux = false;
         s.capturedAux.assign(static_cast<size_t>(dw) * dh * 3, 0);
+        glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadPixels(0, 0, dw, dh, GL_RGB, GL_UNSIGNED_BYTE, s.capturedAux.data());
+        glPopClientAttrib();
         s.capturedAuxWidth = dw;
         s.capturedAuxHeight = dh;
     }
-    endScreenPass();
     SDL_GL_SwapWindow(s.auxSdlWindow);
     SDL_GL_MakeCurrent(s.sdlWindow, s.glContext);
 }
@@ -444,9 +460,8 @@ void swapMainWindow() {
     PlatformState& s = state();
     if (!s.sdlWindow) return;
     SDL_GL_SwapWindow(s.sdlWindow);
-    // The view's own window after the main one's swap: a window drawn into
-    // and then left for another does not keep its back buffer on every
-    // driver (Mesa's software GL under Xvfb lost it).
+    // The view's own window right after the main one's swap (which is the
+    // one that waits for the display).
     presentAuxWindow();
     Uint64 now = SDL_GetPerformanceCounter();
     if (s.vsync && s.lastSwap) {

@@ -75,10 +75,12 @@ struct PlatformState {
     int detachedMode = 0;
     int savedWidth = 0, savedHeight = 0; // the main window's size before detaching
     // A window shown in a window of the window system's own beside the main
-    // window (Aux: the view, for a second screen or a screen capture), and
-    // that window. The same GL context draws into both; null when none is.
+    // window (Aux: the view, for a second screen or a screen capture), that
+    // window and its GL context, which shares the main context's objects.
+    // Null when none is.
     WindowRec* aux = nullptr;
     SDL_Window* auxSdlWindow = nullptr;
+    SDL_GLContext auxContext = nullptr;
     int auxPointerX = -1, auxPointerY = -1; // the pointer over it, -1 outside
     bool auxPlaced = false;                 // where it was when last closed
     int auxX = 0, auxY = 0;
