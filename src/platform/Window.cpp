@@ -386,6 +386,10 @@ bool openAuxWindow(WindowRec* w) {
     SDL_GL_MakeCurrent(s.sdlWindow, s.glContext);
     applySwapInterval();
     if (s.icon) SDL_SetWindowIcon(win, s.icon);
+    // The keyboard stays with the main window, where Aux was pressed: a
+    // window manager that hands it to the new window would leave the
+    // panels' next click to a window that does not have it.
+    SDL_SetWindowInputFocus(s.sdlWindow);
     s.aux = w;
     s.auxSdlWindow = win;
     s.auxPointerX = s.auxPointerY = -1;
@@ -411,6 +415,7 @@ void closeAuxWindow() {
         SDL_DestroyWindow(s.auxSdlWindow);
     }
     if (s.mouseCapture && s.mouseCapture == s.aux) s.mouseCapture = nullptr;
+    if (s.pressedIn == 2) s.pressedIn = 0;
     s.aux = nullptr;
     s.auxSdlWindow = nullptr;
     s.auxPointerX = s.auxPointerY = -1;
@@ -426,9 +431,12 @@ void presentAuxWindow() {
         closeAuxWindow();
         return;
     }
-    // What the main context drew into the view's texture is sent on before
-    // the other context reads it.
-    glFlush();
+    // What the main context drew into the view's texture must be complete
+    // before the other context reads it: with only a flush (or a fence the
+    // other context waits for on the GPU), Mesa's software GL now and then
+    // showed the frame before, which stayed there once the program came to
+    // rest.
+    glFinish();
     if (SDL_GL_MakeCurrent(s.auxSdlWindow, s.auxContext) != 0) {
         SDL_GL_MakeCurrent(s.sdlWindow, s.glContext);
         return;
@@ -984,6 +992,36 @@ bool restUntilEvent(int timeoutMs) {
 }
 
 namespace {
+// While a button is held, the mouse belongs to the window it went down in.
+// SDL captures the mouse for the window that has the keyboard, which may be
+// the other one (the view's window keeps the keyboard after it opened or was
+// clicked): its events are taken back to the pressed window's coordinates.
+// Says whether the event is then the view's window's.
+bool keepToPressedWindow(SDL_Event& e) {
+    PlatformState& s = state();
+    bool aux = fromAuxWindow(e);
+    const bool mouse =
+        e.type == SDL_MOUSEMOTION || e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP;
+    if (!mouse || !s.auxSdlWindow || !s.sdlWindow || s.pressedIn == 0 || aux == (s.pressedIn == 2))
+        return aux;
+    int ax = 0, ay = 0, mx = 0, my = 0;
+    SDL_GetWindowPosition(s.auxSdlWindow, &ax, &ay);
+    SDL_GetWindowPosition(s.sdlWindow, &mx, &my);
+    // From the reporting window's coordinates to the pressed one's.
+    const int dx = aux ? ax - mx : mx - ax, dy = aux ? ay - my : my - ay;
+    const Uint32 id = SDL_GetWindowID(aux ? s.sdlWindow : s.auxSdlWindow);
+    if (e.type == SDL_MOUSEMOTION) {
+        e.motion.x += dx;
+        e.motion.y += dy;
+        e.motion.windowID = id;
+    } else {
+        e.button.x += dx;
+        e.button.y += dy;
+        e.button.windowID = id;
+    }
+    return !aux;
+}
+
 // An event of the view's own window. Keys reach the main window as keys over
 // the docked view do (the UI's text fields never see them), the mouse goes
 // to the view, and the close box asks the view to go back.
@@ -1077,7 +1115,15 @@ void pumpEvents() {
         if (e.type == SDL_MOUSEBUTTONUP) endOfFrame = true;
         // The view's own window holds no UI: what happens there is the
         // view's and the performance's alone.
-        const bool aux = fromAuxWindow(e);
+        const bool aux = keepToPressedWindow(e);
+        if (e.type == SDL_MOUSEBUTTONDOWN && s.pressedIn == 0) s.pressedIn = aux ? 2 : 1;
+        if (e.type == SDL_MOUSEBUTTONUP && (SDL_GetMouseState(nullptr, nullptr) &
+                                            (SDL_BUTTON_LMASK | SDL_BUTTON_RMASK | SDL_BUTTON_MMASK)) == 0)
+            s.pressedIn = 0;
+        // Leaving the window a button went down in is the capture moving,
+        // not the pointer.
+        if (s.pressedIn != 0 && e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_LEAVE)
+            continue;
         if (aux) {
             pumpAuxEvent(e, modal);
             continue;

@@ -82,7 +82,8 @@ struct PlatformState {
     SDL_Window* auxSdlWindow = nullptr;
     SDL_GLContext auxContext = nullptr;
     int auxPointerX = -1, auxPointerY = -1; // the pointer over it, -1 outside
-    bool auxPlaced = false;                 // where it was when last closed
+    int pressedIn = 0;      // where the held mouse buttons went down: 0 none, 1 the main window, 2 the view's
+    bool auxPlaced = false; // where it was when last closed
     int auxX = 0, auxY = 0;
     SDL_Surface* icon = nullptr; // the main window's icon, given to the view's window too
     // The next pass's composed picture is read back (tests).

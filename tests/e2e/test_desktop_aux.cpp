@@ -159,7 +159,8 @@ TEST_F(DesktopAux, TheViewGetsAWindowOfItsOwnBesideThePanelsAndComesBackWhenItCl
     press(kWireframe);
     Shot now;
     EXPECT_TRUE(changes(v, solid, 2000, &now))
-        << "Wireframe did not change the view's window: " << keepPng(v, "e2e_aux_wireframe");
+        << "Wireframe did not change the view's window: " << keepPng(v, "e2e_aux_wireframe") << " "
+        << keepPng(g, "e2e_aux_wireframe_main");
     press(kWireframe);
     EXPECT_TRUE(waitUntil([&] { return grab(v, &now) && differing(now, solid) < 50; }))
         << "the faces did not come back: " << keepPng(v, "e2e_aux_solid");

@@ -420,6 +420,25 @@ TEST_F(EngineView, AuxShowsTheViewInAWindowOfItsOwnAndFullscreenShowsItAlone) {
         shown.begin(), shown.end(), [](uint8_t c) { return std::abs(static_cast<int>(c) - 128) > 2; }));
     EXPECT_GT(notGrey, 1000u); // the logo
 
+    // Each pass shows that pass's picture, not the one before: a scene
+    // loaded and drawn in wireframe, then solid, one pass each.
+    {
+        TempDir dir;
+        const std::string path = dir.file("scene.tvf");
+        ASSERT_EQ(sampleEveryBlockKind().save(path), 0);
+        ASSERT_EQ(engine->loadTvf(path.c_str()), 0);
+        for (int wire : {1, 0, 1}) {
+            SCOPED_TRACE(wire ? "wireframe" : "solid");
+            engine->renderer->wireframe = wire;
+            pass(corner, &shown, &shownW, &shownH);
+            const std::vector<uint8_t> now = frame(&viewW, &viewH);
+            ASSERT_EQ(shown.size(), now.size());
+            EXPECT_TRUE(shown == now);
+        }
+        engine->renderer->wireframe = 0;
+        engine->clearAll();
+    }
+
     // Its close box brings the view back; Aux twice opens and closes it.
     SDL_Window* own = nullptr;
     for (Uint32 id = 1; id < 1000 && !own; ++id) {
