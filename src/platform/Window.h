@@ -61,10 +61,10 @@ int readSurfaceFrame(WindowHandle window, bool bgr, int rowAlignment, std::vecto
 // Mode 1 shows a window alone over the main window, full screen; the menu bar
 // and the other windows are not drawn meanwhile and mouse messages go to it.
 // Mode 2 shows it in a window of its own beside the main window, at its own
-// size and titled with its title, drawn by the same GL context; the main
-// window keeps its menu and panels. Keys over that window reach the main
-// window as keys over the view do, its mouse messages go to the window, and
-// its close box sends the window WM_CLOSE. Where no second window can be
+// size and titled with its title, drawn by a GL context that shares the main
+// one's objects; the main window keeps its menu and panels. Keys over that
+// window reach the main window as keys over the view do, its mouse messages
+// go to the window, and its close box sends the window WM_CLOSE. Where no second window can be
 // made, mode 2 shows the window alone over the main window instead. Mode 0
 // puts it back in its place.
 void setWindowDetached(WindowHandle window, int mode);
