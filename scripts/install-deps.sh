@@ -19,6 +19,7 @@ packages=(
   desktop-file-utils
   xvfb xauth xdotool x11-utils twm xfonts-base xfonts-75dpi sox espeak-ng imagemagick
   libkissfft-dev
+  libx11-dev
 )
 
 missing=()

@@ -104,7 +104,9 @@ LRESULT mainWindowProc(WindowHandle window, unsigned message, WPARAM wParam, LPA
 
 class PlatformLoopHost : public LoopHost {
   public:
-    bool minimized() override { return gMinimized != 0; }
+    // The view in its own window (Aux) goes on playing while the main
+    // window is minimized: that window may be all the audience sees.
+    bool minimized() override { return gMinimized != 0 && !platform::auxWindow(); }
     void waitForEvent() override { platform::waitForEvent(); }
     void beginPass() override { platform::beginPass(); }
     bool peekMessage(Msg* msg) override { return platform::peekMessage(msg); }

@@ -131,7 +131,9 @@ intptr_t PlayPanel::onCommand(int id, unsigned code) {
         if (engine) engine->setDetached(1);
         return 1;
     case IDC_PLAY_AUX:
-        if (engine) engine->setDetached(2);
+        // The view's own window stays open beside the panels, so "Aux" is
+        // pressed again to bring the view back.
+        if (engine) engine->setDetached(engine->displayMode == 2 ? 0 : 2);
         return 1;
     case IDC_PLAY_LIGHTING:
     case IDC_PLAY_WIREFRAME:

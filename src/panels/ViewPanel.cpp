@@ -11,8 +11,16 @@
 #include "platform/Window.h"
 #include "resources/AppResources.h"
 
+const char* const kViewWindowTitle = "Tovrel View";
+
 void ViewPanel::adjustCreate(PanelCreateParams* params) {
     params->glSurface = true;
+    params->title = kViewWindowTitle;
+}
+
+int ViewPanel::onClose() {
+    if (engine && displayMode == 2) engine->setDetached(0);
+    return 1;
 }
 
 void ViewPanel::onKeyDown(int virtualKey, intptr_t keyData) {

@@ -1,13 +1,18 @@
 #pragma once
 #include "panels/Panel.h"
 
+// The caption of the view's own window ("Aux").
+extern const char* const kViewWindowTitle;
+
 // The panel that holds the 3D view's drawing surface. Keys and mouse over the
 // view go to the Engine.
 class ViewPanel : public Panel {
   public:
     int displayMode = 0; // 0 windowed, 1 full screen, 2 fixed 800 x 600
 
-    int onClose() override { return 1; }
+    // The view cannot be closed on its own; closing its own window (Aux)
+    // brings it back into the main window.
+    int onClose() override;
     void onKeyDown(int virtualKey, intptr_t keyData) override;
     void onKeyUp(int virtualKey, intptr_t keyData) override;
     void onChar(int charCode, intptr_t keyData) override;

@@ -103,7 +103,8 @@ WindowRec* childAt(WindowRec* parent, int x, int y, int* localX, int* localY) {
     // are not in their owner's client area.
     for (auto it = parent->children.rbegin(); it != parent->children.rend(); ++it) {
         WindowRec* c = *it;
-        if (!c->visible || c->offscreen || !(c->style & WS_CHILD)) continue;
+        // The view in a window of its own is not in the main window at all.
+        if (!c->visible || c->offscreen || !(c->style & WS_CHILD) || c == state().aux) continue;
         if (x >= c->rect.left && x < c->rect.right && y >= c->rect.top && y < c->rect.bottom)
             return childAt(c, x - c->rect.left, y - c->rect.top, localX, localY);
     }
@@ -122,7 +123,7 @@ void mainOrigin(WindowRec* w, int* x, int* y) {
     *x = 0;
     *y = 0;
     PlatformState& s = state();
-    if (w && w == s.detached) return;
+    if (w && (w == s.detached || w == s.aux)) return;
     for (WindowRec* p = w; p && p != s.main; p = p->parent) {
         *x += p->rect.left;
         *y += p->rect.top + clientTop(p);
@@ -142,11 +143,28 @@ WPARAM mouseKeyFlags() {
     return f;
 }
 
+// Queues a mouse message for a window; a button press captures the mouse
+// for it until every button is up again.
+void queueMouse(WindowRec* target, unsigned message, int lx, int ly, WPARAM extra) {
+    PlatformState& s = state();
+    WPARAM flags = mouseKeyFlags() | extra;
+    s.queue.push_back(
+        Msg{target, message, flags, makeLParam(static_cast<unsigned>(lx), static_cast<unsigned>(ly))});
+    bool down = message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN;
+    bool up = message == WM_LBUTTONUP || message == WM_RBUTTONUP || message == WM_MBUTTONUP;
+    if (down) s.mouseCapture = target;
+    if (up &&
+        (SDL_GetMouseState(nullptr, nullptr) & (SDL_BUTTON_LMASK | SDL_BUTTON_RMASK | SDL_BUTTON_MMASK)) == 0)
+        s.mouseCapture = nullptr;
+}
+
 void postMouse(unsigned message, int windowX, int windowY, WPARAM extra) {
     PlatformState& s = state();
     int x = windowX, y = windowY - s.menuHeight;
     WindowRec* target = nullptr;
     int lx = 0, ly = 0;
+    // A drag that began in the view's own window belongs to it.
+    if (s.mouseCapture && s.mouseCapture == s.aux) return;
     if (s.detached && alive(s.detached)) {
         // Alone over the whole window: no menu bar above it.
         target = s.detached;
@@ -161,15 +179,45 @@ void postMouse(unsigned message, int windowX, int windowY, WPARAM extra) {
     } else {
         target = childAt(s.main, x, y, &lx, &ly);
     }
-    WPARAM flags = mouseKeyFlags() | extra;
-    s.queue.push_back(
-        Msg{target, message, flags, makeLParam(static_cast<unsigned>(lx), static_cast<unsigned>(ly))});
-    bool down = message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN;
-    bool up = message == WM_LBUTTONUP || message == WM_RBUTTONUP || message == WM_MBUTTONUP;
-    if (down) s.mouseCapture = target;
-    if (up &&
-        (SDL_GetMouseState(nullptr, nullptr) & (SDL_BUTTON_LMASK | SDL_BUTTON_RMASK | SDL_BUTTON_MMASK)) == 0)
-        s.mouseCapture = nullptr;
+    queueMouse(target, message, lx, ly, extra);
+}
+
+// Mouse over the view's own window: to the view, in its client coordinates
+// (scaled, should a window manager have given the window another size).
+void postAuxMouse(unsigned message, int windowX, int windowY, WPARAM extra) {
+    PlatformState& s = state();
+    if (!s.aux || !alive(s.aux) || !s.auxSdlWindow) return;
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(s.auxSdlWindow, &ww, &wh);
+    const int vw = s.aux->rect.width(), vh = s.aux->rect.height();
+    const int lx = ww > 0 && vw > 0 ? static_cast<int>(static_cast<long long>(windowX) * vw / ww) : windowX;
+    const int ly = wh > 0 && vh > 0 ? static_cast<int>(static_cast<long long>(windowY) * vh / wh) : windowY;
+    queueMouse(s.aux, message, lx, ly, extra);
+}
+
+// Whether an event happened in the view's own window.
+bool fromAuxWindow(const SDL_Event& e) {
+    PlatformState& s = state();
+    if (!s.auxSdlWindow) return false;
+    const Uint32 id = SDL_GetWindowID(s.auxSdlWindow);
+    switch (e.type) {
+    case SDL_WINDOWEVENT:
+        return e.window.windowID == id;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        return e.key.windowID == id;
+    case SDL_TEXTINPUT:
+        return e.text.windowID == id;
+    case SDL_MOUSEMOTION:
+        return e.motion.windowID == id;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        return e.button.windowID == id;
+    case SDL_MOUSEWHEEL:
+        return e.wheel.windowID == id;
+    default:
+        return false;
+    }
 }
 
 void postClientSize(WPARAM kind) {
@@ -204,12 +252,226 @@ Uint64 refreshPeriod() {
     if (rate < 20 || rate > 500) rate = 60;
     return SDL_GetPerformanceFrequency() / static_cast<Uint64>(rate);
 }
+
+// A plain 2D pass over the current drawable's own framebuffer, dw x dh
+// pixels with (0, 0) at the top left, cleared to a colour. The program's own
+// GL state (lights, culling, client arrays, matrices) comes through
+// untouched: beginScreenPass saves everything it changes and endScreenPass
+// puts it back.
+void beginScreenPass(int dw, int dh, float red, float green, float blue) {
+    if (pBindFramebuffer) pBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+    // Matrices are no attribute: the texture matrix a scene pass may have
+    // left would shift and tile the surfaces.
+    glMatrixMode(GL_TEXTURE);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0, dw, dh, 0, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glViewport(0, 0, dw, dh);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(red, green, blue, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glDisable(GL_ALPHA_TEST);
+    glEnable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glColor4f(1, 1, 1, 1);
+}
+
+void endScreenPass() {
+    glMatrixMode(GL_TEXTURE);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glPopClientAttrib();
+    glPopAttrib();
+}
+
+// A window's surface drawn over a rectangle of the screen pass.
+void drawSurface(const WindowRec* w, float x1, float y1, float x2, float y2) {
+    glBindTexture(GL_TEXTURE_2D, w->colourTex);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 1);
+    glVertex2f(x1, y1);
+    glTexCoord2f(1, 1);
+    glVertex2f(x2, y1);
+    glTexCoord2f(1, 0);
+    glVertex2f(x2, y2);
+    glTexCoord2f(0, 0);
+    glVertex2f(x1, y2);
+    glEnd();
+}
+
+// Whether a rectangle of the screen lies inside one display's usable area.
+bool onADisplay(int x, int y, int width, int height) {
+    const int n = SDL_GetNumVideoDisplays();
+    for (int i = 0; i < n; ++i) {
+        SDL_Rect r;
+        if (SDL_GetDisplayUsableBounds(i, &r) != 0) continue;
+        if (x >= r.x && y >= r.y && x + width <= r.x + r.w && y + height <= r.y + r.h) return true;
+    }
+    return false;
+}
+
+// Where the view's own window goes: where it was last closed, else beside
+// the main window (right of it, else left of it), else against the right
+// edge of the main window's screen, where it leaves the panels at the main
+// window's left in sight.
+void placeAuxWindow(int width, int height, int* x, int* y) {
+    PlatformState& s = state();
+    if (s.auxPlaced && onADisplay(s.auxX, s.auxY, width, height)) {
+        *x = s.auxX;
+        *y = s.auxY;
+        return;
+    }
+    int mx = 0, my = 0, mw = 0, mh = 0, top = 0, left = 0, bottom = 0, right = 0;
+    SDL_GetWindowPosition(s.sdlWindow, &mx, &my);
+    SDL_GetWindowSize(s.sdlWindow, &mw, &mh);
+    if (SDL_GetWindowBordersSize(s.sdlWindow, &top, &left, &bottom, &right) != 0)
+        top = left = bottom = right = 0;
+    *y = my;
+    *x = mx + mw + right + left;
+    if (onADisplay(*x, *y, width, height)) return;
+    *x = mx - left - right - width;
+    if (onADisplay(*x, *y, width, height)) return;
+    SDL_Rect r{0, 0, 1024, 768};
+    const int display = SDL_GetWindowDisplayIndex(s.sdlWindow);
+    SDL_GetDisplayUsableBounds(display < 0 ? 0 : display, &r);
+    *x = std::max(r.x + left, r.x + r.w - width - right);
+    *y = std::max(r.y + top, std::min(my, r.y + r.h - height - bottom));
+}
+
+// A window of the window system's own for the view, with a GL context of its
+// own that shares the main context's objects: every texture (the view's
+// picture among them) serves both. One context moved between the two windows
+// every frame made Mesa's software GL four times slower; two contexts, each
+// staying on its window, cost a few milliseconds a frame.
+bool openAuxWindow(WindowRec* w) {
+    PlatformState& s = state();
+    if (!s.sdlWindow || !s.glContext) return false;
+    const int width = std::max(1, w->rect.width()), height = std::max(1, w->rect.height());
+    int x = 0, y = 0;
+    placeAuxWindow(width, height, &x, &y);
+    // Made with the main window's GL attributes, so the contexts can share.
+    SDL_Window* win =
+        SDL_CreateWindow(w->title.c_str(), x, y, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+    if (!win) {
+        std::fprintf(stderr, "Tovrel: cannot open a window for the view: %s\n", SDL_GetError());
+        return false;
+    }
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
+    SDL_GLContext ctx = SDL_GL_CreateContext(win);
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+    if (!ctx) {
+        std::fprintf(stderr, "Tovrel: cannot draw into the view's window: %s\n", SDL_GetError());
+        SDL_GL_MakeCurrent(s.sdlWindow, s.glContext);
+        SDL_DestroyWindow(win);
+        return false;
+    }
+    s.auxContext = ctx;
+    // Only the main window's swap waits for the display (the new context is
+    // current on its window now).
+    SDL_GL_SetSwapInterval(0);
+    SDL_GL_MakeCurrent(s.sdlWindow, s.glContext);
+    applySwapInterval();
+    if (s.icon) SDL_SetWindowIcon(win, s.icon);
+    // The keyboard stays with the main window, where Aux was pressed: a
+    // window manager that hands it to the new window would leave the
+    // panels' next click to a window that does not have it.
+    SDL_SetWindowInputFocus(s.sdlWindow);
+    s.aux = w;
+    s.auxSdlWindow = win;
+    s.auxPointerX = s.auxPointerY = -1;
+    return true;
+}
+
+void closeAuxWindow() {
+    PlatformState& s = state();
+    if (s.auxSdlWindow) {
+        // Opened again, it comes back where it was left (its frame's corner
+        // where the window manager put it, not shifted by the frame).
+        int top = 0, left = 0, bottom = 0, right = 0;
+        SDL_GetWindowPosition(s.auxSdlWindow, &s.auxX, &s.auxY);
+        if (SDL_GetWindowBordersSize(s.auxSdlWindow, &top, &left, &bottom, &right) == 0) {
+            s.auxX -= left;
+            s.auxY -= top;
+        }
+        s.auxPlaced = true;
+        if (SDL_GL_GetCurrentWindow() == s.auxSdlWindow && s.sdlWindow)
+            SDL_GL_MakeCurrent(s.sdlWindow, s.glContext);
+        if (s.auxContext) SDL_GL_DeleteContext(s.auxContext);
+        s.auxContext = nullptr;
+        SDL_DestroyWindow(s.auxSdlWindow);
+    }
+    if (s.mouseCapture && s.mouseCapture == s.aux) s.mouseCapture = nullptr;
+    if (s.pressedIn == 2) s.pressedIn = 0;
+    s.aux = nullptr;
+    s.auxSdlWindow = nullptr;
+    s.auxPointerX = s.auxPointerY = -1;
+    updateCursor();
+}
+
+// Shows the view's surface in its own window, filling it, with the window's
+// own context, and swaps that window without waiting for the display.
+void presentAuxWindow() {
+    PlatformState& s = state();
+    if (!s.auxSdlWindow || !s.glContext) return;
+    if (!alive(s.aux)) {
+        closeAuxWindow();
+        return;
+    }
+    // What the main context drew into the view's texture must be complete
+    // before the other context reads it: with only a flush (or a fence the
+    // other context waits for on the GPU), Mesa's software GL now and then
+    // showed the frame before, which stayed there once the program came to
+    // rest.
+    glFinish();
+    if (SDL_GL_MakeCurrent(s.auxSdlWindow, s.auxContext) != 0) {
+        SDL_GL_MakeCurrent(s.sdlWindow, s.glContext);
+        return;
+    }
+    int dw = 0, dh = 0;
+    SDL_GL_GetDrawableSize(s.auxSdlWindow, &dw, &dh);
+    // The view's colour texture is shared with this context; its
+    // framebuffer object is not, so the picture is drawn, not copied.
+    beginScreenPass(dw, dh, 0.0f, 0.0f, 0.0f);
+    if (s.aux->colourTex && s.aux->presented)
+        drawSurface(s.aux, 0.0f, 0.0f, static_cast<float>(dw), static_cast<float>(dh));
+    endScreenPass();
+    if (s.captureAux) {
+        s.captureAux = false;
+        s.capturedAux.assign(static_cast<size_t>(dw) * dh * 3, 0);
+        glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, dw, dh, GL_RGB, GL_UNSIGNED_BYTE, s.capturedAux.data());
+        glPopClientAttrib();
+        s.capturedAuxWidth = dw;
+        s.capturedAuxHeight = dh;
+    }
+    SDL_GL_SwapWindow(s.auxSdlWindow);
+    SDL_GL_MakeCurrent(s.sdlWindow, s.glContext);
+}
 } // namespace
 
 void swapMainWindow() {
     PlatformState& s = state();
     if (!s.sdlWindow) return;
     SDL_GL_SwapWindow(s.sdlWindow);
+    // The view's own window right after the main one's swap (which is the
+    // one that waits for the display).
+    presentAuxWindow();
     Uint64 now = SDL_GetPerformanceCounter();
     if (s.vsync && s.lastSwap) {
         // A driver that cannot wait for the display (software GL, virtual
@@ -255,7 +517,10 @@ void setWindowIcon(WindowHandle window, int width, int height, int channels, con
         }
     }
     SDL_SetWindowIcon(s.sdlWindow, icon);
-    SDL_FreeSurface(icon);
+    // Kept for the view's own window.
+    if (s.icon) SDL_FreeSurface(s.icon);
+    s.icon = icon;
+    if (s.auxSdlWindow) SDL_SetWindowIcon(s.auxSdlWindow, icon);
 }
 
 int captionHeight() {
@@ -273,10 +538,12 @@ void updateCursor() {
     PlatformState& s = state();
     if (!s.videoReady || !s.main) return;
     bool hide = false;
-    if (s.pointerX >= 0 && s.pointerY >= 0) {
+    if ((s.pointerX >= 0 && s.pointerY >= 0) || (s.auxPointerX >= 0 && s.auxPointerY >= 0)) {
         WindowRec* over = nullptr;
         int lx = 0, ly = 0;
-        if (s.detached && alive(s.detached))
+        if (s.auxPointerX >= 0 && s.auxPointerY >= 0 && alive(s.aux))
+            over = s.aux;
+        else if (s.detached && alive(s.detached))
             over = s.detached;
         else if (s.pointerY >= s.menuHeight)
             over = childAt(s.main, s.pointerX, s.pointerY - s.menuHeight, &lx, &ly);
@@ -338,6 +605,9 @@ int initVideo() {
 void shutdownVideo() {
     PlatformState& s = state();
     uiShutdown();
+    closeAuxWindow();
+    if (s.icon) SDL_FreeSurface(s.icon);
+    s.icon = nullptr;
     if (s.glContext) SDL_GL_DeleteContext(s.glContext);
     if (s.sdlWindow) SDL_DestroyWindow(s.sdlWindow);
     s.glContext = nullptr;
@@ -467,6 +737,17 @@ WindowHandle createOffscreenSurface(int width, int height) {
 void setWindowDetached(WindowHandle window, int mode) {
     PlatformState& s = state();
     if (mode != 0 && !alive(window)) return;
+    if (s.aux && !(mode == 2 && s.aux == window)) closeAuxWindow();
+    if (mode == 2 && s.aux == window) return;
+    if (mode == 2 && s.detachedMode != 2) {
+        // Out of full screen first, then into a window of its own.
+        if (s.detachedMode == 1) setWindowDetached(nullptr, 0);
+        if (openAuxWindow(window)) {
+            if (s.main) postClientSize(SIZE_RESTORED);
+            return;
+        }
+        // Without a second window the view is shown alone in the main one.
+    }
     if (s.sdlWindow && s.detachedMode == 1 && mode != 1) SDL_SetWindowFullscreen(s.sdlWindow, 0);
     // Back to the size the window had before it was detached.
     if (s.sdlWindow && s.detachedMode != 0 && mode == 0 && s.savedWidth > 0)
@@ -487,6 +768,10 @@ void setWindowDetached(WindowHandle window, int mode) {
 
 WindowHandle detachedWindow() {
     return state().detached;
+}
+
+WindowHandle auxWindow() {
+    return state().aux;
 }
 
 void screenSize(int* width, int* height) {
@@ -514,6 +799,7 @@ bool cursorShown() {
 
 void captureNextPass() {
     state().captureNext = true;
+    state().captureAux = state().aux != nullptr;
 }
 
 int capturedPass(std::vector<uint8_t>* rgb, int* width, int* height) {
@@ -522,6 +808,15 @@ int capturedPass(std::vector<uint8_t>* rgb, int* width, int* height) {
     *rgb = s.captured;
     if (width) *width = s.capturedWidth;
     if (height) *height = s.capturedHeight;
+    return 0;
+}
+
+int capturedAuxPass(std::vector<uint8_t>* rgb, int* width, int* height) {
+    PlatformState& s = state();
+    if (s.capturedAux.empty() || !rgb) return -1;
+    *rgb = s.capturedAux;
+    if (width) *width = s.capturedAuxWidth;
+    if (height) *height = s.capturedAuxHeight;
     return 0;
 }
 
@@ -551,6 +846,7 @@ void destroyWindow(WindowHandle window) {
     for (auto& m : s.queue)
         if (m.window == window) m.window = nullptr;
     if (s.mouseCapture == window) s.mouseCapture = nullptr;
+    if (s.aux == window) closeAuxWindow();
     if (s.detached == window) setWindowDetached(nullptr, 0);
     if (window == s.main) s.main = nullptr;
     delete window;
@@ -612,6 +908,8 @@ void setWindowTitle(WindowHandle window, const char* title) {
     window->title = title ? title : "";
     if (window == state().main && state().sdlWindow)
         SDL_SetWindowTitle(state().sdlWindow, window->title.c_str());
+    if (window == state().aux && state().auxSdlWindow)
+        SDL_SetWindowTitle(state().auxSdlWindow, window->title.c_str());
 }
 
 void minimizeWindow(WindowHandle window) {
@@ -708,6 +1006,86 @@ bool isViewTab(const SDL_Event& e) {
            !(e.key.keysym.mod & (KMOD_CTRL | KMOD_ALT)) && tabLeavesView() && s.modalDepth == 0 &&
            !s.menuOpen && s.menuToOpen < 0 && !s.detached;
 }
+
+// While a button is held, the mouse belongs to the window it went down in.
+// SDL captures the mouse for the window that has the keyboard, which may be
+// the other one (the view's window keeps the keyboard after it opened or was
+// clicked): its events are taken back to the pressed window's coordinates.
+// Says whether the event is then the view's window's.
+bool keepToPressedWindow(SDL_Event& e) {
+    PlatformState& s = state();
+    bool aux = fromAuxWindow(e);
+    const bool mouse =
+        e.type == SDL_MOUSEMOTION || e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP;
+    if (!mouse || !s.auxSdlWindow || !s.sdlWindow || s.pressedIn == 0 || aux == (s.pressedIn == 2))
+        return aux;
+    int ax = 0, ay = 0, mx = 0, my = 0;
+    SDL_GetWindowPosition(s.auxSdlWindow, &ax, &ay);
+    SDL_GetWindowPosition(s.sdlWindow, &mx, &my);
+    // From the reporting window's coordinates to the pressed one's.
+    const int dx = aux ? ax - mx : mx - ax, dy = aux ? ay - my : my - ay;
+    const Uint32 id = SDL_GetWindowID(aux ? s.sdlWindow : s.auxSdlWindow);
+    if (e.type == SDL_MOUSEMOTION) {
+        e.motion.x += dx;
+        e.motion.y += dy;
+        e.motion.windowID = id;
+    } else {
+        e.button.x += dx;
+        e.button.y += dy;
+        e.button.windowID = id;
+    }
+    return !aux;
+}
+
+// An event of the view's own window. Keys reach the main window as keys over
+// the docked view do (the UI's text fields never see them), the mouse goes
+// to the view, and the close box asks the view to go back.
+void pumpAuxEvent(const SDL_Event& e, bool modal) {
+    PlatformState& s = state();
+    std::vector<Msg> keyMsgs;
+    switch (e.type) {
+    case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE && s.aux) s.queue.push_back(Msg{s.aux, WM_CLOSE, 0, 0});
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) s.keys.reset();
+        if (e.window.event == SDL_WINDOWEVENT_LEAVE) {
+            s.auxPointerX = s.auxPointerY = -1;
+            updateCursor();
+        }
+        break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+    case SDL_TEXTINPUT:
+        if (modal) break;
+        s.keys.translate(e, s.main, keyMsgs);
+        for (const Msg& m : keyMsgs)
+            s.queue.push_back(m);
+        break;
+    case SDL_MOUSEMOTION:
+        s.auxPointerX = e.motion.x;
+        s.auxPointerY = e.motion.y;
+        updateCursor();
+        if (!modal) postAuxMouse(WM_MOUSEMOVE, e.motion.x, e.motion.y, 0);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        if (modal) break;
+        const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+        unsigned msg = 0;
+        if (e.button.button == SDL_BUTTON_LEFT) msg = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+        if (e.button.button == SDL_BUTTON_RIGHT) msg = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+        if (e.button.button == SDL_BUTTON_MIDDLE) msg = down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+        if (msg) postAuxMouse(msg, e.button.x, e.button.y, 0);
+        break;
+    }
+    case SDL_MOUSEWHEEL:
+        if (modal) break;
+        postAuxMouse(WM_MOUSEWHEEL, std::max(0, s.auxPointerX), std::max(0, s.auxPointerY),
+                     static_cast<WPARAM>(static_cast<uint16_t>(e.wheel.y * 120)) << 16);
+        break;
+    default:
+        break;
+    }
+}
 } // namespace
 
 void pumpEvents() {
@@ -775,6 +1153,21 @@ void pumpEvents() {
             continue;
         }
         if (e.type == SDL_KEYDOWN) s.swallowText = false;
+        // The view's own window holds no UI: what happens there is the
+        // view's and the performance's alone.
+        const bool aux = keepToPressedWindow(e);
+        if (e.type == SDL_MOUSEBUTTONDOWN && s.pressedIn == 0) s.pressedIn = aux ? 2 : 1;
+        if (e.type == SDL_MOUSEBUTTONUP && (SDL_GetMouseState(nullptr, nullptr) &
+                                            (SDL_BUTTON_LMASK | SDL_BUTTON_RMASK | SDL_BUTTON_MMASK)) == 0)
+            s.pressedIn = 0;
+        // Leaving the window a button went down in is the capture moving,
+        // not the pointer.
+        if (s.pressedIn != 0 && e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_LEAVE)
+            continue;
+        if (aux) {
+            pumpAuxEvent(e, modal);
+            continue;
+        }
         toUi(e);
         if (e.type == SDL_MOUSEMOTION) {
             s.pointerX = e.motion.x;
@@ -938,38 +1331,12 @@ void compositeSurfaces() {
     if (!s.glContext) return;
     int dw = 0, dh = 0;
     drawableSize(&dw, &dh);
-    if (pBindFramebuffer) pBindFramebuffer(GL_FRAMEBUFFER, 0);
-    // The program's own GL state (lights, culling, client arrays) must come
-    // through untouched: save everything we change.
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
-    glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
-    // Matrices are no attribute: the texture matrix a scene pass may have
-    // left would shift and tile the surfaces.
-    glMatrixMode(GL_TEXTURE);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(0, dw, dh, 0, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glViewport(0, 0, dw, dh);
-    glDisable(GL_SCISSOR_TEST);
     // The desktop's window background.
-    glClearColor(0.94f, 0.94f, 0.94f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    glDisable(GL_LIGHTING);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_BLEND);
-    glDisable(GL_ALPHA_TEST);
-    glEnable(GL_TEXTURE_2D);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-    glColor4f(1, 1, 1, 1);
+    beginScreenPass(dw, dh, 0.94f, 0.94f, 0.94f);
     for (WindowRec* w : s.windows) {
         if (w == s.main || !w->glSurface || !w->colourTex || !w->presented || w->offscreen) continue;
+        // The view in its own window is shown there, not here.
+        if (w == s.aux) continue;
         // A detached window is shown alone, from the window's corner.
         if (s.detached && w != s.detached) continue;
         bool shown = true;
@@ -980,27 +1347,9 @@ void compositeSurfaces() {
         mainOrigin(w, &x, &y);
         if (!s.detached) y += s.menuHeight;
         float x1 = static_cast<float>(x), y1 = static_cast<float>(y);
-        float x2 = x1 + w->surfaceWidth, y2 = y1 + w->surfaceHeight;
-        glBindTexture(GL_TEXTURE_2D, w->colourTex);
-        glBegin(GL_QUADS);
-        glTexCoord2f(0, 1);
-        glVertex2f(x1, y1);
-        glTexCoord2f(1, 1);
-        glVertex2f(x2, y1);
-        glTexCoord2f(1, 0);
-        glVertex2f(x2, y2);
-        glTexCoord2f(0, 0);
-        glVertex2f(x1, y2);
-        glEnd();
+        drawSurface(w, x1, y1, x1 + w->surfaceWidth, y1 + w->surfaceHeight);
     }
-    glMatrixMode(GL_TEXTURE);
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-    glPopClientAttrib();
-    glPopAttrib();
+    endScreenPass();
 }
 
 int attachSurface(WindowHandle window) {

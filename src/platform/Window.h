@@ -58,11 +58,20 @@ WindowHandle createOffscreenSurface(int width, int height);
 int readSurfaceFrame(WindowHandle window, bool bgr, int rowAlignment, std::vector<uint8_t>* frame, int* width,
                      int* height);
 
-// Shows a window alone over the main window: mode 1 full screen, mode 2 at
-// the window's own size, 0 back in its place. The menu bar and the other
-// windows are not drawn while one is detached; mouse messages go to it.
+// Mode 1 shows a window alone over the main window, full screen; the menu bar
+// and the other windows are not drawn meanwhile and mouse messages go to it.
+// Mode 2 shows it in a window of its own beside the main window, at its own
+// size and titled with its title, drawn by a GL context that shares the main
+// one's objects; the main window keeps its menu and panels. Keys over that
+// window reach the main window as keys over the view do, its mouse messages
+// go to the window, and its close box sends the window WM_CLOSE. Where no second window can be
+// made, mode 2 shows the window alone over the main window instead. Mode 0
+// puts it back in its place.
 void setWindowDetached(WindowHandle window, int mode);
+// The window shown alone over the main window, or null.
 WindowHandle detachedWindow();
+// The window shown in a window of its own (mode 2), or null.
+WindowHandle auxWindow();
 // The size of the screen the main window is on.
 void screenSize(int* width, int* height);
 
@@ -74,6 +83,8 @@ bool cursorShown();
 // is kept: RGB, bottom row first. -1 until a pass was captured.
 void captureNextPass();
 int capturedPass(std::vector<uint8_t>* rgb, int* width, int* height);
+// The same pass's picture of the view's own window (mode 2), when it was open.
+int capturedAuxPass(std::vector<uint8_t>* rgb, int* width, int* height);
 // Sends WM_DESTROY to the window and its children and forgets them.
 void destroyWindow(WindowHandle window);
 bool isWindow(WindowHandle window);

@@ -86,10 +86,25 @@ struct PlatformState {
     WindowRec* detached = nullptr;
     int detachedMode = 0;
     int savedWidth = 0, savedHeight = 0; // the main window's size before detaching
+    // A window shown in a window of the window system's own beside the main
+    // window (Aux: the view, for a second screen or a screen capture), that
+    // window and its GL context, which shares the main context's objects.
+    // Null when none is.
+    WindowRec* aux = nullptr;
+    SDL_Window* auxSdlWindow = nullptr;
+    SDL_GLContext auxContext = nullptr;
+    int auxPointerX = -1, auxPointerY = -1; // the pointer over it, -1 outside
+    int pressedIn = 0;      // where the held mouse buttons went down: 0 none, 1 the main window, 2 the view's
+    bool auxPlaced = false; // where it was when last closed
+    int auxX = 0, auxY = 0;
+    SDL_Surface* icon = nullptr; // the main window's icon, given to the view's window too
     // The next pass's composed picture is read back (tests).
     bool captureNext = false;
     std::vector<uint8_t> captured;
     int capturedWidth = 0, capturedHeight = 0;
+    bool captureAux = false;
+    std::vector<uint8_t> capturedAux;
+    int capturedAuxWidth = 0, capturedAuxHeight = 0;
     WindowRec* mouseCapture = nullptr;
     int modalDepth = 0;
     int framesSinceInput = 0; // passes drawn since the last event came in
@@ -134,6 +149,9 @@ int uiMenuBarHeight();
 void windowDestroyed(Dialog* dialog);
 
 // Swaps the main window's buffers, paced to the display when vsync is on.
+// The view's own window (when open) is shown right after, without waiting
+// for the display: one wait a frame, so two windows do not halve the frame
+// rate.
 void swapMainWindow();
 
 // GL surfaces (Window.cpp).

@@ -357,9 +357,12 @@ TEST_F(EngineView, AfterCloseTheOverlayCountsNoTriangles) {
     EXPECT_EQ(engine->renderer->trianglesDrawn, 0);
 }
 
-TEST_F(EngineView, AuxAndFullscreenShowTheViewAlone) {
+TEST_F(EngineView, AuxShowsTheViewInAWindowOfItsOwnAndFullscreenShowsItAlone) {
     engine->clearAll();
-    auto topLeft = [&](int* rgb) {
+    // One pass of the program's loop; the main window's top left pixel, and
+    // the view's own window's picture when it is open.
+    auto pass = [&](int* rgb, std::vector<uint8_t>* auxPicture = nullptr, int* auxW = nullptr,
+                    int* auxH = nullptr) {
         engine->process();
         captureNextPass();
         beginPass();
@@ -372,28 +375,106 @@ TEST_F(EngineView, AuxAndFullscreenShowTheViewAlone) {
         const uint8_t* p = pixels.data() + (static_cast<size_t>(h - 1 - 4) * w + 4) * 3;
         for (int i = 0; i < 3; ++i)
             rgb[i] = p[i];
+        if (auxPicture) {
+            ASSERT_EQ(capturedAuxPass(auxPicture, auxW, auxH), 0);
+        }
     };
-    int docked[3], alone[3];
+    auto isViewGrey = [](const int* rgb) {
+        return std::abs(rgb[0] - 128) <= 2 && std::abs(rgb[1] - 128) <= 2 && std::abs(rgb[2] - 128) <= 2;
+    };
+    int docked[3], corner[3];
     Rect dockedView;
     getWindowRect(engine->viewPanel.window, &dockedView);
-    topLeft(docked); // the menu bar's corner
-    // Aux: the view alone, 800 x 600, from the window's corner.
-    ASSERT_EQ(engine->setDetached(2), 0);
-    EXPECT_EQ(detachedWindow(), engine->viewPanel.window);
+    pass(docked); // the menu bar's corner
+    EXPECT_FALSE(isViewGrey(docked));
+    EXPECT_EQ(auxWindow(), nullptr);
+
+    // Aux: the view in a window of its own, 800 x 600; the main window keeps
+    // its menu bar and panels.
+    pressControl(engine->playPanel.dialog, IDC_PLAY_AUX);
+    dispatchPendingMessages();
+    EXPECT_EQ(engine->displayMode, 2);
+    EXPECT_EQ(auxWindow(), engine->viewPanel.window);
+    EXPECT_EQ(detachedWindow(), nullptr);
+    EXPECT_STREQ(getWindowTitle(engine->viewPanel.window), "Tovrel View");
     Rect view;
     getClientRect(engine->viewPanel.window, &view);
     EXPECT_EQ(view.width(), 800);
     EXPECT_EQ(view.height(), 600);
-    topLeft(alone);
-    topLeft(alone);
-    EXPECT_NEAR(alone[0], 128, 2); // the view's mid-grey, no menu bar
-    EXPECT_FALSE(std::abs(docked[0] - 128) <= 2 && std::abs(docked[1] - 128) <= 2);
+    std::vector<uint8_t> shown;
+    int shownW = 0, shownH = 0;
+    pass(corner, &shown, &shownW, &shownH);
+    pass(corner, &shown, &shownW, &shownH);
+    EXPECT_EQ(corner[0], docked[0]);
+    EXPECT_EQ(corner[1], docked[1]);
+    EXPECT_EQ(corner[2], docked[2]);
+    // That window shows the view's picture pixel for pixel: the logo's
+    // texture, made long before the window, is there too.
+    int viewW = 0, viewH = 0;
+    const std::vector<uint8_t> drawn = frame(&viewW, &viewH);
+    EXPECT_EQ(shownW, 800);
+    EXPECT_EQ(shownH, 600);
+    ASSERT_EQ(shown.size(), drawn.size());
+    EXPECT_TRUE(shown == drawn);
+    const size_t notGrey = static_cast<size_t>(std::count_if(
+        shown.begin(), shown.end(), [](uint8_t c) { return std::abs(static_cast<int>(c) - 128) > 2; }));
+    EXPECT_GT(notGrey, 1000u); // the logo
+
+    // Each pass shows that pass's picture, not the one before: a scene
+    // loaded and drawn in wireframe, then solid, one pass each.
+    {
+        TempDir dir;
+        const std::string path = dir.file("scene.tvf");
+        ASSERT_EQ(sampleEveryBlockKind().save(path), 0);
+        ASSERT_EQ(engine->loadTvf(path.c_str()), 0);
+        for (int wire : {1, 0, 1}) {
+            SCOPED_TRACE(wire ? "wireframe" : "solid");
+            engine->renderer->wireframe = wire;
+            pass(corner, &shown, &shownW, &shownH);
+            const std::vector<uint8_t> now = frame(&viewW, &viewH);
+            ASSERT_EQ(shown.size(), now.size());
+            EXPECT_TRUE(shown == now);
+        }
+        engine->renderer->wireframe = 0;
+        engine->clearAll();
+    }
+
+    // Its close box brings the view back; Aux twice opens and closes it.
+    SDL_Window* own = nullptr;
+    for (Uint32 id = 1; id < 1000 && !own; ++id) {
+        SDL_Window* w = SDL_GetWindowFromID(id);
+        if (w && std::string(SDL_GetWindowTitle(w)) == "Tovrel View") own = w;
+    }
+    ASSERT_NE(own, nullptr);
+    SDL_Event close{};
+    close.type = SDL_WINDOWEVENT;
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    close.window.windowID = SDL_GetWindowID(own);
+    ASSERT_EQ(SDL_PushEvent(&close), 1);
+    beginPass();
+    dispatchPendingMessages();
+    endPass();
+    EXPECT_EQ(engine->displayMode, 0);
+    EXPECT_EQ(auxWindow(), nullptr);
+    EXPECT_TRUE(isWindow(engine->viewPanel.window));
+    pressControl(engine->playPanel.dialog, IDC_PLAY_AUX);
+    dispatchPendingMessages();
+    EXPECT_EQ(auxWindow(), engine->viewPanel.window);
+    pressControl(engine->playPanel.dialog, IDC_PLAY_AUX);
+    dispatchPendingMessages();
+    EXPECT_EQ(engine->displayMode, 0);
+    EXPECT_EQ(auxWindow(), nullptr);
+    ASSERT_EQ(engine->setDetached(2), 0);
+    EXPECT_EQ(auxWindow(), engine->viewPanel.window);
+
     // Ctrl+F from there returns the view into the window; again, full screen.
     engine->handleKey(0, 6, 0);
     EXPECT_EQ(engine->displayMode, 0);
+    EXPECT_EQ(auxWindow(), nullptr);
     EXPECT_EQ(detachedWindow(), nullptr);
     engine->handleKey(0, 6, 0);
     EXPECT_EQ(engine->displayMode, 1);
+    EXPECT_EQ(detachedWindow(), engine->viewPanel.window);
     // Full screen lays the view out over the window the program really has,
     // which a window manager may keep smaller than the screen.
     // The window's new size arrives as a size message; the program's main

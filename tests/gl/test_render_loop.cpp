@@ -3,6 +3,7 @@
 // what the program's own view shows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -207,6 +208,47 @@ TEST_F(RenderLoop, AFrameOfTheVideoIsWhatTheViewShows) {
     last = reader.frame(19);
     EXPECT_NE(std::vector<uint8_t>(last, last + firstCopy.size()), firstCopy)
         << "the floor vanished in between";
+}
+
+TEST_F(RenderLoop, RendersWhileTheViewIsInAWindowOfItsOwn) {
+    // Aux: every pass shows the view in its own window as well, which moves
+    // the GL context to that window and back between the video's frames.
+    ASSERT_EQ(engine->setDetached(2), 0);
+    ASSERT_EQ(auxWindow(), engine->viewPanel.window);
+    const std::string out = dir.file("aux.avi");
+    renderFromPanel(out, 160, 120, 20);
+    ASSERT_EQ(engine->aviWriter.open, 1) << engine->aviWriter.error();
+    for (int n = 0; n < 20; ++n) {
+        captureNextPass();
+        beginPass();
+        dispatchPendingMessages();
+        frame();
+        endPass();
+    }
+    ASSERT_EQ(engine->rendering, 0);
+    // The view's window went on showing the view.
+    std::vector<uint8_t> shown, view;
+    int w = 0, h = 0, vw = 0, vh = 0;
+    ASSERT_EQ(capturedAuxPass(&shown, &w, &h), 0);
+    ASSERT_EQ(readSurfacePixels(engine->viewPanel.window, &view, &vw, &vh), 0);
+    EXPECT_EQ(w, 800);
+    EXPECT_EQ(h, 600);
+    EXPECT_EQ(vw, 800);
+    EXPECT_TRUE(shown == view);
+    // The video has every frame, the floor there and then gone.
+    VideoReader reader;
+    ASSERT_EQ(reader.open(out.c_str()), 0);
+    EXPECT_EQ(reader.frameCount(), 20);
+    const uint8_t* first = reader.frame(0);
+    ASSERT_NE(first, nullptr);
+    const std::vector<uint8_t> firstCopy(first, first + static_cast<size_t>(reader.rowPitch()) * 120);
+    const uint8_t* last = reader.frame(19);
+    ASSERT_NE(last, nullptr);
+    EXPECT_NE(std::vector<uint8_t>(last, last + firstCopy.size()), firstCopy)
+        << "the floor vanished in between";
+    EXPECT_NE(std::count(firstCopy.begin(), firstCopy.end(), 0), static_cast<long>(firstCopy.size()));
+    engine->setDetached(0);
+    EXPECT_EQ(auxWindow(), nullptr);
 }
 
 TEST_F(RenderLoop, TheStatusLineCountsTheFramesWhileRendering) {

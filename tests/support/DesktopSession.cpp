@@ -5,6 +5,9 @@
 #include <cstring>
 #include <sstream>
 
+// Xlib last: its macros (None, Status, Bool) would clash with names above.
+#include <X11/Xlib.h>
+
 namespace {
 const std::string kTovrel = std::string(TOVREL_BIN_DIR) + "/tovrel";
 
@@ -19,7 +22,7 @@ void DesktopSession::SetUp() {
     // of the set-up, and says so.
     for (const char* tool : {"Xvfb", "xdotool", "xwininfo", "import"})
         ASSERT_TRUE(haveProgram(tool)) << tool << " is not installed (scripts/install-deps.sh installs it)";
-    ASSERT_TRUE(x.start()) << x.error;
+    ASSERT_TRUE(x.start(screenWidth, screenHeight)) << x.error;
     env = {"DISPLAY=" + x.display, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"};
 }
 
@@ -31,9 +34,36 @@ std::string DesktopSession::xdo(const std::vector<std::string>& args) {
 
 bool DesktopSession::findWindow(Geometry* g, std::string* id) {
     // Generous: a loaded machine takes a while to start the program.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+    return findWindowNamed("^Tovrel$", g, id, 40000);
+}
+
+bool DesktopSession::windowNamed(const std::string& pattern) {
+    return !xdo({"search", "--name", pattern}).empty();
+}
+
+bool DesktopSession::askToClose(const std::string& id) {
+    Display* display = XOpenDisplay(x.display.c_str());
+    if (!display) return false;
+    const ::Window window = static_cast<::Window>(std::strtoul(id.c_str(), nullptr, 0));
+    XEvent event;
+    std::memset(&event, 0, sizeof event);
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    const bool sent = window != 0 && XSendEvent(display, window, False, NoEventMask, &event) != 0;
+    XFlush(display);
+    XCloseDisplay(display);
+    return sent;
+}
+
+bool DesktopSession::findWindowNamed(const std::string& pattern, Geometry* g, std::string* id,
+                                     int timeoutMs) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (std::chrono::steady_clock::now() < deadline) {
-        std::string found = xdo({"search", "--name", "^Tovrel$"});
+        std::string found = xdo({"search", "--name", pattern});
         if (!found.empty()) {
             found = found.substr(0, found.find('\n'));
             // xwininfo gives the place on the screen also when a window

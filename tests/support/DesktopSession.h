@@ -45,6 +45,15 @@ class DesktopSession : public ::testing::Test {
     // Waits for the program's main window; its place and size on the screen
     // and (when asked) its X window id.
     bool findWindow(Geometry* g, std::string* id = nullptr);
+    // The same for a window whose title matches a pattern (xdotool search
+    // --name), waited for up to timeoutMs.
+    bool findWindowNamed(const std::string& pattern, Geometry* g, std::string* id = nullptr,
+                         int timeoutMs = 40000);
+    // Whether a window whose title matches the pattern is there now.
+    bool windowNamed(const std::string& pattern);
+    // Asks a window to close as a window manager's close box does (the
+    // WM_DELETE_WINDOW message); false when it cannot be sent.
+    bool askToClose(const std::string& id);
 
     // Starts the program with its output in a log file that failures show;
     // with a folder, the program starts in that folder.
@@ -99,6 +108,8 @@ class DesktopSession : public ::testing::Test {
         return false;
     }
 
+    // The X server's screen, set before SetUp runs.
+    int screenWidth = 1024, screenHeight = 768;
     XServer x;
     TempDir logs;
     std::vector<std::string> env;
