@@ -254,9 +254,19 @@ TEST_F(Desktop, ImportMovesThroughFoldersWithTheMouseAndOpensTheScene) {
     // then in scenes: "../", and the one scene file.
     // Into "deep/" with a double click, into "scenes/" by picking it and
     // pressing Enter, and the scene opened with a double click.
-    doubleClick(g, kFileListX, kFileRowY0 + 2 * kFileRowStep);
+    // Each step waits for the list to show the next folder: a loaded machine
+    // may take a while, and a click on the old list picks the wrong row.
+    Geometry list{g.x + kFileListX - 60, g.y + kFileRowY0 - 8, 300, 4 * kFileRowStep};
+    auto listChanges = [&](auto step) {
+        Shot old, now;
+        if (!grab(list, &old)) return false;
+        step();
+        return waitUntil([&] { return grab(list, &now) && now != old; });
+    };
+    EXPECT_TRUE(listChanges([&] { doubleClick(g, kFileListX, kFileRowY0 + 2 * kFileRowStep); }))
+        << "the double click did not open deep/";
     click(g, kFileListX, kFileRowY0 + 1 * kFileRowStep);
-    key("Return");
+    EXPECT_TRUE(listChanges([&] { key("Return"); })) << "Enter did not open scenes/";
     doubleClick(g, kFileListX, kFileRowY0 + 1 * kFileRowStep);
     EXPECT_TRUE(waitForPixel(g.x + kShadeX, g.y + kShadeY, rgb, unshaded)) << "the dialog is still open";
     int after[3];
