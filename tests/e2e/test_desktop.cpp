@@ -19,6 +19,17 @@ const std::string kTovrel = std::string(TOVREL_BIN_DIR) + "/tovrel";
 
 class Desktop : public DesktopSession {
   protected:
+    // Runs the step and waits for the file dialog's list to change: a loaded
+    // machine may take a while to show the next folder, and a click on the
+    // old list picks the wrong row.
+    template <typename Step> bool listChanges(const Geometry& g, Step step) {
+        Geometry list{g.x + kListLeft, g.y + kListTop, 300, 4 * kListRow};
+        Shot old, now;
+        if (!grab(list, &old)) return false;
+        step();
+        return waitUntil([&] { return grab(list, &now) && now != old; });
+    }
+    static constexpr int kListLeft = 110, kListTop = 147, kListRow = 17;
     // A screenshot of the window's client area as raw RGB.
     std::string screenshot(const Geometry& g) {
         Shot s;
@@ -254,19 +265,11 @@ TEST_F(Desktop, ImportMovesThroughFoldersWithTheMouseAndOpensTheScene) {
     // then in scenes: "../", and the one scene file.
     // Into "deep/" with a double click, into "scenes/" by picking it and
     // pressing Enter, and the scene opened with a double click.
-    // Each step waits for the list to show the next folder: a loaded machine
-    // may take a while, and a click on the old list picks the wrong row.
-    Geometry list{g.x + kFileListX - 60, g.y + kFileRowY0 - 8, 300, 4 * kFileRowStep};
-    auto listChanges = [&](auto step) {
-        Shot old, now;
-        if (!grab(list, &old)) return false;
-        step();
-        return waitUntil([&] { return grab(list, &now) && now != old; });
-    };
-    EXPECT_TRUE(listChanges([&] { doubleClick(g, kFileListX, kFileRowY0 + 2 * kFileRowStep); }))
+    EXPECT_TRUE(listChanges(g, [&] { doubleClick(g, kFileListX, kFileRowY0 + 2 * kFileRowStep); }))
         << "the double click did not open deep/";
-    click(g, kFileListX, kFileRowY0 + 1 * kFileRowStep);
-    EXPECT_TRUE(listChanges([&] { key("Return"); })) << "Enter did not open scenes/";
+    EXPECT_TRUE(listChanges(g, [&] { click(g, kFileListX, kFileRowY0 + 1 * kFileRowStep); }))
+        << "scenes/ was not picked";
+    EXPECT_TRUE(listChanges(g, [&] { key("Return"); })) << "Enter did not open scenes/";
     doubleClick(g, kFileListX, kFileRowY0 + 1 * kFileRowStep);
     EXPECT_TRUE(waitForPixel(g.x + kShadeX, g.y + kShadeY, rgb, unshaded)) << "the dialog is still open";
     int after[3];
@@ -298,8 +301,11 @@ TEST_F(Desktop, LoadPerformanceOpensTheChosenFileWithEnterAndLoadsItsSceneFromIt
     int rgb[3];
     EXPECT_TRUE(waitForPixel(g.x + kShadeX, g.y + kShadeY, rgb, [](int* c) { return c[0] < 110; }))
         << "the file dialog did not open";
-    click(g, kFileListX, kFileRowY0 + kFileRowStep);
-    key("Return");
+    EXPECT_TRUE(listChanges(g, [&] { click(g, kFileListX, kFileRowY0 + kFileRowStep); }))
+        << "show/ was not picked";
+    EXPECT_TRUE(listChanges(g, [&] { key("Return"); })) << "Enter did not open show/";
+    // The pointer already rests on that row, so picking it may not change
+    // what the list shows: the Enter after it says whether it was picked.
     click(g, kFileListX, kFileRowY0 + kFileRowStep);
     key("Return");
     EXPECT_TRUE(waitForPixel(g.x + kShadeX, g.y + kShadeY, rgb, [](int* c) { return c[0] >= 110; }))
@@ -360,23 +366,24 @@ TEST_F(Desktop, EscapeClosesTheMenuAndEnterPressesTheDefaultButton) {
     auto same = [&](const int* c) { return c[0] == under[0] && c[1] == under[1] && c[2] == under[2]; };
     ASSERT_TRUE(pixel(g.x + kSubmenuX, g.y + kImportY, rgb));
     EXPECT_TRUE(isBackgroundGrey(rgb));
+    // Each state is waited for: a loaded machine takes a while to draw it.
+    auto grey = [](int* c) { return isBackgroundGrey(c); };
     click(g, kFileMenuX, kMenuBarY);
     click(g, kFileMenuX, kImportY); // the submenu opens too
-    ASSERT_TRUE(pixel(g.x + 60, g.y + kImportY, rgb));
-    EXPECT_FALSE(same(rgb)) << "the File menu did not open";
+    EXPECT_TRUE(waitForPixel(g.x + 60, g.y + kImportY, rgb, [&](int* c) { return !same(c); }))
+        << "the File menu did not open";
+    EXPECT_TRUE(waitForPixel(g.x + kSubmenuX, g.y + kImportY, rgb, [&](int* c) { return !grey(c); }))
+        << "the submenu did not open";
     key("Escape");
-    ASSERT_TRUE(pixel(g.x + 60, g.y + kImportY, rgb));
-    EXPECT_TRUE(same(rgb)) << "Escape left the menu open";
-    ASSERT_TRUE(pixel(g.x + kSubmenuX, g.y + kImportY, rgb));
-    EXPECT_TRUE(isBackgroundGrey(rgb)) << "Escape left the submenu open";
+    EXPECT_TRUE(waitForPixel(g.x + 60, g.y + kImportY, rgb, same)) << "Escape left the menu open";
+    EXPECT_TRUE(waitForPixel(g.x + kSubmenuX, g.y + kImportY, rgb, grey)) << "Escape left the submenu open";
 
     click(g, 70, kMenuBarY); // "Help"
     click(g, 83, 33);        // "About ..."
-    ASSERT_TRUE(pixel(g.x + kShadeX, g.y + kShadeY, rgb));
-    EXPECT_LT(rgb[0], 110);
+    EXPECT_TRUE(waitForPixel(g.x + kShadeX, g.y + kShadeY, rgb, [](int* c) { return c[0] < 110; }))
+        << "the About box did not open";
     key("Return");
-    ASSERT_TRUE(pixel(g.x + kShadeX, g.y + kShadeY, rgb));
-    EXPECT_TRUE(isBackgroundGrey(rgb)) << "Enter did not close the About box";
+    EXPECT_TRUE(waitForPixel(g.x + kShadeX, g.y + kShadeY, rgb, grey)) << "Enter did not close the About box";
     app.signal(SIGTERM);
     EXPECT_EQ(app.wait(10000), 0);
 }
