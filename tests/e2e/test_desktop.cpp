@@ -396,10 +396,15 @@ TEST_F(Desktop, WindowCarriesTheProgramsIcon) {
     ASSERT_TRUE(findWindow(&g)) << appLog() << " running=" << app.running();
     std::string id = xdo({"search", "--name", "^Tovrel$"});
     id = id.substr(0, id.find('\n'));
-    ProcessResult r = runProcess({"xprop", "-id", id, "_NET_WM_ICON"}, 10000, env);
-    EXPECT_NE(r.out.find("Icon (32 x 32)"), std::string::npos) << r.out.substr(0, 200);
+    // The icon may be set a moment after the window shows.
+    ProcessResult r;
+    EXPECT_TRUE(waitUntil([&] {
+        r = runProcess({"xprop", "-id", id, "_NET_WM_ICON"}, 30000, env);
+        return r.out.find("Icon (32 x 32)") != std::string::npos;
+    })) << r.out.substr(0, 200)
+        << r.err;
     app.signal(SIGTERM);
-    EXPECT_EQ(app.wait(10000), 0);
+    EXPECT_EQ(app.wait(30000), 0);
 }
 
 namespace {
