@@ -24,15 +24,14 @@ ALLOWED = {
     "recording": {"base", "platform", "image", "render", "scripting", "input"},
 }
 ENGINE_BELOW = set(ALLOWED) | {"resources"}
-ALLOWED["engine"] = ENGINE_BELOW | {"panels"}
+# The Engine reaches the panels only through its own interface
+# (engine/DesktopPanels.h), which the panels implement: the panels sit above it.
+ALLOWED["engine"] = ENGINE_BELOW
 ALLOWED["panels"] = ENGINE_BELOW | {"engine"}
 ALLOWED["app"] = ENGINE_BELOW | {"engine", "panels", "convert"}
 # The scene converters sit beside the engine: only the program's entry point
 # (app) and the tools use them, and only they see Assimp.
 ALLOWED["convert"] = {"base", "scene", "tvf", "image"}
-# The Engine owns the panels but knows them only by forward declaration in its
-# headers, so that a panel's header never drags into every user of the Engine.
-HEADER_FORBIDDEN = {"engine": {"panels"}}
 SYSTEM_ONLY_IN_PLATFORM = re.compile(r'#\s*include\s*[<"](SDL|imgui|gst/|backends/imgui|rtmidi/|RtMidi|lo/|smf\.h)')
 ASSIMP_ONLY_IN_CONVERT = re.compile(r'#\s*include\s*[<"]assimp/')
 OWN_INCLUDE = re.compile(r'#\s*include\s*"([a-z]+)/')
@@ -70,10 +69,6 @@ def main(root):
                             continue
                         if target not in ALLOWED.get(folder, set()):
                             problems.append(f"{rel}:{number}: src/{folder} may not include src/{target}: {line.strip()}")
-                        elif name.endswith(".h") and target in HEADER_FORBIDDEN.get(folder, set()):
-                            problems.append(
-                                f"{rel}:{number}: headers of src/{folder} may not include src/{target} "
-                                f"(declare the class instead): {line.strip()}")
     for p in problems:
         print(p)
     if problems:

@@ -12,15 +12,6 @@
 #include "base/TextHelpers.h"
 #include "image/TgaReader.h"
 #include "input/LiveInput.h"
-#include "panels/ControllerPanel.h"
-#include "panels/MicPanel.h"
-#include "panels/MorphPanel.h"
-#include "panels/ObjectPanel.h"
-#include "panels/PlayPanel.h"
-#include "panels/TabsPanel.h"
-#include "panels/RecorderPanel.h"
-#include "panels/RenderPanel.h"
-#include "panels/ViewPanel.h"
 #include "resources/AppResources.h"
 #include "platform/Modal.h"
 #include "platform/Paths.h"
@@ -29,12 +20,7 @@
 #include "scene/WorldTransforms.h"
 #include "platform/Window.h"
 
-Engine::Engine()
-    : playPanelOwner(new PlayPanel), viewPanelOwner(new ViewPanel), tabsPanelOwner(new TabsPanel),
-      morphPanelOwner(new MorphPanel), controllerPanelOwner(new ControllerPanel),
-      objectPanelOwner(new ObjectPanel), playPanel(*playPanelOwner), viewPanel(*viewPanelOwner),
-      tabsPanel(*tabsPanelOwner), morphPanel(*morphPanelOwner), controllerPanel(*controllerPanelOwner),
-      objectPanel(*objectPanelOwner) {
+Engine::Engine() : panels(makeDesktopPanels(*this)) {
     animationProvider.controllers = &animationControllers;
     animationProvider.sceneSet = sceneSet;
     textureTranslateProvider.library = &textureLibrary;
@@ -42,13 +28,8 @@ Engine::Engine()
     animationControllers.textureLibrary = &textureLibrary;
     animationControllers.passClock = &characterManager.passClock;
     playback.sceneSet = sceneSet;
-    playback.controls = &playPanel;
-    playback.viewShapes = &morphPanel.viewShapes;
-    // Without windows (tests, batch runs) the panels still reach the Engine.
-    micPanel.reset(new MicPanel);
-    for (Panel* p : std::initializer_list<Panel*>{&playPanel, &viewPanel, &tabsPanel, &morphPanel,
-                                                  micPanel.get(), &controllerPanel, &objectPanel})
-        p->engine = this;
+    playback.controls = &panels->playControls();
+    playback.viewShapes = panels->viewShapes();
     // Event handlers run through the script manager; onevent lines reach the
     // sources through the dispatcher.
     keyboardSource.setScriptManager(&scriptManager);
@@ -169,7 +150,7 @@ int Engine::startUp(void* inst, platform::WindowHandle window) {
     timing.frameDelta = 0.0;
     timing.previous = timing.now;
     copyText(startDirectory, sizeof startDirectory, platform::currentDirectory().c_str());
-    if (renderer && viewPanel.window) renderer->attach(viewPanel.window);
+    if (renderer && panels->viewWindow()) renderer->attach(panels->viewWindow());
     micInput.init(this);
     if (renderer) {
         renderer->layerHook = &MediaManager::drawLayerHook;
@@ -194,25 +175,7 @@ int Engine::startUp(void* inst, platform::WindowHandle window) {
 
 void Engine::createPanels() {
     registerDialogTemplates();
-    // The play and view panels and the page switch sit in the main window;
-    // the three lists inside the page switch's window.
-    playPanel.init(instance, mainWindow, 0);
-    viewPanel.init(instance, mainWindow, 0);
-    tabsPanel.init(instance, mainWindow, 0);
-    if (mainWindow) {
-        playPanel.show();
-        viewPanel.show();
-        tabsPanel.show();
-    }
-    DialogPanel* lists[] = {morphPanelOwner.get(), controllerPanelOwner.get(), objectPanelOwner.get()};
-    for (DialogPanel* p : lists) {
-        p->init(instance, tabsPanel.window, 0);
-        if (tabsPanel.window) p->show();
-    }
-    // The top-level panels make their windows when first shown.
-    micPanel->init(instance, mainWindow, 2);
-    layoutPanels(this, 0);
-    tabsPanel.showPage(0);
+    panels->create(instance, mainWindow);
 }
 
 void Engine::setBackgroundsShown(int on) {
@@ -309,13 +272,14 @@ int Engine::process() {
     if (camera != shownCamera || std::strcmp(cameraName, shownCameraName) != 0) {
         shownCamera = camera;
         copyText(shownCameraName, sizeof shownCameraName, cameraName);
-        if (camera) playPanel.selectCameraByName(cameraName);
+        if (camera) panels->showCamera(cameraName);
     }
     return 0;
 }
 
 bool Engine::needsFrames() const {
-    if (performing || rendering || diagnosticMode || playPanel.state.playing || micInput.enabled) return true;
+    if (performing || rendering || diagnosticMode || panels->playControls().state.playing || micInput.enabled)
+        return true;
     if (recorder.state == Recorder::kPlaying) return true;
     if (textureLibrary.animating() || mediaManager.hasClips()) return true;
     for (int i = 0; i < scriptManager.threadsUsed(); ++i)
@@ -360,7 +324,7 @@ void Engine::drawViewContents() {
     micSource.draw();
     if (showAnimation) {
         char name[200];
-        if (objectPanel.firstSelectedName(name, sizeof name)) renderer->drawObjectInfo(sceneSet, name);
+        if (panels->firstSelectedName(name, sizeof name)) renderer->drawObjectInfo(sceneSet, name);
     }
 }
 
@@ -454,10 +418,10 @@ int Engine::handleKey(int kind, int code, intptr_t keyData) {
         }
         if (code == 27 && displayMode == 1) { // Esc leaves full screen
             setDetached(0);
-            if (performing) playPanel.setGo(0);
+            if (performing) panels->setGo(0);
         }
-        if (code == 7) playPanel.setGo(!performing); // Ctrl+G, through "Go" so the box follows
-        if (code == 18) {                            // Ctrl+R: the Record panel, which no menu item opens
+        if (code == 7) panels->setGo(!performing); // Ctrl+G, through "Go" so the box follows
+        if (code == 18) {                          // Ctrl+R: the Record panel, which no menu item opens
             showRecorderPanel();
             return 0;
         }
@@ -507,9 +471,10 @@ int Engine::setDetached(int mode) {
     displayMode = mode;
     // Going out, the view is laid out first (the 800 x 600 window takes its
     // size); coming back, the main window gets its own size back first.
-    if (mode == 0 && viewPanel.window) platform::setWindowDetached(viewPanel.window, 0);
-    viewPanel.setDisplayMode(mode);
-    if (mode != 0 && viewPanel.window) platform::setWindowDetached(viewPanel.window, mode);
+    platform::WindowHandle view = panels->viewWindow();
+    if (mode == 0 && view) platform::setWindowDetached(view, 0);
+    panels->setDisplayMode(mode);
+    if (mode != 0 && view) platform::setWindowDetached(view, mode);
     return 0;
 }
 

@@ -11,6 +11,7 @@
 #include "base/Clock.h"
 #include "base/FrameRate.h"
 #include "engine/AnimationProvider.h"
+#include "engine/DesktopPanels.h"
 #include "engine/FrameTiming.h"
 #include "engine/SceneConverter.h"
 #include "engine/LoadTvfProvider.h"
@@ -41,16 +42,6 @@
 #include "scripting/ScriptManager.h"
 
 class Image;
-
-class Panel;
-class PlayPanel;
-class ViewPanel;
-class TabsPanel;
-class MorphPanel;
-class ControllerPanel;
-class ObjectPanel;
-class RecorderPanel;
-class RenderPanel;
 
 class Engine : public Manager, public EngineContext {
   public:
@@ -108,25 +99,6 @@ class Engine : public Manager, public EngineContext {
     // The playback step; the play panel owns the state it advances.
     Playback playback;
 
-    // The desktop panels are only known here by name; the Engine owns them.
-    // They are created in this order.
-    std::unique_ptr<PlayPanel> playPanelOwner;
-    std::unique_ptr<ViewPanel> viewPanelOwner;
-    std::unique_ptr<TabsPanel> tabsPanelOwner;
-    std::unique_ptr<MorphPanel> morphPanelOwner;
-    // Top-level panels made on first show; their own code fills these slots.
-    std::unique_ptr<Panel> micPanel;
-    // The MIDI and OSC windows of the Controllers page, made when first shown.
-    std::unique_ptr<Panel> midiPanel;
-    std::unique_ptr<Panel> oscPanel;
-    std::unique_ptr<ControllerPanel> controllerPanelOwner;
-    std::unique_ptr<ObjectPanel> objectPanelOwner;
-    PlayPanel& playPanel;
-    ViewPanel& viewPanel;
-    TabsPanel& tabsPanel;
-    MorphPanel& morphPanel;
-    ControllerPanel& controllerPanel;
-    ObjectPanel& objectPanel;
     // The camera the play panel's list shows.
     const CameraObj* shownCamera = nullptr;
     char shownCameraName[kNameSize] = "";
@@ -194,9 +166,10 @@ class Engine : public Manager, public EngineContext {
     // How the last render ended, in words (also shown to the user).
     std::string renderOutcome;
     int renderFailed = 0;
-    // The Record and Render panels, made when first shown.
-    std::unique_ptr<RecorderPanel> recorderPanel;
-    std::unique_ptr<RenderPanel> renderPanel;
+    // The desktop panels, known only through what the Engine asks of them.
+    // Declared after what they use (the recorder, the microphone), so they
+    // go first.
+    std::unique_ptr<DesktopPanels> panels;
     int showRecorderPanel();
     int showRenderPanel();
     // The render's frame count made to cover the take (at least one frame),

@@ -14,10 +14,6 @@
 #include "platform/Paths.h"
 #include "resources/AppResources.h"
 #include "platform/Window.h"
-#include "panels/ObjectPanel.h"
-#include "panels/PlayPanel.h"
-#include "panels/RecorderPanel.h"
-#include "panels/ViewPanel.h"
 
 namespace {
 
@@ -154,9 +150,8 @@ bool Engine::confirmTakeSaved() {
         mainWindow, "The take has changed since it was last saved. Save it?", "Save Recorded File");
     if (answer == platform::IDCANCEL) return false;
     if (answer == platform::IDNO) return true;
-    if (!recorderPanel) showRecorderPanel();
     // A cancelled or failed save keeps the take, and the caller stays.
-    return recorderPanel && recorderPanel->saveTake();
+    return panels->saveTake();
 }
 
 int Engine::confirmClearAll() {
@@ -166,7 +161,7 @@ int Engine::confirmClearAll() {
 }
 
 int Engine::clearAll() {
-    if (performing) playPanel.setGo(0);
+    if (performing) panels->setGo(0);
     timerSource.clearAlarms();
     sceneSet->clearScene();
     eventDispatcher.clearAllBindings();
@@ -175,7 +170,7 @@ int Engine::clearAll() {
     freeTextures();
     scriptManager.resetVariables();
     sceneLoaded = 0;
-    objectPanel.rebuildSorted();
+    panels->sceneCleared();
     scriptManager.clearLog();
     if (renderer) renderer->setClearColour(0.5f, 0.5f, 0.5f);
     return 0;
@@ -241,7 +236,7 @@ int Engine::stopPerformance() {
     performing = 0;
     platform::setTabLeavesView(true);
     characterManager.passClock.valid = false;
-    platform::setCursorHidden(viewPanel.window, false);
+    platform::setCursorHidden(panels->viewWindow(), false);
     // The clip controllers let go; playback poses the scene again.
     animationControllers.stopControllers("_ROOT_", 0, 0);
     animationControllers.stopControllers("_ROOT_", 0, 1);
@@ -250,40 +245,10 @@ int Engine::stopPerformance() {
     textureLibrary.pauseAll();
     mediaManager.pauseAll();
     sceneSet->setCurrentCamera("_defaultCamera_");
-    playPanel.selectCameraByName("_defaultCamera_");
+    panels->showCamera("_defaultCamera_");
     return 0;
 }
 
-namespace {
-// A time in frames, truncated; kept inside what an int holds.
-int framesOf(float seconds, float fps) {
-    const double frames = static_cast<double>(seconds) * fps;
-    if (!(frames > -1.0e9)) return -1000000000;
-    if (frames > 1.0e9) return 1000000000;
-    return static_cast<int>(frames);
-}
-} // namespace
-
 void Engine::showSceneInPanels() {
-    int start = 0, end = 0;
-    if (sceneSet->animated) {
-        playPanel.setFps(sceneSet->fps);
-        start = framesOf(sceneSet->startTime, sceneSet->fps);
-        end = framesOf(sceneSet->endTime, sceneSet->fps);
-    }
-    playPanel.setRange(start, end);
-    playPanel.saveFrameInfo();
-    playPanel.setSpeed(1.0f);
-    playPanel.setPlayMode(0);
-    playPanel.setDisplayOption(IDC_PLAY_WIREFRAME, 0);
-    playPanel.setDisplayOption(IDC_PLAY_LIGHTING, 1);
-    playPanel.setDisplayOption(IDC_PLAY_TEXTURES, 1);
-    playPanel.setDisplayOption(IDC_PLAY_CENTRES, 0);
-    playPanel.setDisplayOption(IDC_PLAY_GEOMETRY, 1);
-    playPanel.setDisplayOption(IDC_PLAY_BGFG, 1);
-    playPanel.clearCameras();
-    for (int i = 0; i < sceneSet->cameraCount && i < kMaxSceneCameras; ++i)
-        if (sceneSet->cameras[i]) playPanel.addCamera(sceneSet->cameras[i]->name);
-    playPanel.selectCameraByName("_defaultCamera_");
-    objectPanel.rebuildSorted();
+    panels->showScene(*sceneSet);
 }

@@ -10,30 +10,29 @@
 #include "engine/Engine.h"
 #include "media/MciInterpreter.h"
 #include "scripting/Script.h"
-#include "panels/RecorderPanel.h"
-#include "panels/RenderPanel.h"
 #include "platform/Modal.h"
 #include "platform/Window.h"
 
 int Engine::showRecorderPanel() {
-    showTopLevelPanel(recorderPanel, this, instance, mainWindow);
+    panels->showRecorder();
     return 0;
 }
 
 int Engine::showRenderPanel() {
     // The first time, the frame count covers the take there is.
-    if (!renderPanel && (recorder.eventCount() > 0 || !recorder.voice.empty())) setRenderFramesFromTake();
-    showTopLevelPanel(renderPanel, this, instance, mainWindow);
+    if (!panels->renderWindowMade() && (recorder.eventCount() > 0 || !recorder.voice.empty()))
+        setRenderFramesFromTake();
+    panels->showRender();
     return 0;
 }
 
 void Engine::setRenderFramesFromTake() {
-    const double length = RecorderPanel::takeLength(recorder);
+    const double length = recorder.length();
     if (renderFrameRate.rate <= 0 || renderFrameRate.scale <= 0) renderFrameRate = FrameRate();
     // Frame 0 is at time 0: the last event's frame, and one more for it to show.
     const double frames = std::ceil(length * renderFrameRate.perSecond()) + 1.0;
     renderFrames = frames > 1000000.0 ? 1000000 : static_cast<int>(frames);
-    if (renderPanel) renderPanel->writeSettings();
+    panels->renderSettingsChanged();
 }
 
 int Engine::startRender() {
@@ -76,7 +75,7 @@ int Engine::startRender() {
     // A clip that was already playing is heard from where it is.
     mediaManager.tellPlayingSounds();
 
-    if (renderPanel) renderPanel->hide();
+    panels->renderStarted();
     if (renderTotalFrames <= 0) finishRender();
     return 0;
 }
@@ -207,7 +206,7 @@ void Engine::renderVideoFrame() {
         }
     }
     ++renderCurrentFrame;
-    if (renderPanel) renderPanel->showCurrentFrame(renderCurrentFrame);
+    panels->renderProgress(renderCurrentFrame);
     if (renderOwnsClock) renderClock.advance(renderFrameRate.frameDuration());
     if (renderCurrentFrame >= renderTotalFrames) finishRender();
 }

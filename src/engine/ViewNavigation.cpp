@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "engine/Engine.h"
-#include "panels/ViewPanel.h"
 #include "base/TextHelpers.h"
 #include "base/Angles.h"
 #include "platform/Win.h"
@@ -108,11 +107,11 @@ int Engine::wheelView(int delta) {
 
 int Engine::handleViewMouse(int kind, unsigned flags, int x, int y, int extra) {
     platform::Rect client;
-    platform::getClientRect(viewPanel.window, &client);
+    platform::getClientRect(panels->viewWindow(), &client);
     const float width = static_cast<float>(client.width()), height = static_cast<float>(client.height());
     if (performing) {
         // During a performance the mouse is the performer's: no pointer over the view.
-        platform::setCursorHidden(viewPanel.window, true);
+        platform::setCursorHidden(panels->viewWindow(), true);
         // The script sees the pointer as fractions of the view, from its left
         // and top edges, kept inside it while a button holds the capture.
         float u = width > 0.0f ? (x - client.left) / width : 0.0f;

@@ -6,6 +6,7 @@
 #include "panels/ControllerInfoPanels.h"
 #include "panels/MicPanel.h"
 #include "resources/AppResources.h"
+#include "panels/PanelSet.h"
 
 using namespace platform;
 
@@ -31,9 +32,10 @@ intptr_t ControllerPanel::onCommand(int id, unsigned code) {
     case IDC_CTL_INFO: {
         char name[32];
         listGetText(dialog, IDC_CTL_LIST, listGetCurSel(dialog, IDC_CTL_LIST), name, sizeof name);
-        if (compareNoCase(name, "MIC") == 0 && engine && engine->micPanel) engine->micPanel->show();
-        if (compareNoCase(name, "MIDI") == 0 && engine) showInfoPanel<MidiPanel>(engine->midiPanel);
-        if (compareNoCase(name, "OSC") == 0 && engine) showInfoPanel<OscPanel>(engine->oscPanel);
+        if (compareNoCase(name, "MIC") == 0 && engine && panelsOf(*engine).micPanel)
+            panelsOf(*engine).micPanel->show();
+        if (compareNoCase(name, "MIDI") == 0 && engine) showInfoPanel<MidiPanel>(panelsOf(*engine).midiPanel);
+        if (compareNoCase(name, "OSC") == 0 && engine) showInfoPanel<OscPanel>(panelsOf(*engine).oscPanel);
         return 1;
     }
     default:
@@ -81,9 +83,9 @@ int ControllerPanel::setEnabled(int on, int fromUI) {
     if (EventSource* source = selectedSource()) source->enable(on ? 1 : 0);
     // An open information window shows what enabling did (a port opened or not).
     // The slots hold any panel, so each is asked what it is.
-    if (auto* panel = engine ? dynamic_cast<MidiPanel*>(engine->midiPanel.get()) : nullptr)
+    if (auto* panel = engine ? dynamic_cast<MidiPanel*>(panelsOf(*engine).midiPanel.get()) : nullptr)
         if (panel->window) panel->showStatus();
-    if (auto* panel = engine ? dynamic_cast<OscPanel*>(engine->oscPanel.get()) : nullptr)
+    if (auto* panel = engine ? dynamic_cast<OscPanel*>(panelsOf(*engine).oscPanel.get()) : nullptr)
         if (panel->window) panel->showStatus();
     inEnable_ = 0;
     showStatus();
@@ -97,5 +99,5 @@ void ControllerPanel::showStatus() {
     const bool mic =
         source && source == engine->eventDispatcher.sourceAt(engine->eventDispatcher.findSource("MIC"));
     setDlgItemText(dialog, IDC_CTL_STATUS, mic ? engine->micInput.problem().c_str() : "");
-    if (auto* panel = dynamic_cast<MicPanel*>(engine->micPanel.get())) panel->showStatus();
+    if (auto* panel = dynamic_cast<MicPanel*>(panelsOf(*engine).micPanel.get())) panel->showStatus();
 }

@@ -9,6 +9,7 @@
 #include "resources/AppResources.h"
 #include "scene/GeomObj.h"
 #include "scene/MorphChannel.h"
+#include "panels/PanelSet.h"
 
 using namespace platform;
 
@@ -50,10 +51,10 @@ GeomObj* MorphPanel::shownObject() const {
 
 void MorphPanel::refresh() {
     if (!engine) return;
-    engine->playPanel.pause();
+    panelsOf(*engine).playPanel.pause();
     listReset(dialog, IDC_MORPH_LIST);
     char name[sizeof objectName];
-    engine->objectPanel.firstSelectedMorphName(name, sizeof name);
+    panelsOf(*engine).objectPanel.firstSelectedMorphName(name, sizeof name);
     // Another object's shapes: the shape viewed before belongs to the old one.
     if (std::strcmp(name, objectName) != 0) viewedShape = -1;
     std::memcpy(objectName, name, sizeof objectName);

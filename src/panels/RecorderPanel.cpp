@@ -86,7 +86,7 @@ void RecorderPanel::frameStepped(const Recorder& r) {
     } else {
         // Without a sound the pair shows where the take is and how long it is.
         current = r.position;
-        length = takeLength(r);
+        length = r.length();
         std::snprintf(text, sizeof text, "%7.2f", length);
         setDlgItemText(dialog, IDC_REC_AUDIO_LENGTH, text);
     }
@@ -97,14 +97,6 @@ void RecorderPanel::frameStepped(const Recorder& r) {
     std::snprintf(text, sizeof text, "%d", r.playedCount);
     setDlgItemText(dialog, IDC_REC_PLAYED, text);
     showStatus();
-}
-
-double RecorderPanel::takeLength(const Recorder& r) {
-    double length = r.eventCount() > 0 ? static_cast<double>(r.event(r.eventCount() - 1).time) : 0.0;
-    // A voice that goes on after the last key is part of the take: a render
-    // of the take's length must not cut it off.
-    const double voice = static_cast<double>(r.voice.samples().size()) / TakeVoice::kRate;
-    return voice > length ? voice : length;
 }
 
 void RecorderPanel::showStatus() {

@@ -31,9 +31,6 @@ class RecorderPanel : public DialogPanel, public RecorderListener {
     void eventCountChanged(const Recorder& recorder) override;
     void frameStepped(const Recorder& recorder) override;
 
-    // Where the take's last event is, in seconds (0 for an empty take).
-    static double takeLength(const Recorder& r);
-
   private:
     Recorder* recorder() const;
     // The line under the controls: why nothing is recorded, when it is not.

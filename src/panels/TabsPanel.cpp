@@ -5,6 +5,7 @@
 #include "panels/MorphPanel.h"
 #include "panels/ObjectPanel.h"
 #include "resources/AppResources.h"
+#include "panels/PanelSet.h"
 
 using namespace platform;
 
@@ -37,10 +38,11 @@ void TabsPanel::checkPage(int index) {
 
 void TabsPanel::showPage(int index) {
     if (!engine || index < 0 || index > 2) return;
-    engine->objectPanel.hide();
-    engine->controllerPanel.hide();
-    engine->morphPanel.hide();
-    Panel* shown[] = {&engine->objectPanel, &engine->controllerPanel, &engine->morphPanel};
+    panelsOf(*engine).objectPanel.hide();
+    panelsOf(*engine).controllerPanel.hide();
+    panelsOf(*engine).morphPanel.hide();
+    Panel* shown[] = {&panelsOf(*engine).objectPanel, &panelsOf(*engine).controllerPanel,
+                      &panelsOf(*engine).morphPanel};
     shown[index]->show();
     checkPage(index);
     page = index;

@@ -10,6 +10,7 @@
 #include "platform/Dialog.h"
 #include "platform/Window.h"
 #include "resources/AppResources.h"
+#include "panels/PanelSet.h"
 
 const char* const kViewWindowTitle = "Tovrel View";
 
@@ -148,29 +149,30 @@ void layoutPanels(Engine* engine, int viewOnly) {
     platform::getClientRect(engine->mainWindow, &client);
     const int W = client.width(), H = client.height();
     int hp = 0, wp = 0, wt = 0, ht = 0;
-    dialogSize(engine->playPanel, &wp, &hp);
-    dialogSize(engine->tabsPanel, &wt, &ht);
+    dialogSize(panelsOf(*engine).playPanel, &wp, &hp);
+    dialogSize(panelsOf(*engine).tabsPanel, &wt, &ht);
     int screenW = 0, screenH = 0;
     platform::screenSize(&screenW, &screenH);
     ViewLayout l;
     const bool fits =
-        computeViewLayout(W, H, hp, wt, ht, engine->viewPanel.displayMode, screenW, screenH, &l);
+        computeViewLayout(W, H, hp, wt, ht, panelsOf(*engine).viewPanel.displayMode, screenW, screenH, &l);
     if (fits && !viewOnly) {
-        DialogPanel* lists[] = {&engine->objectPanel, &engine->controllerPanel, &engine->morphPanel};
-        resizeDialog(engine->tabsPanel, wt, ht);
+        DialogPanel* lists[] = {&panelsOf(*engine).objectPanel, &panelsOf(*engine).controllerPanel,
+                                &panelsOf(*engine).morphPanel};
+        resizeDialog(panelsOf(*engine).tabsPanel, wt, ht);
         for (DialogPanel* p : lists)
             resizeDialog(*p, wt, l.listHeight);
-        growList(engine->objectPanel, IDC_OBJ_LIST, H - kLaidOutClientHeight);
-        growList(engine->morphPanel, IDC_MORPH_LIST, H - kLaidOutClientHeight);
-        resizeDialog(engine->playPanel, W, hp);
-        engine->tabsPanel.move(0, 0, wt, l.viewHeight);
+        growList(panelsOf(*engine).objectPanel, IDC_OBJ_LIST, H - kLaidOutClientHeight);
+        growList(panelsOf(*engine).morphPanel, IDC_MORPH_LIST, H - kLaidOutClientHeight);
+        resizeDialog(panelsOf(*engine).playPanel, W, hp);
+        panelsOf(*engine).tabsPanel.move(0, 0, wt, l.viewHeight);
         for (DialogPanel* p : lists)
             p->move(0, ht, wt, l.listHeight);
         // Taller than the client area: the part below it is cut off.
-        engine->playPanel.move(0, H - hp, W, H);
+        panelsOf(*engine).playPanel.move(0, H - hp, W, H);
     }
     if (l.w > 0 && l.h > 0) {
         engine->resizeView(l.w, l.h);
-        engine->viewPanel.move(l.x0, l.y0, l.w, l.h);
+        panelsOf(*engine).viewPanel.move(l.x0, l.y0, l.w, l.h);
     }
 }

@@ -601,3 +601,9 @@ int Recorder::save(const char* fileName) {
     }
     return 0;
 }
+
+double Recorder::length() const {
+    const double last = eventCount() > 0 ? static_cast<double>(event(eventCount() - 1).time) : 0.0;
+    const double spoken = static_cast<double>(voice.samples().size()) / TakeVoice::kRate;
+    return spoken > last ? spoken : last;
+}

@@ -98,6 +98,10 @@ class Recorder : public Manager {
     void pause();
     void stop();
     void clear();
+    // Seconds from the start to the last event, or to the voice's end when
+    // the voice goes on longer: a render of the take's length must not cut
+    // off what was said after the last key.
+    double length() const;
 
     // Insert a fresh event at the current position; -1 when the take is full.
     int recordKeyboard(int first, int eventType, int keyCode, int keyData);

@@ -23,6 +23,7 @@
 #include "platform/Window.h"
 #include "support/TgaFixture.h"
 #include "tvf/TvfSamples.h"
+#include "panels/PanelSet.h"
 
 using namespace platform;
 
@@ -53,7 +54,7 @@ class EngineView : public ::testing::Test {
 
     static std::vector<uint8_t> frame(int* w, int* h) {
         std::vector<uint8_t> rgb;
-        EXPECT_EQ(readSurfacePixels(engine->viewPanel.window, &rgb, w, h), 0);
+        EXPECT_EQ(readSurfacePixels(panelsOf(*engine).viewPanel.window, &rgb, w, h), 0);
         return rgb;
     }
 
@@ -69,22 +70,22 @@ TEST_F(EngineView, PanelsSitAroundAFourToThreeView) {
     getClientRect(window, &client);
     EXPECT_EQ(client.width(), 800);
     EXPECT_LT(client.height(), 600); // the menu bar takes its share
-    ASSERT_NE(engine->playPanel.dialog, nullptr);
-    ASSERT_NE(engine->tabsPanel.dialog, nullptr);
-    getWindowRect(engine->playPanel.dialog->window, &playDialog);
-    getWindowRect(engine->tabsPanel.dialog->window, &tabsDialog);
+    ASSERT_NE(panelsOf(*engine).playPanel.dialog, nullptr);
+    ASSERT_NE(panelsOf(*engine).tabsPanel.dialog, nullptr);
+    getWindowRect(panelsOf(*engine).playPanel.dialog->window, &playDialog);
+    getWindowRect(panelsOf(*engine).tabsPanel.dialog->window, &tabsDialog);
     const int W = client.width(), H = client.height(), hp = playDialog.height();
     const int wt = tabsDialog.width(), ht = tabsDialog.height();
     // The play controls span the bottom, the page switch and its lists the left.
-    getWindowRect(engine->playPanel.window, &play);
+    getWindowRect(panelsOf(*engine).playPanel.window, &play);
     EXPECT_EQ(play.left, 0);
     EXPECT_EQ(play.top, H - hp);
     EXPECT_EQ(playDialog.width(), W);
-    getWindowRect(engine->tabsPanel.window, &tabs);
+    getWindowRect(panelsOf(*engine).tabsPanel.window, &tabs);
     EXPECT_EQ(tabs.left, 0);
     EXPECT_EQ(tabs.top, 0);
     EXPECT_EQ(tabs.height(), H - hp);
-    getWindowRect(engine->objectPanel.window, &list);
+    getWindowRect(panelsOf(*engine).objectPanel.window, &list);
     EXPECT_EQ(list.top, ht);
     EXPECT_EQ(list.width(), wt);
     EXPECT_EQ(list.height(), H - hp - ht);
@@ -92,7 +93,7 @@ TEST_F(EngineView, PanelsSitAroundAFourToThreeView) {
     const int areaW = W - wt + 1, areaH = H - hp;
     ASSERT_LT(areaW * 3, areaH * 4); // taller than 4:3 at this size
     const int h = static_cast<int>(static_cast<float>(areaW) / 1.33f);
-    getWindowRect(engine->viewPanel.window, &view);
+    getWindowRect(panelsOf(*engine).viewPanel.window, &view);
     EXPECT_EQ(view.left, wt);
     EXPECT_EQ(view.top, (areaH - h) / 2);
     EXPECT_EQ(view.width(), areaW);
@@ -315,7 +316,7 @@ TEST_F(EngineView, ViewMouseReachesTheScriptAsClampedFractionsWhilePerforming) {
         return v ? v->value.floatValue : -1.0f;
     };
     Rect view;
-    getClientRect(engine->viewPanel.window, &view);
+    getClientRect(panelsOf(*engine).viewPanel.window, &view);
     ASSERT_GT(view.width(), 0);
     ASSERT_GT(view.height(), 0);
     // Not performing: the mouse navigates, the script sees nothing.
@@ -384,21 +385,21 @@ TEST_F(EngineView, AuxShowsTheViewInAWindowOfItsOwnAndFullscreenShowsItAlone) {
     };
     int docked[3], corner[3];
     Rect dockedView;
-    getWindowRect(engine->viewPanel.window, &dockedView);
+    getWindowRect(panelsOf(*engine).viewPanel.window, &dockedView);
     pass(docked); // the menu bar's corner
     EXPECT_FALSE(isViewGrey(docked));
     EXPECT_EQ(auxWindow(), nullptr);
 
     // Aux: the view in a window of its own, 800 x 600; the main window keeps
     // its menu bar and panels.
-    pressControl(engine->playPanel.dialog, IDC_PLAY_AUX);
+    pressControl(panelsOf(*engine).playPanel.dialog, IDC_PLAY_AUX);
     dispatchPendingMessages();
     EXPECT_EQ(engine->displayMode, 2);
-    EXPECT_EQ(auxWindow(), engine->viewPanel.window);
+    EXPECT_EQ(auxWindow(), panelsOf(*engine).viewPanel.window);
     EXPECT_EQ(detachedWindow(), nullptr);
-    EXPECT_STREQ(getWindowTitle(engine->viewPanel.window), "Tovrel View");
+    EXPECT_STREQ(getWindowTitle(panelsOf(*engine).viewPanel.window), "Tovrel View");
     Rect view;
-    getClientRect(engine->viewPanel.window, &view);
+    getClientRect(panelsOf(*engine).viewPanel.window, &view);
     EXPECT_EQ(view.width(), 800);
     EXPECT_EQ(view.height(), 600);
     std::vector<uint8_t> shown;
@@ -456,16 +457,16 @@ TEST_F(EngineView, AuxShowsTheViewInAWindowOfItsOwnAndFullscreenShowsItAlone) {
     endPass();
     EXPECT_EQ(engine->displayMode, 0);
     EXPECT_EQ(auxWindow(), nullptr);
-    EXPECT_TRUE(isWindow(engine->viewPanel.window));
-    pressControl(engine->playPanel.dialog, IDC_PLAY_AUX);
+    EXPECT_TRUE(isWindow(panelsOf(*engine).viewPanel.window));
+    pressControl(panelsOf(*engine).playPanel.dialog, IDC_PLAY_AUX);
     dispatchPendingMessages();
-    EXPECT_EQ(auxWindow(), engine->viewPanel.window);
-    pressControl(engine->playPanel.dialog, IDC_PLAY_AUX);
+    EXPECT_EQ(auxWindow(), panelsOf(*engine).viewPanel.window);
+    pressControl(panelsOf(*engine).playPanel.dialog, IDC_PLAY_AUX);
     dispatchPendingMessages();
     EXPECT_EQ(engine->displayMode, 0);
     EXPECT_EQ(auxWindow(), nullptr);
     ASSERT_EQ(engine->setDetached(2), 0);
-    EXPECT_EQ(auxWindow(), engine->viewPanel.window);
+    EXPECT_EQ(auxWindow(), panelsOf(*engine).viewPanel.window);
 
     // Ctrl+F from there returns the view into the window; again, full screen.
     engine->handleKey(0, 6, 0);
@@ -474,7 +475,7 @@ TEST_F(EngineView, AuxShowsTheViewInAWindowOfItsOwnAndFullscreenShowsItAlone) {
     EXPECT_EQ(detachedWindow(), nullptr);
     engine->handleKey(0, 6, 0);
     EXPECT_EQ(engine->displayMode, 1);
-    EXPECT_EQ(detachedWindow(), engine->viewPanel.window);
+    EXPECT_EQ(detachedWindow(), panelsOf(*engine).viewPanel.window);
     // Full screen lays the view out over the window the program really has,
     // which a window manager may keep smaller than the screen.
     // The window's new size arrives as a size message; the program's main
@@ -483,7 +484,7 @@ TEST_F(EngineView, AuxShowsTheViewInAWindowOfItsOwnAndFullscreenShowsItAlone) {
     layoutPanels(engine, 0);
     Rect whole;
     getClientRect(engine->mainWindow, &whole);
-    getClientRect(engine->viewPanel.window, &view);
+    getClientRect(panelsOf(*engine).viewPanel.window, &view);
     EXPECT_GT(whole.width(), 0);
     EXPECT_EQ(view.width(), whole.width());
     EXPECT_EQ(view.height(), whole.height());
@@ -499,7 +500,7 @@ TEST_F(EngineView, AuxShowsTheViewInAWindowOfItsOwnAndFullscreenShowsItAlone) {
     getClientRect(window, &client);
     EXPECT_EQ(client.width(), 800);
     // Back in its place between the panels.
-    getWindowRect(engine->viewPanel.window, &view);
+    getWindowRect(panelsOf(*engine).viewPanel.window, &view);
     EXPECT_EQ(view.left, dockedView.left);
     EXPECT_EQ(view.top, dockedView.top);
     EXPECT_EQ(view.width(), dockedView.width());
@@ -507,7 +508,7 @@ TEST_F(EngineView, AuxShowsTheViewInAWindowOfItsOwnAndFullscreenShowsItAlone) {
 }
 
 TEST_F(EngineView, DisplayOptionsFromThePlayPanelReachTheRenderer) {
-    Dialog* p = engine->playPanel.dialog;
+    Dialog* p = panelsOf(*engine).playPanel.dialog;
     ASSERT_NE(p, nullptr);
     Renderer& r = *engine->renderer;
     struct Option {

@@ -17,6 +17,7 @@
 #include "support/MediaFixtures.h"
 #include "support/TgaFixture.h"
 #include "tvf/DemoScene.h"
+#include "panels/PanelSet.h"
 
 using namespace platform;
 
@@ -58,7 +59,7 @@ class MediaLayers : public ::testing::Test {
         engine->process();
         engine->render();
         std::vector<uint8_t> rgb;
-        EXPECT_EQ(readSurfacePixels(engine->viewPanel.window, &rgb, &width, &height), 0);
+        EXPECT_EQ(readSurfacePixels(panelsOf(*engine).viewPanel.window, &rgb, &width, &height), 0);
         return rgb;
     }
     static uint32_t at(const std::vector<uint8_t>& rgb, size_t i) {

@@ -22,6 +22,7 @@
 #include "resources/AppResources.h"
 #include "resources/MicDialog.h"
 #include "support/TgaFixture.h"
+#include "panels/PanelSet.h"
 
 using namespace platform;
 
@@ -84,7 +85,7 @@ class MicDisplay : public ::testing::Test {
     std::vector<uint8_t> view(int* w, int* h) {
         engine.render();
         std::vector<uint8_t> rgb;
-        EXPECT_EQ(readSurfacePixels(engine.viewPanel.window, &rgb, w, h), 0);
+        EXPECT_EQ(readSurfacePixels(panelsOf(engine).viewPanel.window, &rgb, w, h), 0);
         return rgb;
     }
 

@@ -22,6 +22,7 @@
 #include "resources/RecordingDialogs.h"
 #include "support/TgaFixture.h"
 #include "tvf/DemoScene.h"
+#include "panels/PanelSet.h"
 
 using namespace platform;
 
@@ -68,7 +69,7 @@ class RenderLoop : public ::testing::Test {
                 // What the view shows under the message.
                 int w = 0, h = 0;
                 viewAtMessage.clear();
-                if (engine) readSurfacePixels(engine->viewPanel.window, &viewAtMessage, &w, &h);
+                if (engine) readSurfacePixels(panelsOf(*engine).viewPanel.window, &viewAtMessage, &w, &h);
             }
             return IDOK;
         });
@@ -96,7 +97,7 @@ class RenderLoop : public ::testing::Test {
     // `name`, and Render pressed.
     void renderFromPanel(const std::string& name, int width, int height, int frames) {
         engine->showRenderPanel();
-        Dialog* d = engine->renderPanel->dialog;
+        Dialog* d = panelsOf(*engine).renderPanel->dialog;
         ASSERT_NE(d, nullptr);
         typeIntoControl(d, IDC_RENDER_WIDTH, std::to_string(width).c_str());
         typeIntoControl(d, IDC_RENDER_HEIGHT, std::to_string(height).c_str());
@@ -113,7 +114,7 @@ class RenderLoop : public ::testing::Test {
     }
     std::string currentFrameText() {
         char text[32];
-        getDlgItemText(engine->renderPanel->dialog, IDC_RENDER_CURRENT_FRAME, text, sizeof text);
+        getDlgItemText(panelsOf(*engine).renderPanel->dialog, IDC_RENDER_CURRENT_FRAME, text, sizeof text);
         return text;
     }
 
@@ -133,7 +134,7 @@ TEST_F(RenderLoop, RendersTheTakeFrameByFrameIntoTheVideo) {
     renderFromPanel(out, 160, 120, 24);
     ASSERT_EQ(engine->rendering, 1);
     ASSERT_EQ(engine->aviWriter.open, 1) << engine->aviWriter.error();
-    EXPECT_FALSE(isWindowVisible(engine->renderPanel->window));
+    EXPECT_FALSE(isWindowVisible(panelsOf(*engine).renderPanel->window));
 
     SceneObject* floor = engine->sceneSet->findObject(&engine->sceneSet->root, "floor");
     ASSERT_NE(floor, nullptr);
@@ -167,7 +168,7 @@ TEST_F(RenderLoop, RendersTheTakeFrameByFrameIntoTheVideo) {
 
 TEST_F(RenderLoop, AFrameOfTheVideoIsWhatTheViewShows) {
     // The view at the video's size, so that both draw the same picture.
-    moveWindow(engine->viewPanel.window, 0, 0, 160, 120);
+    moveWindow(panelsOf(*engine).viewPanel.window, 0, 0, 160, 120);
     engine->resizeView(160, 120);
     const std::string out = dir.file("same.avi");
     renderFromPanel(out, 160, 120, 20);
@@ -180,7 +181,7 @@ TEST_F(RenderLoop, AFrameOfTheVideoIsWhatTheViewShows) {
     engine->render();
     std::vector<uint8_t> view;
     int w = 0, h = 0;
-    ASSERT_EQ(readSurfacePixels(engine->viewPanel.window, &view, &w, &h), 0);
+    ASSERT_EQ(readSurfacePixels(panelsOf(*engine).viewPanel.window, &view, &w, &h), 0);
     ASSERT_EQ(w, 160);
     ASSERT_EQ(h, 120);
 
@@ -214,7 +215,7 @@ TEST_F(RenderLoop, RendersWhileTheViewIsInAWindowOfItsOwn) {
     // Aux: every pass shows the view in its own window as well, which moves
     // the GL context to that window and back between the video's frames.
     ASSERT_EQ(engine->setDetached(2), 0);
-    ASSERT_EQ(auxWindow(), engine->viewPanel.window);
+    ASSERT_EQ(auxWindow(), panelsOf(*engine).viewPanel.window);
     const std::string out = dir.file("aux.avi");
     renderFromPanel(out, 160, 120, 20);
     ASSERT_EQ(engine->aviWriter.open, 1) << engine->aviWriter.error();
@@ -230,7 +231,7 @@ TEST_F(RenderLoop, RendersWhileTheViewIsInAWindowOfItsOwn) {
     std::vector<uint8_t> shown, view;
     int w = 0, h = 0, vw = 0, vh = 0;
     ASSERT_EQ(capturedAuxPass(&shown, &w, &h), 0);
-    ASSERT_EQ(readSurfacePixels(engine->viewPanel.window, &view, &vw, &vh), 0);
+    ASSERT_EQ(readSurfacePixels(panelsOf(*engine).viewPanel.window, &view, &vw, &vh), 0);
     EXPECT_EQ(w, 800);
     EXPECT_EQ(h, 600);
     EXPECT_EQ(vw, 800);
@@ -257,14 +258,14 @@ TEST_F(RenderLoop, TheStatusLineCountsTheFramesWhileRendering) {
     frame();
     std::vector<uint8_t> during;
     int w = 0, h = 0;
-    ASSERT_EQ(readSurfacePixels(engine->viewPanel.window, &during, &w, &h), 0);
+    ASSERT_EQ(readSurfacePixels(panelsOf(*engine).viewPanel.window, &during, &w, &h), 0);
     for (int n = 1; n < 5; ++n)
         frame();
     ASSERT_EQ(engine->rendering, 0);
     engine->process();
     engine->render();
     std::vector<uint8_t> after;
-    ASSERT_EQ(readSurfacePixels(engine->viewPanel.window, &after, &w, &h), 0);
+    ASSERT_EQ(readSurfacePixels(panelsOf(*engine).viewPanel.window, &after, &w, &h), 0);
     // The top text row of the view (the status line) differs while rendering.
     int changed = 0;
     for (int y = h - 12; y < h; ++y)
@@ -288,7 +289,7 @@ TEST_F(RenderLoop, TheFinishedMessageShowsOverAViewWithoutTheProgressLine) {
     frame();
     std::vector<uint8_t> after;
     int w = 0, h = 0;
-    ASSERT_EQ(readSurfacePixels(engine->viewPanel.window, &after, &w, &h), 0);
+    ASSERT_EQ(readSurfacePixels(panelsOf(*engine).viewPanel.window, &after, &w, &h), 0);
     ASSERT_EQ(after.size(), viewAtMessage.size());
     int changed = 0;
     for (int y = h - 12; y < h; ++y)

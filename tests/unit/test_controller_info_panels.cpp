@@ -19,6 +19,7 @@
 #include "platform/Window.h"
 #include "resources/AppResources.h"
 #include "resources/ControllerDialogs.h"
+#include "panels/PanelSet.h"
 
 using namespace platform;
 
@@ -49,7 +50,7 @@ struct Page {
         setModalResponder(nullptr);
         clockSetManual(nullptr);
     }
-    Dialog* controllers() const { return e.controllerPanel.dialog; }
+    Dialog* controllers() const { return panelsOf(e).controllerPanel.dialog; }
     void select(const char* name) {
         Dialog* c = controllers();
         for (int i = 0; i < listCount(c, IDC_CTL_LIST); ++i) {
@@ -112,8 +113,8 @@ TEST(OscPanel, ThePortChosenInTheWindowIsWhereTheEnabledSourceListens) {
     EXPECT_EQ(isDlgButtonChecked(c, IDC_CTL_ENABLE), 0) << "off at start";
     EXPECT_TRUE(c->control(IDC_CTL_INFO)->visible);
     p.showInfo();
-    ASSERT_TRUE(p.e.oscPanel);
-    Dialog* o = static_cast<OscPanel*>(p.e.oscPanel.get())->dialog;
+    ASSERT_TRUE(panelsOf(p.e).oscPanel);
+    Dialog* o = static_cast<OscPanel*>(panelsOf(p.e).oscPanel.get())->dialog;
     ASSERT_NE(o, nullptr);
     EXPECT_EQ(text(o, IDC_OSC_PORT), "9000");
     EXPECT_EQ(isDlgButtonChecked(o, IDC_OSC_ALL_NETWORKS), 0);
@@ -154,7 +155,7 @@ TEST(OscPanel, APortInUseIsSaidInTheWindow) {
     ASSERT_TRUE(other.open(port, false, nullptr, nullptr)) << other.error();
     p.select("OSC");
     p.showInfo();
-    Dialog* o = static_cast<OscPanel*>(p.e.oscPanel.get())->dialog;
+    Dialog* o = static_cast<OscPanel*>(panelsOf(p.e).oscPanel.get())->dialog;
     ASSERT_NE(o, nullptr);
     typeIntoControl(o, IDC_OSC_PORT, std::to_string(port).c_str());
     p.press(o, IDC_OSC_APPLY);
@@ -169,8 +170,8 @@ TEST(MidiPanel, TheWindowListsThePortsOrSaysThatThereIsNoMidiSystem) {
     p.select("MIDI");
     EXPECT_TRUE(p.controllers()->control(IDC_CTL_INFO)->visible);
     p.showInfo();
-    ASSERT_TRUE(p.e.midiPanel);
-    Dialog* m = static_cast<MidiPanel*>(p.e.midiPanel.get())->dialog;
+    ASSERT_TRUE(panelsOf(p.e).midiPanel);
+    Dialog* m = static_cast<MidiPanel*>(panelsOf(p.e).midiPanel.get())->dialog;
     ASSERT_NE(m, nullptr);
     const std::string status = text(m, IDC_MIDI_STATUS);
     // These machines may or may not have an ALSA sequencer: either the

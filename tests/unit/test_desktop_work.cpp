@@ -24,6 +24,7 @@
 #include "resources/MicDialog.h"
 #include "resources/RecordingDialogs.h"
 #include "support/TgaFixture.h"
+#include "panels/PanelSet.h"
 
 using namespace platform;
 
@@ -73,7 +74,7 @@ struct DeskEngine {
     }
     Dialog* recorder() {
         e.showRecorderPanel();
-        return e.recorderPanel ? e.recorderPanel->dialog : nullptr;
+        return panelsOf(e).recorderPanel ? panelsOf(e).recorderPanel->dialog : nullptr;
     }
     void press(Dialog* d, int id) {
         pressControl(d, id);
@@ -145,8 +146,8 @@ TEST(FileChoice, DialogsThatWriteAFileSaySave) {
     t.press(rec, IDC_REC_LOAD);
     t.press(rec, IDC_REC_MERGE);
     t.e.showRenderPanel();
-    ASSERT_TRUE(t.e.renderPanel && t.e.renderPanel->dialog);
-    t.press(t.e.renderPanel->dialog, IDC_RENDER_SAVE_FILE);
+    ASSERT_TRUE(panelsOf(t.e).renderPanel && panelsOf(t.e).renderPanel->dialog);
+    t.press(panelsOf(t.e).renderPanel->dialog, IDC_RENDER_SAVE_FILE);
     ASSERT_EQ(t.asked.size(), 4u);
     const std::pair<const char*, bool> expected[] = {{"Save Recorded File", true},
                                                      {"Load Recorded File", false},
@@ -230,8 +231,8 @@ TEST(TakeReadouts, RenderFramesCoverTheLoadedTakeAndTheSecondsShowTheTake) {
     // Two seconds at 30 frames a second, frame 0 at the start.
     EXPECT_EQ(t.e.renderFrames, 61);
     t.e.showRenderPanel();
-    ASSERT_TRUE(t.e.renderPanel && t.e.renderPanel->dialog);
-    EXPECT_EQ(t.text(t.e.renderPanel->dialog, IDC_RENDER_FRAMES), "61");
+    ASSERT_TRUE(panelsOf(t.e).renderPanel && panelsOf(t.e).renderPanel->dialog);
+    EXPECT_EQ(t.text(panelsOf(t.e).renderPanel->dialog, IDC_RENDER_FRAMES), "61");
     // Without a sound the seconds read-outs are the take's place and length.
     t.clock.now = 0.0;
     t.e.process();
@@ -269,7 +270,7 @@ TEST(MicrophoneWords, AMicrophoneWithoutADeviceSaysSoInTheWindows) {
     t.e.createPanels();
     // MIC enabled on the Controllers page; the unit tests' audio driver has
     // no capture device.
-    Dialog* ctl = t.e.controllerPanel.dialog;
+    Dialog* ctl = panelsOf(t.e).controllerPanel.dialog;
     ASSERT_TRUE(ctl);
     for (int i = 0; i < listCount(ctl, IDC_CTL_LIST); ++i) {
         char name[32];
@@ -285,8 +286,8 @@ TEST(MicrophoneWords, AMicrophoneWithoutADeviceSaysSoInTheWindows) {
     const std::string problem = t.e.micInput.problem();
     EXPECT_NE(problem.find("No microphone"), std::string::npos) << problem;
     EXPECT_EQ(t.text(ctl, IDC_CTL_STATUS), problem);
-    ASSERT_TRUE(t.e.micPanel);
-    MicPanel* mic = static_cast<MicPanel*>(t.e.micPanel.get());
+    ASSERT_TRUE(panelsOf(t.e).micPanel);
+    MicPanel* mic = static_cast<MicPanel*>(panelsOf(t.e).micPanel.get());
     mic->show();
     ASSERT_TRUE(mic->dialog);
     EXPECT_EQ(t.text(mic->dialog, IDC_MIC_STATUS), problem);
@@ -321,8 +322,8 @@ TEST(IdleFrames, OnlyAViewThatChangesByItselfAsksForFrames) {
     };
     const Case cases[] = {
         {"a performance", [](Engine& e) { e.startPerformance(); }, [](Engine& e) { e.stopPerformance(); }},
-        {"playback", [](Engine& e) { e.playPanel.state.playing = 1; },
-         [](Engine& e) { e.playPanel.state.playing = 0; }},
+        {"playback", [](Engine& e) { panelsOf(e).playPanel.state.playing = 1; },
+         [](Engine& e) { panelsOf(e).playPanel.state.playing = 0; }},
         {"the diagnostic read-outs", [](Engine& e) { e.diagnosticMode = 1; },
          [](Engine& e) { e.diagnosticMode = 0; }},
         {"a take that plays", [](Engine& e) { e.recorder.play(); }, [](Engine& e) { e.recorder.stop(); }},

@@ -8,6 +8,7 @@
 #include "platform/Modal.h"
 #include "support/TgaFixture.h"
 #include "tvf/TvfWriter.h"
+#include "panels/PanelSet.h"
 
 namespace {
 
@@ -30,9 +31,9 @@ struct AnimatedEngine {
         const std::string path = dir.file("anim.tvf");
         if (w.save(path) != 0 || e.loadTvf(path.c_str()) != 0) return;
         mover = e.sceneSet->findObject(&e.sceneSet->root, "mover");
-        e.playPanel.state.startFrame = 0;
-        e.playPanel.state.endFrame = 30;
-        e.playPanel.state.fps = 30.0f;
+        panelsOf(e).playPanel.state.startFrame = 0;
+        panelsOf(e).playPanel.state.endFrame = 30;
+        panelsOf(e).playPanel.state.fps = 30.0f;
     }
     ~AnimatedEngine() {
         e.shutDown();
@@ -44,12 +45,12 @@ TEST(EngineAnimation, PlaybackPosesWhileNotPerformingAndControllersWhilePerformi
     AnimatedEngine a;
     ASSERT_NE(a.mover, nullptr);
     // The frame setter shows the new frame at once (a nested process pass).
-    a.e.playPanel.setFrame(15);
+    panelsOf(a.e).playPanel.setFrame(15);
     EXPECT_NEAR(a.mover->position.x, 15.0f, 1e-4f);
     // Playing: the process step advances the frame with the clock.
     a.clock.clock.now = 2.0;
     a.e.process();
-    PlayState& ps = a.e.playPanel.state;
+    PlayState& ps = panelsOf(a.e).playPanel.state;
     ps.playing = 1;
     ps.segmentStartTime = 2.0;
     ps.segmentStartFrame = 15;

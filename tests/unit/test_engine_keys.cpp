@@ -3,6 +3,7 @@
 #include "base/Clock.h"
 #include "engine/Engine.h"
 #include "panels/RecorderPanel.h"
+#include "panels/PanelSet.h"
 
 TEST(EngineKeys, HeldKeyIsOnePressAndReleaseNeedsAPress) {
     Engine e;
@@ -72,9 +73,9 @@ TEST(EngineRenderer, ClearColourTakesBothRanges) {
 
 TEST(EngineKeys, CtrlROpensTheRecordPanel) {
     Engine e;
-    EXPECT_FALSE(e.recorderPanel);
+    EXPECT_FALSE(panelsOf(e).recorderPanel);
     e.handleKey(0, 18, 0);
-    ASSERT_TRUE(e.recorderPanel);
-    EXPECT_NE(e.recorderPanel->window, nullptr);
+    ASSERT_TRUE(panelsOf(e).recorderPanel);
+    EXPECT_NE(panelsOf(e).recorderPanel->window, nullptr);
     e.shutDown();
 }

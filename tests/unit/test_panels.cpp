@@ -24,6 +24,7 @@
 #include "scene/MorphChannel.h"
 #include "support/TgaFixture.h"
 #include "tvf/TvfWriter.h"
+#include "panels/PanelSet.h"
 
 using namespace platform;
 
@@ -83,10 +84,10 @@ struct Desk {
         dispatchPendingMessages();
         return rc == 0;
     }
-    Dialog* play() const { return e.playPanel.dialog; }
-    Dialog* objects() const { return e.objectPanel.dialog; }
-    Dialog* controllers() const { return e.controllerPanel.dialog; }
-    Dialog* morph() const { return e.morphPanel.dialog; }
+    Dialog* play() const { return panelsOf(e).playPanel.dialog; }
+    Dialog* objects() const { return panelsOf(e).objectPanel.dialog; }
+    Dialog* controllers() const { return panelsOf(e).controllerPanel.dialog; }
+    Dialog* morph() const { return panelsOf(e).morphPanel.dialog; }
     void press(Dialog* d, int id) {
         pressControl(d, id);
         dispatchPendingMessages();
@@ -180,47 +181,48 @@ TEST(PanelLayout, ViewKeepsFourToThreeAndDetachedModesIgnoreThePanels) {
 TEST(PanelLayout, PanelsAndViewFollowTheMainWindowAndStayWhenItIsTooSmall) {
     Desk d;
     ASSERT_NE(d.play(), nullptr);
-    ASSERT_NE(d.e.tabsPanel.dialog, nullptr);
+    ASSERT_NE(panelsOf(d.e).tabsPanel.dialog, nullptr);
     const int hp = windowRect(d.play()->window).height();
-    const int wt = windowRect(d.e.tabsPanel.dialog->window).width();
-    const int ht = windowRect(d.e.tabsPanel.dialog->window).height();
+    const int wt = windowRect(panelsOf(d.e).tabsPanel.dialog->window).width();
+    const int ht = windowRect(panelsOf(d.e).tabsPanel.dialog->window).height();
     // A client area that leaves 1000 x 500 for the view.
     moveWindow(d.main, 0, 0, 1000 + wt - 1, 500 + hp);
     layoutPanels(&d.e, 0);
-    Rect view = windowRect(d.e.viewPanel.window);
+    Rect view = windowRect(panelsOf(d.e).viewPanel.window);
     EXPECT_EQ(view.left, wt + (1000 - 665) / 2);
     EXPECT_EQ(view.top, 0);
     EXPECT_EQ(view.width(), 665);
     EXPECT_EQ(view.height(), 500);
     EXPECT_EQ(windowRect(d.play()->window).width(), 1000 + wt - 1);
-    EXPECT_EQ(windowRect(d.e.playPanel.window).top, 500);
-    for (Panel* list : {static_cast<Panel*>(&d.e.objectPanel), static_cast<Panel*>(&d.e.controllerPanel),
-                        static_cast<Panel*>(&d.e.morphPanel)}) {
+    EXPECT_EQ(windowRect(panelsOf(d.e).playPanel.window).top, 500);
+    for (Panel* list : {static_cast<Panel*>(&panelsOf(d.e).objectPanel),
+                        static_cast<Panel*>(&panelsOf(d.e).controllerPanel),
+                        static_cast<Panel*>(&panelsOf(d.e).morphPanel)}) {
         EXPECT_EQ(windowRect(list->window).top, ht);
         EXPECT_EQ(windowRect(list->window).height(), 500 - ht);
     }
     // Shorter than the two dialogs together: nothing moves.
     moveWindow(d.main, 0, 0, 900, hp + ht);
     layoutPanels(&d.e, 0);
-    Rect after = windowRect(d.e.viewPanel.window);
+    Rect after = windowRect(panelsOf(d.e).viewPanel.window);
     EXPECT_EQ(after.left, view.left);
     EXPECT_EQ(after.width(), view.width());
     EXPECT_EQ(after.height(), view.height());
-    EXPECT_EQ(windowRect(d.e.playPanel.window).top, 500);
+    EXPECT_EQ(windowRect(panelsOf(d.e).playPanel.window).top, 500);
 }
 
 TEST(PanelLayout, TallerWindowsGiveTheRoomToTheObjectAndMorphLists) {
     Desk d;
     ASSERT_NE(d.objects(), nullptr);
-    ASSERT_NE(d.e.morphPanel.dialog, nullptr);
+    ASSERT_NE(panelsOf(d.e).morphPanel.dialog, nullptr);
     const int hp = windowRect(d.play()->window).height();
-    const int ht = windowRect(d.e.tabsPanel.dialog->window).height();
+    const int ht = windowRect(panelsOf(d.e).tabsPanel.dialog->window).height();
     struct Page {
         Dialog* dialog;
         int list, below; // the list, and a control under it
     };
     const Page pages[] = {{d.objects(), IDC_OBJ_LIST, IDC_OBJ_SELECT_ALL},
-                          {d.e.morphPanel.dialog, IDC_MORPH_LIST, IDC_MORPH_VIEW}};
+                          {panelsOf(d.e).morphPanel.dialog, IDC_MORPH_LIST, IDC_MORPH_VIEW}};
     // The controls' places in the templates.
     auto original = [](const Dialog* dialog, int id) {
         for (const ControlTemplate& c : findDialogTemplate(dialog->templateId)->controls)
@@ -248,19 +250,20 @@ TEST(PanelLayout, TallerWindowsGiveTheRoomToTheObjectAndMorphLists) {
 
 TEST(PanelLayout, TabsShowOneListPageAtATime) {
     Desk d;
-    Dialog* tabs = d.e.tabsPanel.dialog;
+    Dialog* tabs = panelsOf(d.e).tabsPanel.dialog;
     ASSERT_NE(tabs, nullptr);
     EXPECT_EQ(isDlgButtonChecked(tabs, IDC_TAB_OBJECTS), 1);
     struct PageCase {
         int radio;
         Panel* shown;
-    } pages[] = {{IDC_TAB_CONTROLLERS, &d.e.controllerPanel},
-                 {IDC_TAB_MORPH, &d.e.morphPanel},
-                 {IDC_TAB_OBJECTS, &d.e.objectPanel}};
+    } pages[] = {{IDC_TAB_CONTROLLERS, &panelsOf(d.e).controllerPanel},
+                 {IDC_TAB_MORPH, &panelsOf(d.e).morphPanel},
+                 {IDC_TAB_OBJECTS, &panelsOf(d.e).objectPanel}};
     for (const PageCase& p : pages) {
         d.press(tabs, p.radio);
-        for (Panel* list : {static_cast<Panel*>(&d.e.objectPanel), static_cast<Panel*>(&d.e.controllerPanel),
-                            static_cast<Panel*>(&d.e.morphPanel)})
+        for (Panel* list : {static_cast<Panel*>(&panelsOf(d.e).objectPanel),
+                            static_cast<Panel*>(&panelsOf(d.e).controllerPanel),
+                            static_cast<Panel*>(&panelsOf(d.e).morphPanel)})
             EXPECT_EQ(isWindowVisible(list->window), list == p.shown) << p.radio;
     }
 }
@@ -294,14 +297,14 @@ TEST(PlayPanel, LoadingTakesTheScenesRangeRateAndCameras) {
     ASSERT_TRUE(d.load());
     EXPECT_EQ(isDlgButtonChecked(p, IDC_PLAY_NORMAL), 1);
     EXPECT_EQ(isDlgButtonChecked(p, IDC_PLAY_PINGPONG), 0);
-    EXPECT_EQ(d.e.playPanel.state.pingPong, 0);
-    EXPECT_EQ(d.e.playPanel.state.loop, 0);
+    EXPECT_EQ(panelsOf(d.e).playPanel.state.pingPong, 0);
+    EXPECT_EQ(panelsOf(d.e).playPanel.state.loop, 0);
     // "Reset Frame Info" brings back the scene's range.
     d.range(5, 20, 10);
     d.press(p, IDC_PLAY_RESET_FRAMES);
-    EXPECT_EQ(d.e.playPanel.state.startFrame, 0);
-    EXPECT_EQ(d.e.playPanel.state.endFrame, 30);
-    EXPECT_EQ(d.e.playPanel.state.currentFrame, 0);
+    EXPECT_EQ(panelsOf(d.e).playPanel.state.startFrame, 0);
+    EXPECT_EQ(panelsOf(d.e).playPanel.state.endFrame, 30);
+    EXPECT_EQ(panelsOf(d.e).playPanel.state.currentFrame, 0);
 }
 
 struct EditCase {
@@ -329,7 +332,7 @@ TEST(PlayPanel, TypedFramesOutsideTheRangeAreIgnored) {
         ASSERT_TRUE(d.load());
         d.range(10, 40, 20);
         d.type(d.play(), c.edit, c.typed);
-        const PlayState& s = d.e.playPanel.state;
+        const PlayState& s = panelsOf(d.e).playPanel.state;
         EXPECT_EQ(s.startFrame, c.start);
         EXPECT_EQ(s.endFrame, c.end);
         EXPECT_EQ(s.currentFrame, c.current);
@@ -370,7 +373,7 @@ TEST(PlayPanel, ScrollBarStepsPagesAndThumb) {
         ASSERT_TRUE(d.load());
         d.range(0, c.end, c.current);
         d.scroll(c.code, c.thumb);
-        EXPECT_EQ(d.e.playPanel.state.currentFrame, c.after);
+        EXPECT_EQ(panelsOf(d.e).playPanel.state.currentFrame, c.after);
         EXPECT_EQ(getScrollPos(d.play(), IDC_PLAY_SCROLL), c.after);
         EXPECT_EQ(d.text(d.play(), IDC_PLAY_CURRENT), std::to_string(c.after));
     }
@@ -390,12 +393,12 @@ TEST(PlayPanel, TransportButtonsAndTheSecondsReadOuts) {
                    {IDC_PLAY_TO_START, 10, "    0.33"}, {IDC_PLAY_STEP_BACK, 10, "    0.33"}};
     for (const Press& x : presses) {
         d.press(p, x.id);
-        EXPECT_EQ(d.e.playPanel.state.currentFrame, x.current) << x.id;
+        EXPECT_EQ(panelsOf(d.e).playPanel.state.currentFrame, x.current) << x.id;
         EXPECT_EQ(d.text(p, IDC_PLAY_CURRENT_SECS), x.secs) << x.id;
     }
     // Without a positive rate the read-outs show the frame numbers themselves.
     d.type(p, IDC_PLAY_FPS, "0");
-    EXPECT_EQ(d.e.playPanel.state.fps, 0.0f);
+    EXPECT_EQ(panelsOf(d.e).playPanel.state.fps, 0.0f);
     d.press(p, IDC_PLAY_STEP);
     d.type(p, IDC_PLAY_START, "3");
     d.type(p, IDC_PLAY_END, "35");
@@ -405,15 +408,15 @@ TEST(PlayPanel, TransportButtonsAndTheSecondsReadOuts) {
     // A rate that is not a number is ignored.
     d.type(p, IDC_PLAY_FPS, "nan");
     d.type(p, IDC_PLAY_SPEED, "inf");
-    EXPECT_EQ(d.e.playPanel.state.fps, 0.0f);
-    EXPECT_EQ(d.e.playPanel.state.speed, 1.0f);
+    EXPECT_EQ(panelsOf(d.e).playPanel.state.fps, 0.0f);
+    EXPECT_EQ(panelsOf(d.e).playPanel.state.speed, 1.0f);
 }
 
 TEST(PlayPanel, PlayingFollowsTheClockSpeedAndMode) {
     Desk d;
     ASSERT_TRUE(d.load());
     Dialog* p = d.play();
-    PlayState& s = d.e.playPanel.state;
+    PlayState& s = panelsOf(d.e).playPanel.state;
     SceneObject* bravo = d.e.sceneSet->findObject(&d.e.sceneSet->root, "Bravo");
     ASSERT_NE(bravo, nullptr);
     d.type(p, IDC_PLAY_END, "300");
@@ -591,9 +594,9 @@ TEST(MorphPanel, ViewingAShapeShowsItAloneAndUncheckingGreysTheList) {
     Dialog* o = d.objects();
     Dialog* m = d.morph();
     d.select(o, IDC_OBJ_LIST, d.indexOf(o, IDC_OBJ_LIST, "Alpha    (hma)"));
-    d.e.playPanel.playForward();
-    d.press(d.e.tabsPanel.dialog, IDC_TAB_MORPH);
-    EXPECT_EQ(d.e.playPanel.state.playing, 0); // showing the page pauses
+    panelsOf(d.e).playPanel.playForward();
+    d.press(panelsOf(d.e).tabsPanel.dialog, IDC_TAB_MORPH);
+    EXPECT_EQ(panelsOf(d.e).playPanel.state.playing, 0); // showing the page pauses
     EXPECT_EQ(d.text(m, IDC_MORPH_OBJECT), "Alpha");
     ASSERT_EQ(listCount(m, IDC_MORPH_LIST), 6);
     EXPECT_EQ(d.items(m, IDC_MORPH_LIST)[0], "shape0  (  0%)");
@@ -625,9 +628,9 @@ TEST(MorphPanel, ViewingAShapeShowsItAloneAndUncheckingGreysTheList) {
     ASSERT_NE(list, nullptr);
     EXPECT_FALSE(list->enabled);
     // Without a morph object selected the page shows no name and no shapes.
-    d.press(d.e.tabsPanel.dialog, IDC_TAB_OBJECTS);
+    d.press(panelsOf(d.e).tabsPanel.dialog, IDC_TAB_OBJECTS);
     d.select(o, IDC_OBJ_LIST, d.indexOf(o, IDC_OBJ_LIST, "Delta    ()"));
-    d.press(d.e.tabsPanel.dialog, IDC_TAB_MORPH);
+    d.press(panelsOf(d.e).tabsPanel.dialog, IDC_TAB_MORPH);
     EXPECT_EQ(d.text(m, IDC_MORPH_OBJECT), "");
     EXPECT_EQ(listCount(m, IDC_MORPH_LIST), 0);
 }
@@ -659,7 +662,7 @@ TEST(ControllerPanel, ListsTheSourcesEnablesThemAndOffersInfoOnlyWhereThereIsSom
     d.e.eventDispatcher.registerSource(&d.e.keyboardSource, 1);
     d.e.eventDispatcher.registerSource(&mic, 1);
     auto* info = new CountingPanel;
-    d.e.micPanel.reset(info);
+    panelsOf(d.e).micPanel.reset(info);
     Dialog* c = d.controllers();
     EXPECT_EQ(d.items(c, IDC_CTL_LIST),
               (std::vector<std::string>{"KBD", "MOUSE", "MIC", "TIMER", "MIDI", "OSC"}));

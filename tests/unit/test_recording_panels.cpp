@@ -23,6 +23,7 @@
 #include "resources/RecordingDialogs.h"
 #include "support/MediaFixtures.h"
 #include "support/TgaFixture.h"
+#include "panels/PanelSet.h"
 
 using namespace platform;
 
@@ -69,11 +70,11 @@ struct PanelEngine {
     }
     Dialog* recorderDialog() {
         e.showRecorderPanel();
-        return e.recorderPanel ? e.recorderPanel->dialog : nullptr;
+        return panelsOf(e).recorderPanel ? panelsOf(e).recorderPanel->dialog : nullptr;
     }
     Dialog* renderDialog() {
         e.showRenderPanel();
-        return e.renderPanel ? e.renderPanel->dialog : nullptr;
+        return panelsOf(e).renderPanel ? panelsOf(e).renderPanel->dialog : nullptr;
     }
     void press(Dialog* d, int id) {
         pressControl(d, id);
@@ -245,9 +246,9 @@ TEST(RecorderPanel, ClosingThePanelKeepsTheTakeAndItsSettings) {
     ASSERT_NE(d, nullptr);
     t.press(d, IDC_REC_PLAY_KBD);
     t.e.recorder.insert(RecordedEvent());
-    ASSERT_EQ(pressCloseBox(t.e.recorderPanel->window), 0);
+    ASSERT_EQ(pressCloseBox(panelsOf(t.e).recorderPanel->window), 0);
     dispatchPendingMessages();
-    EXPECT_EQ(t.e.recorderPanel->dialog, nullptr);
+    EXPECT_EQ(panelsOf(t.e).recorderPanel->dialog, nullptr);
     // The recorder goes on without a panel to show it.
     t.frameAt(1.0);
     d = t.recorderDialog();
@@ -269,7 +270,7 @@ TEST(RecorderPanel, AudioClipPlaysWithTheTakeWhenEnabledAndStopRewindsIt) {
     ASSERT_TRUE(makeTestWav(wav, 2.0));
     Dialog* d = t.recorderDialog();
     ASSERT_NE(d, nullptr);
-    platform::MediaPlayer& clip = t.e.recorderPanel->audioClip;
+    platform::MediaPlayer& clip = panelsOf(t.e).recorderPanel->audioClip;
     ASSERT_NE(d->control(IDC_REC_AUDIO_LOAD), nullptr);
     EXPECT_TRUE(d->control(IDC_REC_AUDIO_LOAD)->enabled);
 
@@ -316,7 +317,7 @@ TEST(RecorderPanel, AudioClipPlaysWithTheTakeWhenEnabledAndStopRewindsIt) {
     EXPECT_EQ(t.text(d, IDC_REC_AUDIO_POSITION), "   0.00");
 
     // Closing the window keeps the clip; the dialog made again shows it.
-    ASSERT_EQ(pressCloseBox(t.e.recorderPanel->window), 0);
+    ASSERT_EQ(pressCloseBox(panelsOf(t.e).recorderPanel->window), 0);
     dispatchPendingMessages();
     EXPECT_EQ(clip.isOpen(), 1);
     d = t.recorderDialog();
@@ -340,7 +341,7 @@ TEST(RecorderPanel, WithoutAPlayableClipTheAudioControlsDoNothing) {
     PanelEngine t;
     Dialog* d = t.recorderDialog();
     ASSERT_NE(d, nullptr);
-    platform::MediaPlayer& clip = t.e.recorderPanel->audioClip;
+    platform::MediaPlayer& clip = panelsOf(t.e).recorderPanel->audioClip;
     t.press(d, IDC_REC_AUDIO_ENABLE);
     for (int id : {IDC_REC_PLAY, IDC_REC_PAUSE, IDC_REC_PLAY, IDC_REC_STOP}) {
         SCOPED_TRACE(id);
@@ -369,12 +370,12 @@ TEST(RecorderPanel, RenderOpensTheRenderPanel) {
     PanelEngine t;
     Dialog* d = t.recorderDialog();
     ASSERT_NE(d, nullptr);
-    EXPECT_EQ(t.e.renderPanel, nullptr);
+    EXPECT_EQ(panelsOf(t.e).renderPanel, nullptr);
     t.press(d, IDC_REC_RENDER);
-    ASSERT_NE(t.e.renderPanel, nullptr);
-    ASSERT_NE(t.e.renderPanel->window, nullptr);
-    EXPECT_TRUE(isWindowVisible(t.e.renderPanel->window));
-    EXPECT_STREQ(getWindowTitle(t.e.renderPanel->window), "Render");
+    ASSERT_NE(panelsOf(t.e).renderPanel, nullptr);
+    ASSERT_NE(panelsOf(t.e).renderPanel->window, nullptr);
+    EXPECT_TRUE(isWindowVisible(panelsOf(t.e).renderPanel->window));
+    EXPECT_STREQ(getWindowTitle(panelsOf(t.e).renderPanel->window), "Render");
 }
 
 TEST(RenderPanel, TypedSettingsTakeEffectAtOnce) {
@@ -430,7 +431,7 @@ TEST(RenderPanel, SaveFileNamesTheVideoAndRenderStartsTheRenderStep) {
     EXPECT_EQ(t.e.renderTotalFrames, 30);
     EXPECT_EQ(t.e.aviWriter.open, 0);
     EXPECT_TRUE(t.messages.empty());
-    EXPECT_FALSE(isWindowVisible(t.e.renderPanel->window));
+    EXPECT_FALSE(isWindowVisible(panelsOf(t.e).renderPanel->window));
     EXPECT_EQ(r.state, Recorder::kPlaying);
     EXPECT_EQ(r.cursor(), 0);
     t.e.process();

@@ -10,6 +10,7 @@
 #include "scene/CameraObj.h"
 #include "support/TgaFixture.h"
 #include "tvf/TvfSamples.h"
+#include "panels/PanelSet.h"
 
 namespace {
 Vec3 targetOf(const CameraObj* c) {
@@ -28,9 +29,9 @@ struct Loaded {
         std::string path = dir.file("scene.tvf");
         sampleEveryBlockKind().save(path);
         e.loadTvf(path.c_str());
-        e.viewPanel.engine = &e;
-        e.viewPanel.show();
-        platform::moveWindow(e.viewPanel.window, 0, 0, 400, 300);
+        panelsOf(e).viewPanel.engine = &e;
+        panelsOf(e).viewPanel.show();
+        platform::moveWindow(panelsOf(e).viewPanel.window, 0, 0, 400, 300);
         camera = e.sceneSet->currentCamera;
     }
     ~Loaded() { e.shutDown(); }
@@ -143,11 +144,11 @@ TEST(ViewNavigation, WheelDolliesTowardsAndAwayFromTheTarget) {
     Engine& e = s.e;
     float d0 = distance(s.camera->worldPosition, targetOf(s.camera));
     // Through the view's own window, as the wheel message arrives.
-    platform::sendMessage(e.viewPanel.window, platform::WM_MOUSEWHEEL, platform::makeWParam(0, 120),
+    platform::sendMessage(panelsOf(e).viewPanel.window, platform::WM_MOUSEWHEEL, platform::makeWParam(0, 120),
                           platform::makeLParam(10, 10));
     float d1 = distance(s.camera->worldPosition, targetOf(s.camera));
     EXPECT_NEAR(d1, d0 * 0.9f, 1e-3 * d0);
-    platform::sendMessage(e.viewPanel.window, platform::WM_MOUSEWHEEL,
+    platform::sendMessage(panelsOf(e).viewPanel.window, platform::WM_MOUSEWHEEL,
                           platform::makeWParam(0, static_cast<uint16_t>(-240)), platform::makeLParam(10, 10));
     EXPECT_NEAR(distance(s.camera->worldPosition, targetOf(s.camera)), d1 / 0.81f, 1e-3 * d0);
     // Many notches in never reach the target, and the way back stays open.
