@@ -6,6 +6,7 @@
 //   tvf-info [--log] [--json] FILE.tvf
 //
 // Exit status: 0 loaded, 1 file not found, 2 not a valid TVF file, 64 usage.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +33,9 @@ namespace {
 
 // The shortest decimal form that reads back as the same 32-bit float.
 json num(float f) {
+    // A whole number of up to seven digits is its own shortest form; most
+    // values of a scene (0, 1, 90) take this way.
+    if (std::fabs(f) < 1.0e7f && f == std::trunc(f)) return static_cast<double>(f);
     char buf[32];
     for (int digits = 6; digits <= 9; ++digits) {
         std::snprintf(buf, sizeof buf, "%.*g", digits, static_cast<double>(f));

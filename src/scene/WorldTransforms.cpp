@@ -6,36 +6,38 @@
 
 namespace {
 
-struct Frame {
+// One level of the walk: an object, the next of its children to visit and
+// its node matrix, which its children start from. The stack is as deep as
+// the tree, not as wide: a root with half a million children holds one level.
+struct Level {
     SceneObject* node;
-    float parent[16];
+    int next;
+    float matrix[16];
 };
 
-// Walks every object below root with its parent's node matrix and hands the
-// object its geometry matrix.
+// Walks every object below root, parents before children in child order,
+// with its parent's node matrix and hands the object its geometry matrix.
 template <typename Store> void walkGeometryMatrices(SceneObject* root, Store&& store) {
     if (!root) return;
-    std::vector<Frame> stack;
-    for (int i = root->childCount() - 1; i >= 0; --i) {
-        if (!root->child(i)) continue;
-        stack.push_back(Frame{root->child(i), {}});
-        matIdentity(stack.back().parent);
-    }
+    std::vector<Level> stack;
+    stack.push_back(Level{root, 0, {}});
+    matIdentity(stack.back().matrix);
     while (!stack.empty()) {
-        Frame f = stack.back();
-        stack.pop_back();
-        float node[16], geometry[16];
-        matCopy(node, f.parent);
-        applyNodeTransform(node, f.node);
-        matCopy(geometry, node);
-        applyOffsetTransform(geometry, f.node);
-        store(f.node, geometry);
-        for (int i = f.node->childCount() - 1; i >= 0; --i) {
-            SceneObject* c = f.node->child(i);
-            if (!c) continue;
-            stack.push_back(Frame{c, {}});
-            matCopy(stack.back().parent, node);
+        Level& level = stack.back();
+        if (level.next >= level.node->childCount()) {
+            stack.pop_back();
+            continue;
         }
+        SceneObject* c = level.node->child(level.next++);
+        if (!c) continue;
+        float node[16], geometry[16];
+        matCopy(node, level.matrix);
+        applyNodeTransform(node, c);
+        matCopy(geometry, node);
+        applyOffsetTransform(geometry, c);
+        store(c, geometry);
+        stack.push_back(Level{c, 0, {}});
+        matCopy(stack.back().matrix, node);
     }
 }
 
