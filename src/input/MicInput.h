@@ -63,6 +63,9 @@ class MicInput : public Manager {
     int startCapture();
     int stopCapture();
     bool captureOpen() const { return capture_.isOpen(); }
+    // Buffers the device heard while the last one waited to be measured (a
+    // frame came late), since the capture started: the level skipped them.
+    int64_t buffersMissed() const { return capture_.missedBlocks(); }
     // Why the enabled microphone hears nothing (no device could be opened),
     // in words for the panels; empty while it captures or is switched off.
     const std::string& problem() const { return problem_; }

@@ -33,6 +33,7 @@ AudioCapture::~AudioCapture() {
 int AudioCapture::open(int deviceId, int rate, int blockSamples) {
     close();
     error_.clear();
+    missed_.store(0, std::memory_order_relaxed);
     if (startAudio() != 0) {
         error_ = SDL_GetError();
         if (error_.empty()) error_ = "no sound system";
@@ -137,7 +138,10 @@ void AudioCapture::deliver(const uint8_t* bytes, int length) {
             ++keptCount_;
         }
     }
-    if (!pending_ || !buffer_ || pending_->load(std::memory_order_acquire) != 1) return;
+    if (!pending_ || !buffer_ || pending_->load(std::memory_order_acquire) != 1) {
+        if (pending_) missed_.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
     const int samples = length / 2;
     int take = count_ - filled_;
     if (take > samples) take = samples;

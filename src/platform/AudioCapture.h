@@ -47,6 +47,10 @@ class AudioCapture {
     // Samples dropped because nobody took them in time since keepAll(true).
     int64_t keptDropped() const { return keptDropped_; }
 
+    // Blocks the device heard while no buffer was queued, since open(): the
+    // program measured the one before too late to hear them.
+    int64_t missedBlocks() const { return missed_.load(std::memory_order_relaxed); }
+
     // Called on the device's thread with what it heard.
     void deliver(const uint8_t* bytes, int length);
 
@@ -65,6 +69,7 @@ class AudioCapture {
     size_t keptHead_ = 0, keptCount_ = 0;
     bool keeping_ = false;
     int64_t keptDropped_ = 0;
+    std::atomic<int64_t> missed_{0};
     int rate_ = 0;
 };
 

@@ -65,8 +65,14 @@ void TakeVoice::beginPass() {
 int TakeVoice::keep(double position, const int16_t* samples, int count) {
     if (!samples || count <= 0) return 0;
     if (writeAt_ < 0) {
+        // A pass starts with a whole buffer of the device, and the live
+        // analysis took the device's buffers as they came. Put on the
+        // time line's 512-sample grid (the nearest place, so at most half a
+        // buffer off), playback and batch runs hand the analysis those very
+        // buffers again, and the mouth moves as it did.
         const int64_t end = sampleAt(position);
-        writeAt_ = end > count ? end - count : 0;
+        const int64_t from = end > count ? end - count : 0;
+        writeAt_ = (from + kBufferSamples / 2) / kBufferSamples * kBufferSamples;
     }
     if (writeAt_ + count > kMaxSamples) return -1;
     const size_t needed = static_cast<size_t>(writeAt_ + count);

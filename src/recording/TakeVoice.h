@@ -37,7 +37,8 @@ class TakeVoice {
     void beginPass();
     // Keeps `count` samples that were heard up to take time `position`
     // seconds: the first block of a pass is placed so that it ends there,
-    // later blocks follow it without a gap. -1 once the voice is full.
+    // moved to the nearest multiple of 512 samples for its start; later
+    // blocks follow it without a gap. -1 once the voice is full.
     int keep(double position, const int16_t* samples, int count);
 
     // Playback: from take time `position` on (Play, or Play after Stop).

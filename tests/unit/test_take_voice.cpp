@@ -129,26 +129,33 @@ TEST(TakeVoice, ATakeSavedWithoutAVoiceOverOneWithAVoiceDoesNotGetTheOldVoiceBac
     }
 }
 
-TEST(TakeVoice, RecordedBlocksEndWhereTheyWereHeardAndFollowEachOther) {
+TEST(TakeVoice, RecordedBlocksEndWhereTheyWereHeardOnTheBufferGridAndFollowEachOther) {
     TakeVoice v;
     const std::vector<int16_t> a = ramp(1000, 3), b = ramp(500, 5);
     v.beginPass();
-    // 1000 samples heard by 0.5 s: they start at sample 5512 - 1000.
+    // 1000 samples heard by 0.5 s (sample 5513) would start at 4513; a pass
+    // starts on the 512-sample grid, at its nearest point: 9 x 512.
     ASSERT_EQ(v.keep(0.5, a.data(), 1000), 0);
     // The next block follows without a gap, whatever the clock says.
     ASSERT_EQ(v.keep(0.61, b.data(), 500), 0);
-    ASSERT_EQ(v.samples().size(), 5513u + 500u);
+    ASSERT_EQ(v.samples().size(), 4608u + 1000u + 500u);
     EXPECT_EQ(v.samples()[0], 0);
-    EXPECT_EQ(v.samples()[4512], 0);
-    EXPECT_EQ(v.samples()[4513], a[0]);
-    EXPECT_EQ(v.samples()[5512], a[999]);
-    EXPECT_EQ(v.samples()[5513], b[0]);
+    EXPECT_EQ(v.samples()[4607], 0);
+    EXPECT_EQ(v.samples()[4608], a[0]);
+    EXPECT_EQ(v.samples()[5607], a[999]);
+    EXPECT_EQ(v.samples()[5608], b[0]);
     // A second pass from the start overwrites what it covers.
     v.beginPass();
     ASSERT_EQ(v.keep(0.01, b.data(), 110), 0);
     EXPECT_EQ(v.samples()[0], b[0]);
-    EXPECT_EQ(v.samples()[4513], a[0]);
-    EXPECT_EQ(v.samples().size(), 5513u + 500u);
+    EXPECT_EQ(v.samples()[4608], a[0]);
+    EXPECT_EQ(v.samples().size(), 4608u + 1000u + 500u);
+    // Nearer to the next grid point than to the one before: it goes forward.
+    TakeVoice late;
+    late.beginPass();
+    ASSERT_EQ(late.keep(1000.0 / TakeVoice::kRate, b.data(), 100), 0); // would start at 900
+    EXPECT_EQ(late.samples().size(), 1024u + 100u);
+    EXPECT_EQ(late.samples()[1024], b[0]);
 }
 
 struct FedMic {
