@@ -89,8 +89,8 @@ ViewCheck checkInView(const std::vector<Vec3>& points, const CameraObj* camera, 
         }
         if (!in && result.outside++ == 0) {
             char text[200];
-            std::snprintf(text, sizeof text, "(%g, %g, %g) at clip (%g, %g, %g, %g)", p.x, p.y, p.z, cx, cy, cz,
-                          cw);
+            std::snprintf(text, sizeof text, "(%g, %g, %g) at clip (%g, %g, %g, %g)", p.x, p.y, p.z, cx, cy,
+                          cz, cw);
             result.first = text;
         }
     }

@@ -160,7 +160,8 @@ TEST(FitAll, TheDemoKeepsItsFramingExactly) {
     platform::moveWindow(e.viewPanel.window, 0, 0, 400, 300);
     CameraObj* camera = e.sceneSet->currentCamera;
     ASSERT_NE(camera, nullptr);
-    const Framing front = {Vec3(-0x1.9p+4f, -0x1.0968b4p+9f, 0x1.4p+6f), Vec3(-0x1.9p+4f, -0x1.ep+3f, 0x1.4p+6f)};
+    const Framing front = {Vec3(-0x1.9p+4f, -0x1.0968b4p+9f, 0x1.4p+6f),
+                           Vec3(-0x1.9p+4f, -0x1.ep+3f, 0x1.4p+6f)};
     {
         SCOPED_TRACE("as loaded");
         expectSame(framingOf(camera), front);
