@@ -535,6 +535,9 @@ int Engine::loadTvf(const char* path) {
     platform::changeDirectory(remembered.c_str());
     if (sceneSet->currentCamera) sceneSet->currentCamera->position.y = -100.0f;
     if (sceneSet->fps <= 0.0f) sceneSet->fps = 1.0f;
+    // Skinned meshes are framed where they will be drawn: the file holds
+    // their vertices in the mesh's own frame, the skin puts them in the world.
+    characterManager.skinPass(&sceneSet->root);
     fitAll();
     showSceneInPanels();
     return result;

@@ -8,6 +8,7 @@
 #include "platform/Win.h"
 #include "platform/Window.h"
 #include "scene/CameraObj.h"
+#include "scene/DrawnPoints.h"
 #include "scene/WorldTransforms.h"
 
 namespace {
@@ -17,6 +18,9 @@ constexpr float kHighestElevation = 4.665265f;
 // The closest the camera comes to its target when dollied: at distance 0 the
 // direction back out would be lost.
 constexpr float kMinDollyDistance = 0.01f;
+// The depth range the renderer draws.
+constexpr float kNearPlane = 1.0f;
+constexpr float kFarPlane = 300000.0f;
 
 Vec3 targetPointOf(const CameraObj* camera) {
     if (camera->target) return camera->target->worldPosition;
@@ -48,6 +52,65 @@ void dollyTo(CameraObj* camera, float distance, const Vec3& from, const Vec3& to
     if (vecLength(offset) <= 0.0f) offset = Vec3(0, -1, 0);
     setCameraWorldPosition(camera, vecAdd(target, vecScale(vecNormalise(offset), distance)));
 }
+
+// The view's width over its height as the renderer last set it up; 4:3, the
+// view's shape in the main window, until it has one.
+float viewAspect(const Renderer* renderer) {
+    if (renderer && renderer->viewport[2] > 0 && renderer->viewport[3] > 0)
+        return static_cast<float>(renderer->viewport[2]) / static_cast<float>(renderer->viewport[3]);
+    return 4.0f / 3.0f;
+}
+
+// What a camera sees, set up as the renderer sets it up: a horizontal angle
+// becomes a vertical one divided by the aspect, and the frame is gluLookAt's.
+struct ViewVolume {
+    Vec3 eye, forward, side, up;
+    float tanHalfX = 0.0f, tanHalfY = 0.0f;
+    bool valid = false;
+};
+
+ViewVolume viewVolumeOf(const CameraObj* camera, float aspect) {
+    ViewVolume v;
+    const float fovy = camera->fovType == kFovHorizontal ? camera->fov / aspect : camera->fov;
+    v.tanHalfY = std::tan(degToRad(fovy) / 2.0f);
+    v.tanHalfX = v.tanHalfY * aspect;
+    v.eye = camera->worldPosition;
+    v.forward = vecNormalise(vecSub(targetPointOf(camera), v.eye));
+    v.side = vecNormalise(vecCross(v.forward, camera->up));
+    v.up = vecCross(v.side, v.forward);
+    // Looking along the up vector, or at the eye itself, gives no frame.
+    v.valid = vecLength(v.forward) > 0.5f && vecLength(v.side) > 0.5f && v.tanHalfY > 0.0f &&
+              std::isfinite(v.tanHalfX);
+    return v;
+}
+
+// A point on the view's edge, give or take rounding, counts as seen.
+bool inView(const ViewVolume& v, const Vec3& p) {
+    constexpr float kSlack = 1.0e-4f;
+    const Vec3 d = vecSub(p, v.eye);
+    const float depth = vecDot(d, v.forward);
+    if (!(depth >= kNearPlane * (1.0f - kSlack)) || depth > kFarPlane) return false;
+    return std::fabs(vecDot(d, v.side)) <= depth * v.tanHalfX * (1.0f + kSlack) &&
+           std::fabs(vecDot(d, v.up)) <= depth * v.tanHalfY * (1.0f + kSlack);
+}
+
+// The box around what is drawn and whether all of it lies in the view.
+struct DrawnExtent {
+    Vec3 min{1.0e9f, 1.0e9f, 1.0e9f}, max{-1.0e9f, -1.0e9f, -1.0e9f};
+    bool any = false;
+    bool allInView = true;
+};
+
+DrawnExtent drawnExtent(SceneObject* root, const CameraObj* camera, const ViewVolume& view) {
+    DrawnExtent e;
+    forEachDrawnPoint(root, camera, [&](const Vec3& p) {
+        e.any = true;
+        e.min = Vec3(std::min(e.min.x, p.x), std::min(e.min.y, p.y), std::min(e.min.z, p.z));
+        e.max = Vec3(std::max(e.max.x, p.x), std::max(e.max.y, p.y), std::max(e.max.z, p.z));
+        if (e.allInView && !inView(view, p)) e.allInView = false;
+    });
+    return e;
+}
 } // namespace
 
 CameraObj* Engine::navigableCamera() {
@@ -75,6 +138,30 @@ int Engine::fitAll() {
     setCameraWorldPosition(camera, vecAdd(centre, vecScale(dir, distance)));
     setTargetPoint(camera, centre);
     updateSceneTransforms();
+
+    // The box holds every visible object, drawn or not: lights, cameras,
+    // bones, empty nodes and the scene's origin. Far from the geometry (an
+    // imported directional light stands in as a point light far out) they
+    // push what is drawn to an edge of the box, and the distance above fits
+    // the box's sphere to the camera's angle, which for the default camera is
+    // the horizontal one, wider than the view is high: the geometry at that
+    // edge falls partly out of the view. Where it does, what is drawn is
+    // framed on its own, from the same direction, far enough back that its
+    // sphere fits the narrower of the view's two angles and stays beyond the
+    // near plane. A scene that was shown whole keeps the framing above.
+    const ViewVolume view = viewVolumeOf(camera, viewAspect(renderer));
+    const DrawnExtent drawn = view.valid ? drawnExtent(&sceneSet->root, camera, view) : DrawnExtent();
+    if (drawn.any && !drawn.allInView) {
+        const float narrower = std::atan(std::min(view.tanHalfX, view.tanHalfY));
+        const Vec3 drawnCentre = vecScale(vecAdd(drawn.min, drawn.max), 0.5f);
+        const float drawnRadius = vecLength(vecSub(drawn.max, drawnCentre));
+        const float back = std::max(drawnRadius / std::sin(narrower), drawnRadius + kNearPlane * 1.01f);
+        setCameraWorldPosition(camera, vecAdd(drawnCentre, vecScale(dir, back)));
+        setTargetPoint(camera, drawnCentre);
+        updateSceneTransforms();
+        mn = drawn.min;
+        mx = drawn.max;
+    }
     if (renderer) renderer->normalLength = vecLength(vecSub(mx, mn)) / 20.0f;
     return 0;
 }

@@ -12,10 +12,8 @@ GeomObj::~GeomObj() {
 
 int GeomObj::bounds(Renderer*, Vec3* min, Vec3* max) {
     Vec3 lo(1.0e9f, 1.0e9f, 1.0e9f), hi(-1.0e9f, -1.0e9f, -1.0e9f);
-    const bool skinned = isSkinned();
     for (int i = 0; i < display.vertexCount(); ++i) {
-        // Skinned vertices are already in world space.
-        const Vec3 p = skinned ? display.vertices[i] : transformPoint(worldMatrix, display.vertices[i]);
+        const Vec3 p = drawnVertex(i);
         if (p.x < lo.x) lo.x = p.x;
         if (p.y < lo.y) lo.y = p.y;
         if (p.z < lo.z) lo.z = p.z;

@@ -16,6 +16,11 @@ class GeomObj : public SceneObject {
     ~GeomObj() override;
 
     int bounds(Renderer* renderer, Vec3* min, Vec3* max) override;
+    // Display vertex i where the renderer draws it: a skinned mesh's as it is
+    // (already in world space), any other's through the world matrix.
+    Vec3 drawnVertex(int i) const {
+        return isSkinned() ? display.vertices[i] : transformPoint(worldMatrix, display.vertices[i]);
+    }
     KeyList* keyList(int channelCount, const int* channels, int valueType, int interpolation) override;
     int keyListCount() const override { return 4; }
     int typeCode() const override { return kTypeGeom; }

@@ -23,6 +23,7 @@
 #include "platform/Window.h"
 #include "support/TgaFixture.h"
 #include "tvf/TvfSamples.h"
+#include "tvf/TvfWriter.h"
 #include "panels/PanelSet.h"
 
 using namespace platform;
@@ -356,6 +357,72 @@ TEST_F(EngineView, AfterCloseTheOverlayCountsNoTriangles) {
     engine->render();
     engine->diagnosticMode = 0;
     EXPECT_EQ(engine->renderer->trianglesDrawn, 0);
+}
+
+// Drawn for real: a body under a centimetre scale with a camera and a light
+// several bodies away, as an imported COLLADA scene comes, is shown whole
+// after loading and after Ctrl+A: it shows, and nothing of it touches the
+// view's edges.
+TEST_F(EngineView, AnImportedBodyWithFarCameraAndLightIsDrawnWhole) {
+    TempDir dir;
+    TvfWriter w;
+    w.object(kTypeGroup, "VisualSceneNode");
+    w.scale(Vec3(0.01f, 0.01f, 0.01f));
+    w.object(kTypeGeom, "body", "VisualSceneNode");
+    std::vector<Vec3> v;
+    for (int i = 0; i < 8; ++i)
+        v.emplace_back(i & 1 ? 96.2f : -69.3f, i & 2 ? 61.3f : -53.9f, i & 4 ? 164.0f : 9.9f);
+    w.mesh(v, {{0, 2, 1},
+               {1, 2, 3},
+               {4, 5, 6},
+               {5, 7, 6},
+               {0, 1, 4},
+               {1, 5, 4},
+               {2, 6, 3},
+               {3, 6, 7},
+               {0, 4, 2},
+               {2, 4, 6},
+               {1, 3, 5},
+               {3, 7, 5}});
+    w.object(kTypeCamera, "camera1", "VisualSceneNode");
+    w.position(Vec3(400.1f, 431.1f, 463.3f));
+    w.camera(37.8f, kFovVertical, 1);
+    w.object(kTypeLight, "light1", "VisualSceneNode");
+    w.position(Vec3(445.9f, 976.9f, 849.1f));
+    w.light(Vec3(1, 1, 1), 1);
+    const std::string path = dir.file("body.tvf");
+    ASSERT_EQ(w.save(path), 0);
+    engine->clearAll();
+    ASSERT_EQ(engine->loadTvf(path.c_str()), 0);
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "as loaded" : "after Ctrl+A");
+        if (pass == 1) engine->handleKey(0, 1, 0);
+        engine->process();
+        ASSERT_EQ(engine->render(), 0);
+        int W = 0, H = 0;
+        const std::vector<uint8_t> rgb = frame(&W, &H);
+        ASSERT_EQ(rgb.size(), static_cast<size_t>(W) * H * 3);
+        // The box around every pixel that is not the background's grey.
+        int left = W, right = -1, top = H, bottom = -1;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const uint8_t* p = &rgb[(static_cast<size_t>(y) * W + x) * 3];
+                if (std::abs(p[0] - 128) > 6 || std::abs(p[1] - 128) > 6 || std::abs(p[2] - 128) > 6) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+            }
+        ASSERT_GE(right, 0) << "nothing drawn";
+        EXPECT_GT(left, 0);
+        EXPECT_GT(top, 0);
+        EXPECT_LT(right, W - 1);
+        EXPECT_LT(bottom, H - 1);
+        // And framed: it takes a good part of the view's height.
+        EXPECT_GT(bottom - top, H / 3) << top << ".." << bottom << " of " << H;
+    }
+    engine->clearAll();
 }
 
 TEST_F(EngineView, AuxShowsTheViewInAWindowOfItsOwnAndFullscreenShowsItAlone) {
