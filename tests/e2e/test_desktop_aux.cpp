@@ -164,6 +164,23 @@ TEST_F(DesktopAux, TheViewGetsAWindowOfItsOwnBesideThePanelsAndComesBackWhenItCl
     EXPECT_TRUE(changes(v, rest, 200, &now))
         << "R over the view's window did not reach the performance: " << keepPng(v, "e2e_aux_key");
 
+    // Ctrl+Tab over it takes the keyboard to the main window's panels (the
+    // page switch at their top shows it): R is theirs then and leaves the arm
+    // up. Esc gives the keyboard back to the view, where R lowers the arm.
+    const Geometry pageSwitch{g.x, g.y + 20, 240, 40};
+    const Shot raised = settledShot(v), unfocused = settledShot(pageSwitch);
+    xdo({"key", "ctrl+Tab", "r"});
+    EXPECT_TRUE(waitUntil([&] { return grab(pageSwitch, &now) && now != unfocused; }))
+        << "Ctrl+Tab over the view's window left the panels without the keyboard: "
+        << keepPng(g, "e2e_aux_chord");
+    xdo({"key", "Escape"});
+    EXPECT_TRUE(waitUntil([&] { return grab(pageSwitch, &now) && now == unfocused; }))
+        << "Esc left the keyboard with the panels: " << keepPng(g, "e2e_aux_chord_esc");
+    xdo({"key", "r"});
+    EXPECT_TRUE(changes(v, raised, 200, &now))
+        << "R reached the performance while the panels had the keyboard, or not after Esc: "
+        << keepPng(v, "e2e_aux_chord_key");
+
     // The mouse over it is the performance's too, in the window's own
     // coordinates: the head follows the pointer from one side to the other.
     hover(v, 40, 300);
