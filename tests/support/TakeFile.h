@@ -5,7 +5,7 @@
 #include <vector>
 
 struct TakeEvent {
-    double time = 0;
+    float time = 0;
     bool mouse = false;
     int type = 0; // keyboard: 0 character, 1 down, 2 up; mouse: 0 move
     int code = 0; // keyboard: key or character code
