@@ -6,6 +6,7 @@
 
 class Script;
 class ScriptManager;
+class WordList;
 
 // Where an onevent block's code starts: the script that holds it and the
 // index of the first instruction after its ONEVENT marker.
@@ -45,6 +46,13 @@ class EventSource : public Manager {
     void setScriptManager(ScriptManager* manager) { scripts = manager; }
 
   protected:
+    // An onevent line's event: splits the line into words and gives the index
+    // of the name in names that its first word is (compared as the script
+    // compares words), kNoEvent for an empty line, kUnknownEvent when it is
+    // none of them.
+    static constexpr int kNoEvent = -2, kUnknownEvent = -1;
+    static int eventNamed(const char* eventText, const char* const names[], int count, WordList* words);
+
     // Runs one handler to its end. A handler whose thread cannot be created
     // is lost silently.
     void deliver(const EventHandler& handler);

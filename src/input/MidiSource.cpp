@@ -58,19 +58,18 @@ int MidiSource::selectPort(int index) {
 int MidiSource::bind(int number, const char* eventText, Script* script, int startIndex) {
     (void)number;
     if (count_ >= kMaxBindings) return -1;
+    // In the order of the binding kinds.
+    static const char* const kEventWords[] = {"noteon", "noteoff", "cc"};
+    static_assert(kNoteOn == 0 && kNoteOff == 1 && kControl == 2, "kinds in the order of their words");
     WordList words;
-    if (words.split(eventText) < 1) return 0;
+    const int kind = eventNamed(eventText, kEventWords,
+                                static_cast<int>(sizeof kEventWords / sizeof *kEventWords), &words);
+    if (kind == kNoEvent) return 0;
+    if (kind < 0) return -1;
     Binding b{};
+    b.kind = kind;
     b.number = -1;
     b.channel = -1;
-    if (words.isWord(0, "noteon") == 0)
-        b.kind = kNoteOn;
-    else if (words.isWord(0, "noteoff") == 0)
-        b.kind = kNoteOff;
-    else if (words.isWord(0, "cc") == 0)
-        b.kind = kControl;
-    else
-        return -1;
     // A controller binding names its controller; a note binding may name its note.
     if (words.count() > 1) {
         if (!readNumber(words.word(1), 0, 127, &b.number)) return -1;

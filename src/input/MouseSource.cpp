@@ -35,16 +35,13 @@ int MouseSource::bind(int number, const char* eventText, Script* script, int sta
     (void)number;
     if (count_ >= kMaxBindings) return -1;
     WordList words;
-    if (words.split(eventText) < 1) return 0;
-    for (int code = 0; code < kEventWordCount; ++code) {
-        if (words.isWord(0, kEventWords[code]) == 0) {
-            bindings_[count_].eventCode = code;
-            bindings_[count_].handler = EventHandler{script, startIndex};
-            ++count_;
-            return 0;
-        }
-    }
-    return -1;
+    const int code = eventNamed(eventText, kEventWords, kEventWordCount, &words);
+    if (code == kNoEvent) return 0;
+    if (code < 0) return -1;
+    bindings_[count_].eventCode = code;
+    bindings_[count_].handler = EventHandler{script, startIndex};
+    ++count_;
+    return 0;
 }
 
 int MouseSource::raiseMouse(int type, unsigned flags, float xPos, float yPos, int button) {

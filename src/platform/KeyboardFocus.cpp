@@ -365,7 +365,8 @@ bool panelKey(int vk, bool shift, bool ctrl) {
     Control* c = focused();
     if (!c) return false;
     Dialog* d = gFocus.dialog;
-    if (vk == VK_TAB && !ctrl) return tabFocus(tabGroupOf(d), shift);
+    // Ctrl+Tab, which brought the keyboard here from the view, goes on as Tab.
+    if (vk == VK_TAB) return tabFocus(tabGroupOf(d), shift);
     if (vk == VK_F6) {
         // The next window of panels: the docked ones, then each floating
         // window in turn.

@@ -42,13 +42,14 @@ bool tabFocus(const std::vector<Dialog*>& group, bool backward);
 // Tab from the view: into the docked panels.
 bool tabIntoPanels(bool backward);
 // Whether Tab in the view goes into the panels (it does unless a performance
-// runs: then the view's keys are all the performance's).
+// runs: then the view's keys are all the performance's). Ctrl+Tab goes into
+// them either way: it is the program's chord, never the performance's key.
 void setTabLeavesView(bool on);
 bool tabLeavesView();
 
 // A key pressed while the panels have the keyboard (virtual-key code and
 // modifiers). True when it did something. Edit fields type for themselves:
-// for them only Tab, F6 and Esc count.
+// for them only Tab, F6 and Esc count. Ctrl+Tab moves on as Tab does.
 bool panelKey(int vk, bool shift, bool ctrl);
 
 // A click on a control: edit fields, lists and combo boxes take the keyboard

@@ -1007,6 +1007,20 @@ bool isViewTab(const SDL_Event& e) {
            !s.menuOpen && s.menuToOpen < 0 && !s.detached;
 }
 
+// Ctrl+Tab, alone or with Shift: the program's own way from the view into
+// the panels, performing or not. Tab alone may be the performance's key;
+// this chord never is, so neither the script nor the take gets its Tab.
+bool isPanelsChord(const SDL_Event& e) {
+    const PlatformState& s = state();
+    return (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) && e.key.keysym.sym == SDLK_TAB &&
+           (e.key.keysym.mod & KMOD_CTRL) && !(e.key.keysym.mod & KMOD_ALT) && s.modalDepth == 0 &&
+           !s.menuOpen && s.menuToOpen < 0;
+}
+
+bool isKeyboardEvent(const SDL_Event& e) {
+    return e.type == SDL_KEYDOWN || e.type == SDL_KEYUP || e.type == SDL_TEXTINPUT;
+}
+
 // While a button is held, the mouse belongs to the window it went down in.
 // SDL captures the mouse for the window that has the keyboard, which may be
 // the other one (the view's window keeps the keyboard after it opened or was
@@ -1118,16 +1132,17 @@ void pumpEvents() {
                 s.panelKeys.push_back(PlatformState::PanelKey{vk, (ev.key.keysym.mod & KMOD_SHIFT) != 0,
                                                               (ev.key.keysym.mod & KMOD_CTRL) != 0});
         }
-        // Tab in the view goes into the panels (when the view lets it), in
-        // order with the keys typed after it.
-        if (ev.type == SDL_KEYDOWN && isViewTab(ev) && !panelsHaveKeyboard()) {
+        // Tab in the view goes into the panels (when the view lets it), and
+        // Ctrl+Tab always, in order with the keys typed after it.
+        if (ev.type == SDL_KEYDOWN && (isViewTab(ev) || isPanelsChord(ev)) && !panelsHaveKeyboard()) {
             tabIntoPanels((ev.key.keysym.mod & KMOD_SHIFT) != 0);
             return;
         }
         // Tab is the panels' own there: Dear ImGui's tabbing would go through
         // the edit fields alone, and would drop a field's pending activation.
+        // Ctrl+Tab is never the UI's (it would be Dear ImGui's window switch).
         if ((ev.type == SDL_KEYDOWN || ev.type == SDL_KEYUP) && ev.key.keysym.sym == SDLK_TAB && !modal &&
-            !s.menuOpen && panelsHaveKeyboard())
+            !s.menuOpen && (panelsHaveKeyboard() || isPanelsChord(ev)))
             return;
         // Escape and Enter count when the UI gets them, not when they arrive:
         // the characters typed before them may still be held for later
@@ -1164,7 +1179,12 @@ void pumpEvents() {
         // not the pointer.
         if (s.pressedIn != 0 && e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_LEAVE)
             continue;
-        if (aux) {
+        // Keys over it are the panels' while they have the keyboard, and
+        // Ctrl+Tab there takes the keyboard to them: the main window gets
+        // the window system's keyboard too, so the keys after it come there.
+        if (aux && isKeyboardEvent(e) && (panelsHaveKeyboard() || isPanelsChord(e))) {
+            if (e.type == SDL_KEYDOWN && isPanelsChord(e)) SDL_SetWindowInputFocus(s.sdlWindow);
+        } else if (aux) {
             pumpAuxEvent(e, modal);
             continue;
         }
@@ -1235,8 +1255,10 @@ void pumpEvents() {
                     break;
                 }
             }
-            // Tab that leaves the view is no key of the view's (above).
-            if (e.type != SDL_TEXTINPUT && isViewTab(e) && !panelsHaveKeyboard() && !s.keys.isDown(VK_TAB))
+            // Tab that leaves the view is no key of the view's (above), and
+            // Ctrl+Tab never is, even where no panel can take the keyboard.
+            if (e.type != SDL_TEXTINPUT && (isViewTab(e) || isPanelsChord(e)) && !panelsHaveKeyboard() &&
+                !s.keys.isDown(VK_TAB))
                 break;
             if (uiWantsKeyboard() || panelsHaveKeyboard() || s.menuOpen || s.menuToOpen >= 0) {
                 // The panels (or an open menu) have the keyboard; neither the

@@ -22,8 +22,8 @@
 #include "support/MediaFixtures.h"
 #include "support/MediaReport.h"
 #include "support/Process.h"
+#include "support/PuppetShow.h"
 #include "support/TgaFixture.h"
-#include "tvf/DemoScene.h"
 
 using nlohmann::json;
 
@@ -32,17 +32,10 @@ const std::string kTovrel = std::string(TOVREL_BIN_DIR) + "/tovrel";
 
 // The demo puppet whose performance raises an arm and hides the floor on the
 // space bar; a take presses it at one second.
-struct Show {
-    TempDir dir;
-    Show() {
-        EXPECT_EQ(writeDemoScene(dir.path), 0);
-        std::ofstream(dir.file("show.pde")) << "sub OnLoad\n  loadtvf('puppet.tvf');\nendsub\n"
-                                               "onevent KBD 0 press KEY_SPACE\n"
-                                               "  poseToFrame('puppet', 0, 110, '', 0);\n"
-                                               "  showobject('floor', 0, 0);\nendonevent\n";
-        std::ofstream(dir.file("take.txt")) << "    0    1.00  KBD  0 1 32 0\n    1    1.50  KBD  0 2 32 0\n";
-    }
-    std::string file(const char* name) const { return dir.file(name); }
+struct Show : PuppetShow {
+    Show()
+        : PuppetShow("show.pde", std::string(kLoadPuppet) + kSpaceBarPose,
+                     "    0    1.00  KBD  0 1 32 0\n    1    1.50  KBD  0 2 32 0\n") {}
 };
 
 const json* object(const json& frame, const std::string& name) {
@@ -114,32 +107,15 @@ void writeRaw(const std::string& path, const std::vector<int16_t>& samples) {
 
 // The demo puppet, whose mouth opens with the microphone's level and whose
 // performance totals the voice analysis's votes every frame.
-struct MicShow {
-    TempDir dir;
-    MicShow() {
-        EXPECT_EQ(writeDemoScene(dir.path), 0);
-        std::ofstream(dir.file("mic.pde"))
-            << "sub OnLoad\n  loadtvf('puppet.tvf');\nendsub\n"
-               "sub OnProcess\n  heard = mic(0, 'Oo') + mic(0, 'Ee');\nendsub\n"
-               "onevent MIC 0 volchange\n"
-               "  level = mic(0, 'vol');\n"
-               "  MorphToShape('head', 'MouthOpen', level * 100, '', 0);\n"
-               "endonevent\n";
-    }
-    std::string file(const char* name) const { return dir.file(name); }
+struct MicShow : PuppetShow {
+    MicShow()
+        : PuppetShow("mic.pde", std::string(kLoadPuppet) +
+                                    "sub OnProcess\n  heard = mic(0, 'Oo') + mic(0, 'Ee');\nendsub\n"
+                                    "onevent MIC 0 volchange\n"
+                                    "  level = mic(0, 'vol');\n"
+                                    "  MorphToShape('head', 'MouthOpen', level * 100, '', 0);\n"
+                                    "endonevent\n") {}
 };
-
-double var(const json& frame, const char* name) {
-    const json& vars = frame["vars"];
-    return vars.contains(name) ? vars[name].get<double>() : 0.0;
-}
-
-double morphWeight(const json& frame, const char* object, const char* channel) {
-    for (const json& m : frame["morphs"])
-        if (m["object"] == object && m["channel"] == channel) return m["weight"].get<double>();
-    ADD_FAILURE() << "no morph " << object << "/" << channel;
-    return -1.0;
-}
 } // namespace
 
 TEST(Batch, RendersAPerformanceWithATakeIntoAVideoAndADump) {
@@ -354,12 +330,12 @@ TEST(Batch, TheMicrophoneRecordingActsOnTheFramesThatHearItAndIsTheSoundTrack) {
             ++nextBuffer;
         }
         loudBuffers += loudHere;
-        EXPECT_NEAR(var(dump[n], "level"), level, 1e-6);
+        EXPECT_NEAR(dumpVar(dump[n], "level"), level, 1e-6);
         EXPECT_NEAR(morphWeight(dump[n], "head", "MouthOpen"), level * 100.0, 1e-3);
         // The analysis votes once a buffer: silence votes for neither group,
         // every buffer with the tone for one.
-        const double votes = var(dump[n], "heard");
-        const double before = n > 0 ? var(dump[n - 1], "heard") : 0.0;
+        const double votes = dumpVar(dump[n], "heard");
+        const double before = n > 0 ? dumpVar(dump[n - 1], "heard") : 0.0;
         EXPECT_NEAR(votes - before, 0.1 * loudHere, 1e-4);
     }
     EXPECT_EQ(loudBuffers, 14);
@@ -416,9 +392,9 @@ TEST(Batch, MicrophoneRecordingsWithoutASampleAreRefusedAndHalfASampleIsSaid) {
     EXPECT_NE(r.err.find("half a sample"), std::string::npos) << r.err;
     std::vector<json> dump = readJsonLines(show.file("odd.jsonl"));
     ASSERT_EQ(dump.size(), 3u);
-    EXPECT_NEAR(var(dump[0], "level"), 0.0, 1e-6);
-    EXPECT_NEAR(var(dump[1], "level"), 0.0, 1e-6);
-    EXPECT_NEAR(var(dump[2], "level"), 1.0, 1e-6);
+    EXPECT_NEAR(dumpVar(dump[0], "level"), 0.0, 1e-6);
+    EXPECT_NEAR(dumpVar(dump[1], "level"), 0.0, 1e-6);
+    EXPECT_NEAR(dumpVar(dump[2], "level"), 1.0, 1e-6);
     AviContents avi = readAvi(show.file("odd.avi"));
     ASSERT_TRUE(avi.ok);
     EXPECT_EQ(avi.videoFrames, 3);

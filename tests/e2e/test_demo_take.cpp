@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support/JsonLines.h"
+#include "support/TakeFile.h"
 #include "support/MediaReport.h"
 #include "support/Process.h"
 #include "support/TgaFixture.h"
@@ -35,38 +36,6 @@ constexpr int kFrames = 435;
 // Virtual-key codes of the demo's keys.
 constexpr int kKeyB = 66, kKeyC = 67, kKeyH = 72, kKeyL = 76, kKeyR = 82, kKeyS = 83, kKeyV = 86, kKeyW = 87,
               kSpace = 32;
-
-struct TakeEvent {
-    float time = 0;
-    bool mouse = false;
-    int type = 0; // keyboard: 0 character, 1 down, 2 up; mouse: 0 move
-    int code = 0; // keyboard: key or character code
-    float x = 0;  // mouse: fraction of the view's width
-};
-
-// The take as the recorder saves it: "index time KBD first type code data" or
-// "index time MOUSE type flags x y extra".
-std::vector<TakeEvent> readTake(const std::string& path) {
-    std::ifstream in(path);
-    std::vector<TakeEvent> events;
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        int index = 0;
-        std::string kind;
-        TakeEvent e;
-        if (!(fields >> index >> e.time >> kind)) continue;
-        if (kind == "KBD") {
-            int first = 0;
-            if (fields >> first >> e.type >> e.code) events.push_back(e);
-        } else if (kind == "MOUSE") {
-            int flags = 0;
-            e.mouse = true;
-            if (fields >> e.type >> flags >> e.x) events.push_back(e);
-        }
-    }
-    return events;
-}
 
 const json& object(const json& frame, const std::string& name) {
     for (const json& o : frame["objects"])

@@ -105,18 +105,6 @@ class DesktopAux : public DesktopSession {
     bool changes(const Geometry& view, const Shot& from, int atLeast, Shot* now) {
         return waitUntil([&] { return grab(view, now) && differing(*now, from) >= atLeast; });
     }
-    // The view's window settled: two shots in a row the same.
-    Shot settled(const Geometry& view) {
-        Shot out, previous;
-        waitUntil([&] {
-            if (!grab(view, &out)) return false;
-            const bool still = !previous.rgb.empty() && out == previous;
-            previous = out;
-            return still;
-        });
-        return out;
-    }
-
     TempDir work;
     BackgroundProcess wm, app;
     Geometry g;
@@ -155,7 +143,7 @@ TEST_F(DesktopAux, TheViewGetsAWindowOfItsOwnBesideThePanelsAndComesBackWhenItCl
 
     // A panel of the main window works on the view in its window: "Wireframe"
     // draws the puppet's edges only, and unticked brings the faces back.
-    const Shot solid = settled(v);
+    const Shot solid = settledShot(v);
     press(kWireframe);
     Shot now;
     EXPECT_TRUE(changes(v, solid, 2000, &now))
@@ -171,15 +159,32 @@ TEST_F(DesktopAux, TheViewGetsAWindowOfItsOwnBesideThePanelsAndComesBackWhenItCl
     EXPECT_TRUE(waitUntil([&] { return grab(v, &now) && !findViewText(now, kHint); }))
         << "Go did not start the performance: " << keepPng(v, "e2e_aux_go");
     hover(v, 400, 560);
-    const Shot rest = settled(v);
+    const Shot rest = settledShot(v);
     xdo({"key", "r"});
     EXPECT_TRUE(changes(v, rest, 200, &now))
         << "R over the view's window did not reach the performance: " << keepPng(v, "e2e_aux_key");
 
+    // Ctrl+Tab over it takes the keyboard to the main window's panels (the
+    // page switch at their top shows it): R is theirs then and leaves the arm
+    // up. Esc gives the keyboard back to the view, where R lowers the arm.
+    const Geometry pageSwitch{g.x, g.y + 20, 240, 40};
+    const Shot raised = settledShot(v), unfocused = settledShot(pageSwitch);
+    xdo({"key", "ctrl+Tab", "r"});
+    EXPECT_TRUE(waitUntil([&] { return grab(pageSwitch, &now) && now != unfocused; }))
+        << "Ctrl+Tab over the view's window left the panels without the keyboard: "
+        << keepPng(g, "e2e_aux_chord");
+    xdo({"key", "Escape"});
+    EXPECT_TRUE(waitUntil([&] { return grab(pageSwitch, &now) && now == unfocused; }))
+        << "Esc left the keyboard with the panels: " << keepPng(g, "e2e_aux_chord_esc");
+    xdo({"key", "r"});
+    EXPECT_TRUE(changes(v, raised, 200, &now))
+        << "R reached the performance while the panels had the keyboard, or not after Esc: "
+        << keepPng(v, "e2e_aux_chord_key");
+
     // The mouse over it is the performance's too, in the window's own
     // coordinates: the head follows the pointer from one side to the other.
     hover(v, 40, 300);
-    const Shot left = settled(v);
+    const Shot left = settledShot(v);
     hover(v, 760, 300);
     EXPECT_TRUE(changes(v, left, 100, &now))
         << "the head did not follow the pointer over the view's window: " << keepPng(v, "e2e_aux_mouse");

@@ -112,17 +112,7 @@ class DesktopWork : public DesktopSession {
             << keepPng(g, "e2e_work_no_panel");
     }
     // The "# Keys" read-out, once it holds still.
-    Shot keyCount() {
-        const Geometry keys = area(197, kDialogTop + 124, 76, 18);
-        Shot out, previous;
-        waitUntil([&] {
-            if (!grab(keys, &out)) return false;
-            const bool still = !previous.rgb.empty() && out == previous;
-            previous = out;
-            return still;
-        });
-        return out;
-    }
+    Shot keyCount() { return settledShot(area(197, kDialogTop + 124, 76, 18)); }
 
     TempDir work;
     BackgroundProcess wm, app;

@@ -5,12 +5,14 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support/DesktopSession.h"
+#include "support/TakeFile.h"
 #include "support/ViewText.h"
 #include "tvf/DemoScene.h"
 
@@ -278,6 +280,102 @@ TEST_P(PanelKeys, F6GoesOnToTheRecordWindowWhereTabAndSpaceTickABox) {
     keys({"space"});
     EXPECT_TRUE(waitForChange(kbdBox, unticked)) << "Space did not tick Kbd: " << keep("kbd");
     keep("kbd_ticked");
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait(10000), 0);
+}
+
+TEST_P(PanelKeys, CtrlTabTakesAPerformerToTheRecordWindowAndNeitherTheScriptNorTheTakeGetsIt) {
+    BackgroundProcess app;
+    // Tab hides the hat, Space the floor: both are the performance's keys.
+    ASSERT_NO_FATAL_FAILURE(start(app,
+                                  "onevent KBD 0 press KEY_TAB\nshowobject('hat', 0, 0);\nendonevent\n"
+                                  "onevent KBD 0 press KEY_SPACE\nshowobject('floor', 0, 0);\nendonevent\n"));
+    const Geometry hintLine = area(236, 40, 800 - 236, 24);
+    ASSERT_TRUE(waitUntil([&] {
+        Shot s;
+        return grab(hintLine, &s) && findViewText(s, "Press Ctrl+G to start the performance");
+    })) << "the performance did not load: "
+        << keep("chord_not_loaded");
+    keys({"ctrl+g"});
+    ASSERT_TRUE(waitUntil([&] {
+        Shot s;
+        return grab(hintLine, &s) && !findViewText(s, "Press Ctrl+G to start the performance");
+    })) << "Ctrl+G did not start the performance: "
+        << keep("chord_not_started");
+    const Geometry recordWindow = area(0, 20, 420, 280);
+    Shot before;
+    ASSERT_TRUE(settled(recordWindow, &before));
+    keys({"ctrl+r"});
+    ASSERT_TRUE(waitForChange(recordWindow, before))
+        << "Ctrl+R showed no Record window: " << keep("chord_no_record");
+    const Geometry kbdBox = area(25, 105, 8, 8);      // inside the "Kbd" box under "Rec."
+    const Geometry timeField = area(54, 162, 72, 18); // the take's "Time"
+    Shot unticked;
+    ASSERT_TRUE(settled(kbdBox, &unticked));
+
+    // Ctrl+Tab into the docked panels, F6 on to the Record window (its
+    // "Play" first), Tab on to "Kbd", Space ticks it.
+    keys({"ctrl+Tab", "F6"});
+    keys(times("Tab", 5));
+    keys({"space"});
+    ASSERT_TRUE(waitForChange(kbdBox, unticked)) << "Space did not tick Kbd: " << keep("chord_kbd");
+    // Back to "Play": Space starts recording, and the take's time runs.
+    Shot stopped;
+    ASSERT_TRUE(settled(timeField, &stopped));
+    keys(times("shift+Tab", 5));
+    keys({"space"});
+    ASSERT_TRUE(waitForChange(timeField, stopped)) << "Space did not start recording: " << keep("chord_rec");
+    // Esc gives the view the keys back: Space is the performance's again
+    // (pressed until the view has it; the panels drop it meanwhile).
+    keys({"Escape"});
+    int rgb[3];
+    EXPECT_TRUE(waitUntil([&] {
+        keys({"space"});
+        return waitForPixel(
+            g.x + kFloor[0], g.y + kFloor[1], rgb, [](int* c) { return isBackgroundGrey(c); }, 1000);
+    })) << "the space bar did not reach the performance: "
+        << keep("chord_view_space");
+
+    // Ctrl+Tab again while recording; on to "Stop" and press it; back
+    // around to "Save" and save the take through the file dialog.
+    keys({"ctrl+Tab", "F6", "Tab", "Tab", "space"});
+    ASSERT_TRUE(settled(timeField, &stopped));
+    keys(times("shift+Tab", 3));
+    keys({"space"});
+    const int nameField[2] = {306, 409}; // the file dialog's name field, white while it is up
+    ASSERT_TRUE(waitForPixel(g.x + nameField[0], g.y + nameField[1], rgb,
+                             [](int* c) { return c[0] > 235 && c[1] > 235 && c[2] > 235; }))
+        << "Space on Save opened no file dialog: " << keep("chord_no_dialog");
+    const std::string takeFile = work.file("performed.txt");
+    xdo({"type", "--delay", "60", takeFile});
+    holdKey("Return");
+    ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(takeFile); }))
+        << "no take was saved: " << keep("chord_not_saved") << appLog();
+
+    // The take has the performer's space bar and no Tab of the chord.
+    const std::vector<TakeEvent> take = readTake(takeFile);
+    int spaces = 0, tabs = 0;
+    for (const TakeEvent& e : take) {
+        if (e.mouse) continue;
+        if (e.type == 1 && e.code == 32) ++spaces;
+        if (e.code == 9) ++tabs;
+    }
+    std::ifstream in(takeFile);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_GE(spaces, 1) << text;
+    EXPECT_EQ(tabs, 0) << text;
+    // Nor did the script hear a Tab: the hat is still there.
+    ASSERT_TRUE(pixel(g.x + kHat[0], g.y + kHat[1], rgb));
+    EXPECT_FALSE(isBackgroundGrey(rgb)) << "Ctrl+Tab reached the performance: " << keep("chord_hat");
+
+    // Esc back to the view, where Tab alone is the performance's key.
+    keys({"Escape"});
+    EXPECT_TRUE(waitUntil([&] {
+        keys({"Tab"});
+        return waitForPixel(
+            g.x + kHat[0], g.y + kHat[1], rgb, [](int* c) { return isBackgroundGrey(c); }, 1000);
+    })) << "Tab did not reach the performance: "
+        << keep("chord_view_tab");
     app.signal(SIGTERM);
     EXPECT_EQ(app.wait(10000), 0);
 }

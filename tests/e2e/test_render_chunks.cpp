@@ -11,8 +11,8 @@
 
 #include "support/MediaReport.h"
 #include "support/Process.h"
+#include "support/PuppetShow.h"
 #include "support/TgaFixture.h"
-#include "tvf/DemoScene.h"
 
 namespace {
 const std::string kTovrel = std::string(TOVREL_BIN_DIR) + "/tovrel";
@@ -20,19 +20,13 @@ const std::string kTovrel = std::string(TOVREL_BIN_DIR) + "/tovrel";
 // The demo puppet: space raises an arm and hides the floor, the mouse turns
 // the head, and a counter runs every frame, so a chunk that did not replay
 // what came before it starts from a different state.
-struct ChunkShow {
-    TempDir dir;
-    ChunkShow() {
-        EXPECT_EQ(writeDemoScene(dir.path), 0);
-        std::ofstream(dir.file("show.pde")) << "sub OnLoad\n  loadtvf('puppet.tvf');\nendsub\n"
-                                               "sub OnProcess\n  ticks = ticks + 1;\nendsub\n"
-                                               "onevent KBD 0 press KEY_SPACE\n"
-                                               "  poseToFrame('puppet', 0, 110, '', 0);\n"
-                                               "  showobject('floor', 0, 0);\nendonevent\n";
-        std::ofstream(dir.file("take.txt")) << "    0    0.50  KBD  0 1 32 0\n    1    0.70  KBD  0 2 32 0\n"
-                                               "    2    1.20  KBD  0 1 32 0\n    3    1.40  KBD  0 2 32 0\n";
-    }
-    std::string file(const std::string& name) const { return dir.file(name.c_str()); }
+struct ChunkShow : PuppetShow {
+    ChunkShow()
+        : PuppetShow("show.pde",
+                     std::string(kLoadPuppet) + "sub OnProcess\n  ticks = ticks + 1;\nendsub\n" +
+                         kSpaceBarPose,
+                     "    0    0.50  KBD  0 1 32 0\n    1    0.70  KBD  0 2 32 0\n"
+                     "    2    1.20  KBD  0 1 32 0\n    3    1.40  KBD  0 2 32 0\n") {}
 };
 
 std::string readAll(const std::string& path) {

@@ -15,6 +15,7 @@
 
 #include "support/DesktopSession.h"
 #include "support/MediaReport.h"
+#include "support/TakeFile.h"
 #include "support/ViewText.h"
 #include "tvf/DemoScene.h"
 
@@ -48,26 +49,6 @@ int differing(const Shot& a, const Shot& b) {
                     break;
                 }
     return n;
-}
-
-struct TakeLine {
-    double time = 0.0;
-    int type = 0, code = 0;
-};
-
-// The events of a take file, in file order.
-std::vector<TakeLine> readTake(const std::string& path) {
-    std::vector<TakeLine> lines;
-    std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream f(line);
-        std::string index, kind;
-        TakeLine t;
-        int first = 0;
-        if (f >> index >> t.time >> kind >> first >> t.type >> t.code && kind == "KBD") lines.push_back(t);
-    }
-    return lines;
 }
 
 bool exists(const std::string& path) {
@@ -218,7 +199,7 @@ TEST_F(TakesWalkthrough, RecordPlayBackSaveLoadMergeAndRenderATake) {
     press(kTakeSave);
     ASSERT_NO_FATAL_FAILURE(chooseFile("first.txt"));
     ASSERT_TRUE(waitUntil([&] { return exists(work.file("first.txt")); })) << appLog();
-    const std::vector<TakeLine> first = readTake(work.file("first.txt"));
+    const std::vector<TakeEvent> first = readTake(work.file("first.txt"));
     // Each key gives a press, a character and a release.
     ASSERT_EQ(first.size(), 6u) << runProcess({"cat", work.file("first.txt")}).out;
     EXPECT_EQ(first[0].type, 1);
@@ -244,7 +225,7 @@ TEST_F(TakesWalkthrough, RecordPlayBackSaveLoadMergeAndRenderATake) {
     press(kTakeSave);
     ASSERT_NO_FATAL_FAILURE(chooseFile("merged.txt"));
     ASSERT_TRUE(waitUntil([&] { return exists(work.file("merged.txt")); })) << appLog();
-    const std::vector<TakeLine> merged = readTake(work.file("merged.txt"));
+    const std::vector<TakeEvent> merged = readTake(work.file("merged.txt"));
     ASSERT_EQ(merged.size(), 8u) << runProcess({"cat", work.file("merged.txt")}).out;
     // In time order: the second take's key comes first.
     EXPECT_EQ(merged[0].code, 72);

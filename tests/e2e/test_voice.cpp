@@ -19,8 +19,8 @@
 #include "platform/AudioFileReader.h"
 #include "support/JsonLines.h"
 #include "support/Process.h"
+#include "support/PuppetShow.h"
 #include "support/TgaFixture.h"
-#include "tvf/DemoScene.h"
 
 using nlohmann::json;
 
@@ -31,35 +31,18 @@ const std::string kDemo = std::string(TOVREL_BINARY_DIR) + "/demo/scenes";
 // The demo puppet with a performance that shows what the microphone does:
 // the handler notes the level and the mouth opening it reads and sets the
 // mouth at once; every frame totals the vowel votes.
-struct VoiceShow {
-    TempDir dir;
-    VoiceShow() {
-        EXPECT_EQ(writeDemoScene(dir.path), 0);
-        std::ofstream(dir.file("voice.pde"))
-            << "sub OnLoad\n  loadtvf('puppet.tvf');\nendsub\n"
-               "sub OnPerform\n  changes = 0;\nendsub\n"
-               "sub OnProcess\n  oo = mic(0, 'Oo');\n  ee = mic(0, 'Ee');\nendsub\n"
-               "onevent MIC 0 volchange\n"
-               "  changes = changes + 1;\n"
-               "  level = mic(0, 'vol');\n"
-               "  opening = mic(0, 'mouthopen');\n"
-               "  MorphToShape('head', 'MouthOpen', opening * 100, '', 0);\n"
-               "endonevent\n";
-    }
-    std::string file(const std::string& name) const { return dir.file(name); }
+struct VoiceShow : PuppetShow {
+    VoiceShow()
+        : PuppetShow("voice.pde", std::string(kLoadPuppet) +
+                                      "sub OnPerform\n  changes = 0;\nendsub\n"
+                                      "sub OnProcess\n  oo = mic(0, 'Oo');\n  ee = mic(0, 'Ee');\nendsub\n"
+                                      "onevent MIC 0 volchange\n"
+                                      "  changes = changes + 1;\n"
+                                      "  level = mic(0, 'vol');\n"
+                                      "  opening = mic(0, 'mouthopen');\n"
+                                      "  MorphToShape('head', 'MouthOpen', opening * 100, '', 0);\n"
+                                      "endonevent\n") {}
 };
-
-double var(const json& frame, const char* name) {
-    const json& vars = frame["vars"];
-    return vars.contains(name) ? vars[name].get<double>() : 0.0;
-}
-
-double morphWeight(const json& frame, const char* object, const char* channel) {
-    for (const json& m : frame["morphs"])
-        if (m["object"] == object && m["channel"] == channel) return m["weight"].get<double>();
-    ADD_FAILURE() << "no morph " << object << "/" << channel;
-    return -1.0;
-}
 
 // Speech, slowly spoken, then `silence` seconds of digital silence, as a WAV
 // at the microphone's rate.
@@ -153,7 +136,7 @@ TEST_F(Voice, WavAndOggRecordingsGiveTheDumpOfTheirRawSamples) {
     const int64_t samples = static_cast<int64_t>(std::filesystem::file_size(raw) / 2);
     EXPECT_EQ(static_cast<int64_t>(fromRaw.size()), (samples * 30 + 11024) / 11025 + 1);
     ASSERT_FALSE(fromRaw.empty());
-    EXPECT_GT(var(fromRaw.back(), "changes"), 10.0) << "the speech was heard";
+    EXPECT_GT(dumpVar(fromRaw.back(), "changes"), 10.0) << "the speech was heard";
     EXPECT_TRUE(fromWav == fromRaw) << "a WAV is heard as its samples, its header never";
 
     const std::vector<json> fromOgg = batchDump(show, {"--mic", ogg}, "ogg.jsonl");
@@ -196,7 +179,8 @@ TEST_F(Voice, EveryFrameRateHearsTheSameVoice) {
         const std::vector<json> dump = batchDump(show, {"--mic", wav, "--fps", std::to_string(fps)},
                                                  "fps" + std::to_string(fps) + ".jsonl");
         ASSERT_FALSE(dump.empty());
-        totals.push_back({var(dump.back(), "oo") + var(dump.back(), "ee"), var(dump.back(), "changes")});
+        totals.push_back(
+            {dumpVar(dump.back(), "oo") + dumpVar(dump.back(), "ee"), dumpVar(dump.back(), "changes")});
     }
     ASSERT_GT(totals[0].votes, 1.0);
     for (const Totals& t : totals) {
@@ -229,8 +213,8 @@ TEST_F(Voice, TheMouthFollowsEachBufferAndShutsInTheSilenceAfterSpeech) {
     for (size_t n = 0; n < dump.size(); ++n) {
         SCOPED_TRACE("frame " + std::to_string(n));
         // The handler reads the opening of the buffer that raised it.
-        EXPECT_DOUBLE_EQ(var(dump[n], "opening"), var(dump[n], "level"));
-        EXPECT_NEAR(morphWeight(dump[n], "head", "MouthOpen"), var(dump[n], "opening") * 100.0, 1e-3);
+        EXPECT_DOUBLE_EQ(dumpVar(dump[n], "opening"), dumpVar(dump[n], "level"));
+        EXPECT_NEAR(morphWeight(dump[n], "head", "MouthOpen"), dumpVar(dump[n], "opening") * 100.0, 1e-3);
     }
     EXPECT_EQ(morphWeight(dump[static_cast<size_t>(heardAt + 2)], "head", "MouthOpen"), 0.0)
         << "the mouth is shut within two frames of the last voiced buffer";
@@ -255,7 +239,7 @@ TEST_F(Voice, ATakeKeepsItsVoiceForBatchRunsAndTheirSoundTrack) {
     const std::vector<json> given =
         batchDump(show, with({"--take", show.file("plain.txt"), "--mic", wav}), "mic.jsonl");
     ASSERT_EQ(takeVoice.size(), 75u);
-    EXPECT_GT(var(takeVoice.back(), "changes"), 10.0) << "the take's voice is the microphone";
+    EXPECT_GT(dumpVar(takeVoice.back(), "changes"), 10.0) << "the take's voice is the microphone";
     EXPECT_TRUE(takeVoice == given) << "the take's voice acts as the same recording given with --mic";
 
     // The video's sound track is the voice, in time with the frames.

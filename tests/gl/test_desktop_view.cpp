@@ -1,11 +1,12 @@
 // The desktop's own drawing on a real GL context (SDL's offscreen driver):
-// what the immediate-mode view makes of the dialog model, and the pacing of
-// the frames.
+// what the immediate-mode view makes of the dialog model, the pacing of the
+// frames, and where the window system's keys go.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <GL/gl.h>
@@ -15,6 +16,7 @@
 #include "resources/AppResources.h"
 #include "panels/DialogPanel.h"
 #include "platform/Dialog.h"
+#include "platform/KeyboardFocus.h"
 #include "platform/Modal.h"
 #include "platform/Window.h"
 
@@ -216,4 +218,105 @@ TEST(DesktopView, PointerHidesOverAWindowThatAsksForIt) {
     setCursorHidden(view, false);
     EXPECT_TRUE(cursorShown());
     destroyWindow(view);
+}
+
+namespace {
+const DialogTemplate kDocked{9231,
+                             "",
+                             200,
+                             40,
+                             {
+                                 {ControlType::Button, 71, "Stop", 0, 0, 60, 20},
+                                 {ControlType::Button, 72, "Record", 70, 0, 60, 20},
+                             }};
+
+SDL_Event keyEvent(Uint32 type, SDL_Keycode sym, SDL_Scancode scancode, Uint16 mod) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.windowID = SDL_GetWindowID(SDL_GL_GetCurrentWindow());
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = sym;
+    e.key.keysym.scancode = scancode;
+    e.key.keysym.mod = mod;
+    return e;
+}
+
+// The key messages (message, code) the main window got from a few passes,
+// everything else dispatched.
+std::vector<std::pair<unsigned, int>> passKeys(int passes) {
+    std::vector<std::pair<unsigned, int>> keys;
+    for (int i = 0; i < passes; ++i) {
+        drawOneFrame();
+        Msg m;
+        while (peekMessage(&m)) {
+            if (m.message == WM_KEYDOWN || m.message == WM_KEYUP || m.message == WM_CHAR ||
+                m.message == WM_SHORTCUT)
+                keys.emplace_back(m.message, static_cast<int>(m.wParam));
+            else
+                dispatchMessage(m);
+        }
+    }
+    return keys;
+}
+} // namespace
+
+TEST(DesktopView, CtrlTabTakesTheKeyboardIntoThePanelsAndNeverReachesTheView) {
+    ASSERT_NE(programWindow(), nullptr);
+    registerDialogTemplate(&kDocked);
+    Dialog* d = createDialog(9231, mainWindow(), nullptr, nullptr);
+    ASSERT_NE(d, nullptr);
+    moveWindow(d->window, 0, 0, 200, 40);
+    showWindow(d->window, true);
+    constexpr int kCtrlKey = 0x11;
+    struct Case {
+        const char* what;
+        bool ctrl, shift;
+        bool performing; // Tab alone is then the performance's
+        bool panelShown;
+        int focused; // the control that gets the keyboard, -1 for the view
+        std::vector<std::pair<unsigned, int>> view;
+    };
+    const std::vector<std::pair<unsigned, int>> ctrlOnly{{WM_KEYDOWN, kCtrlKey}, {WM_KEYUP, kCtrlKey}};
+    const Case cases[] = {
+        {"Ctrl+Tab while performing", true, false, true, true, 71, ctrlOnly},
+        {"Ctrl+Shift+Tab while performing", true, true, true, true, 72, ctrlOnly},
+        {"Ctrl+Tab while not performing", true, false, false, true, 71, ctrlOnly},
+        {"Ctrl+Tab with no panel to take it", true, false, true, false, -1, ctrlOnly},
+        {"Tab while not performing", false, false, false, true, 71, {}},
+        {"Tab while performing",
+         false,
+         false,
+         true,
+         true,
+         -1,
+         {{WM_KEYDOWN, VK_TAB}, {WM_CHAR, 9}, {WM_KEYUP, VK_TAB}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        showWindow(d->window, c.panelShown);
+        focusView();
+        setTabLeavesView(!c.performing);
+        passKeys(1);
+        const Uint16 mod = (c.ctrl ? KMOD_LCTRL : 0) | (c.shift ? KMOD_LSHIFT : 0);
+        if (c.ctrl) {
+            SDL_Event e = keyEvent(SDL_KEYDOWN, SDLK_LCTRL, SDL_SCANCODE_LCTRL, KMOD_LCTRL);
+            SDL_PushEvent(&e);
+        }
+        for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+            SDL_Event e = keyEvent(type, SDLK_TAB, SDL_SCANCODE_TAB, mod);
+            SDL_PushEvent(&e);
+        }
+        if (c.ctrl) {
+            SDL_Event e = keyEvent(SDL_KEYUP, SDLK_LCTRL, SDL_SCANCODE_LCTRL, KMOD_NONE);
+            SDL_PushEvent(&e);
+        }
+        // The releases after a press wait for the next pass.
+        EXPECT_EQ(passKeys(3), c.view);
+        EXPECT_EQ(focusedControlId(), c.focused);
+        EXPECT_EQ(panelsHaveKeyboard(), c.focused >= 0);
+    }
+    focusView();
+    setTabLeavesView(true);
+    destroyDialog(d);
+    dispatchPendingMessages();
 }

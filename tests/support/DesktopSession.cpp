@@ -124,6 +124,17 @@ bool DesktopSession::capture(int x0, int y0, int width, int height, Shot* shot) 
     return true;
 }
 
+Shot DesktopSession::settledShot(const Geometry& area) {
+    Shot out, previous;
+    waitUntil([&] {
+        if (!grab(area, &out)) return false;
+        const bool still = !previous.rgb.empty() && out == previous;
+        previous = out;
+        return still;
+    });
+    return out;
+}
+
 std::string DesktopSession::keepPng(const Geometry& area, const std::string& name) {
     const std::string path = std::string(TOVREL_BINARY_DIR) + "/" + name + ".png";
     runProcess({"import", "-window", "root", "-crop", cropOf(area.x, area.y, area.width, area.height), path},

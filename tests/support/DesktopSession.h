@@ -68,6 +68,10 @@ class DesktopSession : public ::testing::Test {
     bool grab(const Geometry& area, Shot* shot) {
         return capture(area.x, area.y, area.width, area.height, shot);
     }
+    // A rectangle of the screen once it holds still: two shots in a row the
+    // same (a loaded machine draws its first frames late). The last shot
+    // when it never does.
+    Shot settledShot(const Geometry& area);
     // A rectangle of the screen kept as a PNG in the build folder, to be
     // looked at; returns its path.
     std::string keepPng(const Geometry& area, const std::string& name);

@@ -309,7 +309,8 @@ TEST(KeyboardHelp, EveryCommandOfTheEngineIsListed) {
                 EXPECT_NE(help.find(chord), std::string::npos) << chord;
             }
     }
-    for (const char* other : {"Ctrl+A", "Ctrl+Z", "Shift drag", "Ctrl drag", "Alt+F", "Esc"})
+    for (const char* other :
+         {"Ctrl+A", "Ctrl+Z", "Shift drag", "Ctrl drag", "Alt+F", "Esc", "F6", "Ctrl+Tab", "Ctrl+Shift+Tab"})
         EXPECT_NE(help.find(other), std::string::npos) << other;
 }
 

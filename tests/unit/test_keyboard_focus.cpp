@@ -121,6 +121,20 @@ TEST_F(KeyboardFocus, TabGoesThroughEveryKindOfControlInOrderAndAround) {
     EXPECT_EQ(focusedControlId(), kMulti);
 }
 
+TEST_F(KeyboardFocus, CtrlTabInThePanelsGoesOnAsTabDoesAndPressesNothing) {
+    // Ctrl+Tab brings the keyboard from the view; pressed again (or held)
+    // it goes on through the controls, Ctrl+Shift+Tab back, from a field too.
+    ASSERT_TRUE(focusControl(d, kApply));
+    EXPECT_TRUE(panelKey(VK_TAB, false, true));
+    EXPECT_EQ(focusedControlId(), kTick);
+    EXPECT_TRUE(panelKey(VK_TAB, true, true));
+    EXPECT_EQ(focusedControlId(), kApply);
+    ASSERT_TRUE(focusControl(d, kName));
+    EXPECT_TRUE(panelKey(VK_TAB, false, true));
+    EXPECT_EQ(focusedControlId(), kApply);
+    EXPECT_TRUE(notes().empty());
+}
+
 TEST_F(KeyboardFocus, SpaceAndEnterPressTheFocusedButtonAndFlipTheTickBox) {
     struct Case {
         const char* name;
