@@ -21,8 +21,8 @@
 #include "scene/MorphChannel.h"
 #include "support/JsonLines.h"
 #include "support/Process.h"
+#include "support/PuppetShow.h"
 #include "support/TgaFixture.h"
-#include "tvf/DemoScene.h"
 
 using nlohmann::json;
 
@@ -34,13 +34,6 @@ struct MouthAt {
     double time;
     double weight;
 };
-
-double mouthInDump(const json& frame) {
-    for (const json& m : frame["morphs"])
-        if (m["object"] == "head" && m["channel"] == "MouthOpen") return m["weight"].get<double>();
-    ADD_FAILURE() << "no head/MouthOpen in the dump";
-    return -1.0;
-}
 
 // The weights of `wanted` that no moment of `among` within `window` seconds
 // shows (to 1e-3), as "time: weight" texts. Moments for which `skip` says
@@ -74,14 +67,13 @@ class LiveVoice : public testing::Test {
 };
 
 TEST_F(LiveVoice, ARenderOfTheTakeMovesTheMouthAsItMovedWhileRecording) {
-    TempDir dir;
-    ASSERT_EQ(writeDemoScene(dir.path), 0);
     // The handler opens the mouth as wide as the buffer it was raised for.
-    std::ofstream(dir.file("voice.pde"))
-        << "sub OnLoad\n  loadtvf('puppet.tvf');\nendsub\n"
-           "onevent MIC 0 volchange\n"
-           "  MorphToShape('head', 'MouthOpen', mic(0, 'mouthopen') * 100, '', 0);\n"
-           "endonevent\n";
+    const PuppetShow show("voice.pde",
+                          std::string(kLoadPuppet) +
+                              "onevent MIC 0 volchange\n"
+                              "  MorphToShape('head', 'MouthOpen', mic(0, 'mouthopen') * 100, '', 0);\n"
+                              "endonevent\n");
+    const TempDir& dir = show.dir;
     // A sentence between a second of silence before and after it, raw at the
     // microphone's rate for the disk driver.
     const std::string spoken = dir.file("spoken.wav"), raw = dir.file("heard.raw");
@@ -161,7 +153,7 @@ TEST_F(LiveVoice, ARenderOfTheTakeMovesTheMouthAsItMovedWhileRecording) {
     std::vector<MouthAt> rendered;
     const std::vector<json> dump = readJsonLines(dir.file("render.jsonl"));
     for (size_t n = 0; n < dump.size(); ++n)
-        rendered.push_back({static_cast<double>(n) / 30.0, mouthInDump(dump[n])});
+        rendered.push_back({static_cast<double>(n) / 30.0, morphWeight(dump[n], "head", "MouthOpen")});
     ASSERT_GT(rendered.size(), 60u);
 
     // Frame for frame, within one buffer of the microphone (512 samples):
