@@ -710,7 +710,10 @@ void uiBuildFrame() {
     s.escapePressed = s.enterPressed = false;
     bool modal = !s.modalStack.empty();
     // Keys for the panels wait while a modal window or a menu has the keyboard.
-    if (modal || s.detached) s.panelKeys.clear();
+    if (modal || s.detached) {
+        s.panelKeys.clear();
+        s.escapeLeavesPanels = false;
+    }
     // A detached view is shown alone: no menu bar, no panels.
     if (!s.detached) {
         // Under a modal window the panels take no input but keep their look:

@@ -1115,6 +1115,11 @@ void pumpEvents() {
     std::vector<SDL_Event> held;
     held.swap(s.heldKeys);
     bool keyWentDown = false, holding = s.keyboardWaits > 0;
+    // After an Esc that leaves the panels, the keys are the view's at once,
+    // though the panels let go of the keyboard only in the Esc's UI frame: a
+    // performer's key right after Esc must not be lost.
+    if (!panelsHaveKeyboard()) s.escapeLeavesPanels = false;
+    auto panelsKeep = [&s] { return panelsHaveKeyboard() && !s.escapeLeavesPanels; };
     auto toUi = [&](const SDL_Event& ev) {
         const bool keyboard = ev.type == SDL_KEYDOWN || ev.type == SDL_KEYUP || ev.type == SDL_TEXTINPUT;
         if (ev.type == SDL_KEYUP && keyWentDown) holding = true;
@@ -1125,8 +1130,10 @@ void pumpEvents() {
         if (ev.type == SDL_KEYDOWN) keyWentDown = true;
         // A control of the panels has the keyboard: the key is for it, in
         // the frame that also gets the characters typed before it.
+        const bool forPanels =
+            ev.type == SDL_KEYDOWN && ev.key.keysym.sym == SDLK_ESCAPE ? panelsHaveKeyboard() : panelsKeep();
         if (ev.type == SDL_KEYDOWN && !modal && !(ev.key.keysym.mod & KMOD_ALT) && !s.menuOpen &&
-            s.menuToOpen < 0 && panelsHaveKeyboard()) {
+            s.menuToOpen < 0 && forPanels) {
             const int vk = virtualKeyFor(ev.key.keysym.sym);
             if (vk != 0)
                 s.panelKeys.push_back(PlatformState::PanelKey{vk, (ev.key.keysym.mod & KMOD_SHIFT) != 0,
@@ -1182,7 +1189,7 @@ void pumpEvents() {
         // Keys over it are the panels' while they have the keyboard, and
         // Ctrl+Tab there takes the keyboard to them: the main window gets
         // the window system's keyboard too, so the keys after it come there.
-        if (aux && isKeyboardEvent(e) && (panelsHaveKeyboard() || isPanelsChord(e))) {
+        if (aux && isKeyboardEvent(e) && (panelsKeep() || isPanelsChord(e))) {
             if (e.type == SDL_KEYDOWN && isPanelsChord(e)) SDL_SetWindowInputFocus(s.sdlWindow);
         } else if (aux) {
             pumpAuxEvent(e, modal);
@@ -1260,7 +1267,10 @@ void pumpEvents() {
             if (e.type != SDL_TEXTINPUT && (isViewTab(e) || isPanelsChord(e)) && !panelsHaveKeyboard() &&
                 !s.keys.isDown(VK_TAB))
                 break;
-            if (uiWantsKeyboard() || panelsHaveKeyboard() || s.menuOpen || s.menuToOpen >= 0) {
+            if (uiWantsKeyboard() || panelsKeep() || s.menuOpen || s.menuToOpen >= 0) {
+                if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE && !e.key.repeat &&
+                    !(e.key.keysym.mod & KMOD_ALT) && !s.menuOpen && s.menuToOpen < 0 && panelsKeep())
+                    s.escapeLeavesPanels = true;
                 // The panels (or an open menu) have the keyboard; neither the
                 // performance nor the take gets these keys. A key the program saw go down is
                 // still let go there, and Ctrl and a letter still reach the
@@ -1281,6 +1291,10 @@ void pumpEvents() {
             }
             // Escape while a menu is open only closes the menu.
             if (s.menuOpen && e.type != SDL_TEXTINPUT && e.key.keysym.sym == SDLK_ESCAPE) break;
+            // The release of a key the panels had (the Esc itself) is theirs.
+            if (s.escapeLeavesPanels && e.type == SDL_KEYUP &&
+                !s.keys.isDown(virtualKeyFor(e.key.keysym.sym)))
+                break;
             keyMsgs.clear();
             s.keys.translate(e, s.main, keyMsgs);
             for (const Msg& m : keyMsgs)

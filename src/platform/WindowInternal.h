@@ -76,6 +76,9 @@ struct PlatformState {
         bool shift, ctrl;
     };
     std::vector<PanelKey> panelKeys;
+    // An Esc for the panels has come and waits for its UI frame: the keys
+    // typed after it are the view's (and the performance's) already.
+    bool escapeLeavesPanels = false;
     // Frames the keyboard input still waits for a field that is becoming
     // active (it would miss what is typed before).
     int keyboardWaits = 0;

@@ -260,6 +260,49 @@ std::vector<std::pair<unsigned, int>> passKeys(int passes) {
 }
 } // namespace
 
+TEST(DesktopView, KeysTypedRightAfterEscapeInThePanelsReachTheView) {
+    ASSERT_NE(programWindow(), nullptr);
+    registerDialogTemplate(&kDocked);
+    Dialog* d = createDialog(9231, mainWindow(), nullptr, nullptr);
+    ASSERT_NE(d, nullptr);
+    moveWindow(d->window, 0, 0, 200, 40);
+    showWindow(d->window, true);
+    constexpr int kKeyA = 0x41;
+    struct Case {
+        const char* what;
+        std::vector<std::pair<Uint32, SDL_Keycode>> typed;
+    };
+    // Fast typing: everything arrives before the panels' next frame.
+    const Case cases[] = {
+        {"Esc, then A",
+         {{SDL_KEYDOWN, SDLK_ESCAPE}, {SDL_KEYUP, SDLK_ESCAPE}, {SDL_KEYDOWN, SDLK_a}, {SDL_KEYUP, SDLK_a}}},
+        {"A while Esc is held",
+         {{SDL_KEYDOWN, SDLK_ESCAPE}, {SDL_KEYDOWN, SDLK_a}, {SDL_KEYUP, SDLK_a}, {SDL_KEYUP, SDLK_ESCAPE}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(focusControl(d, 71));
+        passKeys(1);
+        ASSERT_TRUE(panelsHaveKeyboard());
+        for (const auto& [type, sym] : c.typed) {
+            SDL_Event e = keyEvent(type, sym, SDL_GetScancodeFromKey(sym), KMOD_NONE);
+            SDL_PushEvent(&e);
+        }
+        // The A is the view's, pressed and let go; the Esc is not, neither
+        // its press nor its release.
+        const std::vector<std::pair<unsigned, int>> view = passKeys(3);
+        std::vector<std::pair<unsigned, int>> keys;
+        for (const auto& k : view)
+            if (k.first != WM_CHAR) keys.push_back(k);
+        const std::vector<std::pair<unsigned, int>> expected{{WM_KEYDOWN, kKeyA}, {WM_KEYUP, kKeyA}};
+        EXPECT_EQ(keys, expected);
+        EXPECT_FALSE(panelsHaveKeyboard());
+    }
+    focusView();
+    destroyDialog(d);
+    dispatchPendingMessages();
+}
+
 TEST(DesktopView, CtrlTabTakesTheKeyboardIntoThePanelsAndNeverReachesTheView) {
     ASSERT_NE(programWindow(), nullptr);
     registerDialogTemplate(&kDocked);
