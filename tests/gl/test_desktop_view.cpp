@@ -241,6 +241,16 @@ SDL_Event keyEvent(Uint32 type, SDL_Keycode sym, SDL_Scancode scancode, Uint16 m
     return e;
 }
 
+// Two buttons docked in the main window's top left corner, shown.
+Dialog* showDockedDialog() {
+    registerDialogTemplate(&kDocked);
+    Dialog* d = createDialog(9231, mainWindow(), nullptr, nullptr);
+    if (!d) return nullptr;
+    moveWindow(d->window, 0, 0, 200, 40);
+    showWindow(d->window, true);
+    return d;
+}
+
 // The key messages (message, code) the main window got from a few passes,
 // everything else dispatched.
 std::vector<std::pair<unsigned, int>> passKeys(int passes) {
@@ -262,11 +272,8 @@ std::vector<std::pair<unsigned, int>> passKeys(int passes) {
 
 TEST(DesktopView, KeysTypedRightAfterEscapeInThePanelsReachTheView) {
     ASSERT_NE(programWindow(), nullptr);
-    registerDialogTemplate(&kDocked);
-    Dialog* d = createDialog(9231, mainWindow(), nullptr, nullptr);
+    Dialog* d = showDockedDialog();
     ASSERT_NE(d, nullptr);
-    moveWindow(d->window, 0, 0, 200, 40);
-    showWindow(d->window, true);
     constexpr int kKeyA = 0x41;
     struct Case {
         const char* what;
@@ -305,11 +312,8 @@ TEST(DesktopView, KeysTypedRightAfterEscapeInThePanelsReachTheView) {
 
 TEST(DesktopView, CtrlTabTakesTheKeyboardIntoThePanelsAndNeverReachesTheView) {
     ASSERT_NE(programWindow(), nullptr);
-    registerDialogTemplate(&kDocked);
-    Dialog* d = createDialog(9231, mainWindow(), nullptr, nullptr);
+    Dialog* d = showDockedDialog();
     ASSERT_NE(d, nullptr);
-    moveWindow(d->window, 0, 0, 200, 40);
-    showWindow(d->window, true);
     constexpr int kCtrlKey = 0x11;
     struct Case {
         const char* what;

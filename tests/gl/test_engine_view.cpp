@@ -22,6 +22,7 @@
 #include "image/TgaReader.h"
 #include "platform/Window.h"
 #include "support/TgaFixture.h"
+#include "support/ViewFraming.h"
 #include "tvf/TvfSamples.h"
 #include "tvf/TvfWriter.h"
 #include "panels/PanelSet.h"
@@ -366,30 +367,7 @@ TEST_F(EngineView, AfterCloseTheOverlayCountsNoTriangles) {
 TEST_F(EngineView, AnImportedBodyWithFarCameraAndLightIsDrawnWhole) {
     TempDir dir;
     TvfWriter w;
-    w.object(kTypeGroup, "VisualSceneNode");
-    w.scale(Vec3(0.01f, 0.01f, 0.01f));
-    w.object(kTypeGeom, "body", "VisualSceneNode");
-    std::vector<Vec3> v;
-    for (int i = 0; i < 8; ++i)
-        v.emplace_back(i & 1 ? 96.2f : -69.3f, i & 2 ? 61.3f : -53.9f, i & 4 ? 164.0f : 9.9f);
-    w.mesh(v, {{0, 2, 1},
-               {1, 2, 3},
-               {4, 5, 6},
-               {5, 7, 6},
-               {0, 1, 4},
-               {1, 5, 4},
-               {2, 6, 3},
-               {3, 6, 7},
-               {0, 4, 2},
-               {2, 4, 6},
-               {1, 3, 5},
-               {3, 7, 5}});
-    w.object(kTypeCamera, "camera1", "VisualSceneNode");
-    w.position(Vec3(400.1f, 431.1f, 463.3f));
-    w.camera(37.8f, kFovVertical, 1);
-    w.object(kTypeLight, "light1", "VisualSceneNode");
-    w.position(Vec3(445.9f, 976.9f, 849.1f));
-    w.light(Vec3(1, 1, 1), 1);
+    writeImportedBody(w, "body");
     const std::string path = dir.file("body.tvf");
     ASSERT_EQ(w.save(path), 0);
     engine->clearAll();

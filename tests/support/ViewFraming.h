@@ -10,6 +10,15 @@
 
 class CameraObj;
 class SceneObject;
+class TvfWriter;
+
+// The 8 corners and 12 triangles of a box, as the current object's mesh.
+void writeBox(TvfWriter& w, const Vec3& lo, const Vec3& hi);
+
+// As an imported COLLADA duck comes out: a body (named `name`) under a node
+// scaled from centimetres to metres, the source's camera some six units off,
+// and the point light standing in for its directional light ten units out.
+void writeImportedBody(TvfWriter& w, const char* name);
 
 // The points the renderer draws below `root`: the vertices of every visible
 // mesh (a skinned mesh's as they are, world space; any other's through its

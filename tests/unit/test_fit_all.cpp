@@ -23,35 +23,13 @@ namespace {
 // The unit tests' Engine has no renderer; its view is taken as 4:3.
 constexpr double kAspect = 4.0 / 3.0;
 
-// The 8 corners and 12 triangles of a box.
-void writeBox(TvfWriter& w, const Vec3& lo, const Vec3& hi) {
-    std::vector<Vec3> v;
-    for (int i = 0; i < 8; ++i)
-        v.emplace_back(i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z);
-    const std::vector<TvfTriangle> f = {{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {5, 7, 6}, {0, 1, 4}, {1, 5, 4},
-                                        {2, 6, 3}, {3, 6, 7}, {0, 4, 2}, {2, 4, 6}, {1, 3, 5}, {3, 7, 5}};
-    w.mesh(v, f);
-}
-
 struct FitCase {
     const char* what;
     void (*write)(TvfWriter& w);
 };
 
-// As an imported COLLADA duck comes out: the mesh under a node scaled from
-// centimetres to metres, the source's camera some six units off, and the point
-// light standing in for its directional light ten units out.
 void duckLike(TvfWriter& w) {
-    w.object(kTypeGroup, "VisualSceneNode");
-    w.scale(Vec3(0.01f, 0.01f, 0.01f));
-    w.object(kTypeGeom, "duck", "VisualSceneNode");
-    writeBox(w, Vec3(-69.3f, -53.9f, 9.9f), Vec3(96.2f, 61.3f, 164.0f));
-    w.object(kTypeCamera, "camera1", "VisualSceneNode");
-    w.position(Vec3(400.1f, 431.1f, 463.3f));
-    w.camera(37.8f, kFovVertical, 1);
-    w.object(kTypeLight, "directionalLight1", "VisualSceneNode");
-    w.position(Vec3(445.9f, 976.9f, 849.1f));
-    w.light(Vec3(1, 1, 1), 1);
+    writeImportedBody(w, "duck");
 }
 
 // A pole far taller than wide: its height decides the frame.
