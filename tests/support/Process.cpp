@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <thread>
 
 extern char** environ;
@@ -266,57 +267,75 @@ XServer::~XServer() {
 }
 
 bool XServer::start(int width, int height) {
-    // Xvfb picks a free display itself and writes its number to the pipe once
-    // it accepts connections, so there is no race with other servers.
     error.clear();
     if (!haveProgram("Xvfb")) {
         error = "Xvfb is not installed (scripts/install-deps.sh installs it)";
         return false;
     }
-    int fds[2];
-    if (pipe(fds) != 0) {
-        error = "cannot make a pipe for Xvfb";
-        return false;
-    }
-    std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    std::string fd = std::to_string(fds[1]);
-    pid_t child = fork();
-    if (child == 0) {
-        close(fds[0]);
-        int devnull = open("/dev/null", O_RDWR);
-        if (devnull >= 0) {
-            dup2(devnull, 0);
-            dup2(devnull, 1);
-            dup2(devnull, 2);
+    // Each server takes a display number of its own, drawn at random from a
+    // range no desktop uses: numbers that servers of other tests have just
+    // given up are not taken again while those servers may still be
+    // leaving them (a server that searched from :0 could get one whose
+    // socket the leaving one then removed, and its clients no display). A
+    // number in use makes Xvfb exit at once, and another is tried.
+    std::random_device random;
+    std::uniform_int_distribution<int> pick(1000, 60000);
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const std::string wanted = std::to_string(pick(random));
+        int fds[2];
+        if (pipe(fds) != 0) {
+            error = "cannot make a pipe for Xvfb";
+            return false;
         }
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    if (child < 0) {
+        const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+        const std::string fd = std::to_string(fds[1]);
+        const std::string name = ":" + wanted;
+        pid_t child = fork();
+        if (child == 0) {
+            close(fds[0]);
+            int devnull = open("/dev/null", O_RDWR);
+            if (devnull >= 0) {
+                dup2(devnull, 0);
+                dup2(devnull, 1);
+                dup2(devnull, 2);
+            }
+            // With -displayfd the number is written once the server takes
+            // connections.
+            execlp("Xvfb", "Xvfb", name.c_str(), "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
+                   "-nolisten", "tcp", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        if (child < 0) {
+            close(fds[0]);
+            error = "cannot start Xvfb";
+            return false;
+        }
+        server_.adopt(child);
+        std::string number;
+        long long deadline = nowMs() + 30000;
+        char c;
+        while (nowMs() < deadline) {
+            pollfd p = {fds[0], POLLIN, 0};
+            if (poll(&p, 1, 200) <= 0) continue;
+            ssize_t n = read(fds[0], &c, 1);
+            if (n <= 0 || c == '\n') break;
+            number += c;
+        }
         close(fds[0]);
-        error = "cannot start Xvfb";
-        return false;
+        if (!number.empty()) {
+            display = ":" + number;
+            return true;
+        }
+        if (server_.running()) {
+            server_.signal(SIGKILL);
+            server_.wait(3000);
+            error = "Xvfb did not report a display within 30 s";
+            return false;
+        }
+        const int status = server_.wait(0);
+        error = "Xvfb could not start (status " + std::to_string(status) + ")";
+        if (status == 127) return false; // it could not be run at all
     }
-    server_.adopt(child);
-    std::string number;
-    long long deadline = nowMs() + 30000;
-    char c;
-    while (nowMs() < deadline) {
-        pollfd p = {fds[0], POLLIN, 0};
-        if (poll(&p, 1, 200) <= 0) continue;
-        ssize_t n = read(fds[0], &c, 1);
-        if (n <= 0 || c == '\n') break;
-        number += c;
-    }
-    close(fds[0]);
-    if (number.empty()) {
-        int status = server_.running() ? -2 : server_.wait(0);
-        error = status == -2 ? "Xvfb did not report a display within 30 s"
-                             : "Xvfb could not start (status " + std::to_string(status) + ")";
-        return false;
-    }
-    display = ":" + number;
-    return true;
+    return false;
 }
