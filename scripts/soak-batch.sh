@@ -16,9 +16,8 @@ for f in "$tovrel" "$show" "$take"; do
     [ -e "$f" ] || { echo "soak-batch.sh: $f is missing (build the tovrel and demo targets)" >&2; exit 1; }
 done
 work=$(mktemp -d /tmp/tovrel-soak.XXXXXX)
-# A batch run does not stop on SIGTERM (no one reads its window's quit
-# event), so the soak ends it with SIGKILL.
-trap 'kill -KILL "$pid" 2>/dev/null; rm -rf "$work"' EXIT
+# A batch run stopped by SIGTERM finishes the frame in hand and its video.
+trap 'kill -TERM "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; rm -rf "$work"' EXIT
 start=$(date +%s)
 run=0
 pid=0
@@ -35,7 +34,7 @@ while [ $(( $(date +%s) - start )) -lt "$seconds" ]; do
         sleep "$sample"
     done
     if kill -0 "$pid" 2>/dev/null; then
-        kill -KILL "$pid"
+        kill -TERM "$pid"
         wait "$pid" 2>/dev/null
         break
     fi
