@@ -186,6 +186,8 @@ bool readSceneNames(const char* path, SceneNames* names) {
             for (int i = 0; i < g->morphChannelCount(); ++i)
                 if (g->morphChannel(i)) names->shapes.insert(SceneNames::key(g->morphChannel(i)->name));
     });
+    // Only the names are kept: the file's objects go.
+    clearTree(root);
     return true;
 }
 
