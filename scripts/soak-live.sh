@@ -49,6 +49,12 @@ done
 export DISPLAY="$display"
 export SDL_AUDIODRIVER=dummy
 export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")/.." && pwd)/tests/lsan.supp"
+# A sanitised build's tests keep run-time loaded libraries loaded, so that
+# what they hold at exit is not taken for leaks; the session does the same.
+if [ -e "$build/lib/libtovrel_keep_modules.so" ]; then
+    export LD_PRELOAD="$build/lib/libtovrel_keep_modules.so"
+    export ASAN_OPTIONS="verify_asan_link_order=0"
+fi
 
 "$tovrel" "$show" > "$work/run.log" 2>&1 &
 pid=$!
