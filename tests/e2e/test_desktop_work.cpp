@@ -89,13 +89,15 @@ class DesktopWork : public DesktopSession {
         int rgb[3];
         ASSERT_TRUE(
             waitForPixel(g.x + kFileName[0], g.y + kFileName[1], rgb, [&](int* c) { return isWhite(c); }))
-            << "no file dialog for " << what << ": " << keepPng(g, "e2e_work_no_dialog");
+            << "no file dialog for " << what << ": " << keepPng(g, "e2e_work_no_dialog")
+            << " running=" << app.running() << " log: " << appLog();
     }
     void waitForDialogGone(const char* what) {
         int rgb[3];
         ASSERT_TRUE(
             waitForPixel(g.x + kFileName[0], g.y + kFileName[1], rgb, [&](int* c) { return !isWhite(c); }))
-            << "the file dialog stayed after " << what << ": " << keepPng(g, "e2e_work_dialog_stayed");
+            << "the file dialog stayed after " << what << ": " << keepPng(g, "e2e_work_dialog_stayed")
+            << " running=" << app.running() << " log: " << appLog();
     }
     // Starts the performance and opens the Record panel.
     void perform() {
