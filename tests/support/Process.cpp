@@ -16,6 +16,9 @@
 #include <random>
 #include <thread>
 
+// Xlib last: its macros (None, Status, Bool) would clash with names above.
+#include <X11/Xlib.h>
+
 extern char** environ;
 
 namespace {
@@ -324,8 +327,22 @@ bool XServer::start(int width, int height) {
         }
         close(fds[0]);
         if (!number.empty()) {
+            // The number comes once the server listens; a program started
+            // now must be able to connect, so a first connection proves it.
             display = ":" + number;
-            return true;
+            const long long connectBy = nowMs() + 10000;
+            while (nowMs() < connectBy && server_.running()) {
+                if (Display* d = XOpenDisplay(display.c_str())) {
+                    XCloseDisplay(d);
+                    return true;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            error = "Xvfb reported " + display + " but took no connection";
+            display.clear();
+            server_.signal(SIGKILL);
+            server_.wait(3000);
+            continue;
         }
         if (server_.running()) {
             server_.signal(SIGKILL);
