@@ -583,9 +583,15 @@ int initVideo() {
     // Closing the window is a request the program may answer with a question;
     // only a termination request is a quit.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
-        std::fprintf(stderr, "Tovrel: cannot open a display: %s\n", SDL_GetError());
-        return -1;
+    // A display that is named but does not answer at once (a session still
+    // starting, a busy machine) is asked again for a few seconds.
+    const char* display = SDL_getenv("DISPLAY");
+    for (int tries = 1; SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0; ++tries) {
+        if (!display || !*display || tries >= 20) {
+            std::fprintf(stderr, "Tovrel: cannot open a display: %s\n", SDL_GetError());
+            return -1;
+        }
+        SDL_Delay(150);
     }
     // SDL falls back to its invisible offscreen driver when there is no
     // display. A desktop window nobody can see would run forever, so that
