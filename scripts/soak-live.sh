@@ -5,18 +5,33 @@
 # every key of the demo, moves the mouse over the view, stops it, opens the
 # Record window (Ctrl+R) and puts it away (Esc), frames the scene (Ctrl+A),
 # resets the view (Ctrl+Z), shows and hides the diagnostics (Ctrl+D) and
-# changes the page of the lists by keyboard. One line every SAMPLE seconds:
+# changes the page of the lists by keyboard. With --session each round also
+# goes through a take as a performer would, by keyboard alone: records keys
+# in the Record window, stops, saves, merges, saves again, loads, plays the
+# take, renders a few frames through the Render window and its file and
+# compression dialogs, imports a model through File > Import, loads the
+# performance again through File > Load Performance Definition, opens both
+# Help boxes, goes full screen and back and puts the view in a window of its
+# own and back. One line every SAMPLE seconds:
 # the time since the soak began, the round, the program's resident memory and
 # its processor time. The soak fails (exit 1, with the end of the program's
 # log) when the program dies or reports an error of a sanitised build; at the
 # end it asks the program to close as the session would (SIGTERM) and checks
-# that it ends cleanly. With a sanitised build (-DTOVREL_SANITIZE=ON) it is
+# that it ends cleanly. With a sanitised build (-DTOVREL_SANITIZE=ON, or
+# -DTOVREL_SANITIZE_THREAD=ON for the threads) it is
 # the scripted session that sanitiser reports must not come out of:
 #   scripts/soak-live.sh build-asan 1200 > session.tsv
 #   nice -n 19 scripts/soak-live.sh build 3600 > soak.tsv
+#   scripts/soak-live.sh --session build-asan 1200 > session.tsv
 set -u
-build=${1:?usage: soak-live.sh BUILD_DIR SECONDS [SAMPLE_SECONDS]}
-seconds=${2:?usage: soak-live.sh BUILD_DIR SECONDS [SAMPLE_SECONDS]}
+session=0
+if [ "${1:-}" = "--session" ]; then
+    session=1
+    shift
+fi
+usage="usage: soak-live.sh [--session] BUILD_DIR SECONDS [SAMPLE_SECONDS]"
+build=${1:?$usage}
+seconds=${2:?$usage}
 sample=${3:-30}
 tovrel="$build/bin/tovrel"
 show="$build/demo/scenes/show.pde"
@@ -49,6 +64,7 @@ done
 export DISPLAY="$display"
 export SDL_AUDIODRIVER=dummy
 export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")/.." && pwd)/tests/lsan.supp"
+export TSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")/.." && pwd)/tests/tsan.supp"
 # A sanitised build's tests keep run-time loaded libraries loaded, so that
 # what they hold at exit is not taken for leaks; the session does the same.
 if [ -e "$build/lib/libtovrel_keep_modules.so" ]; then
@@ -63,15 +79,147 @@ window=$(timeout 120 xdotool search --sync --name '^Tovrel$' | head -n 1)
 # The view: the upper middle of the window.
 eval "$(xdotool getwindowgeometry --shell "$window")"
 vx=$(( X + WIDTH / 2 )); vy=$(( Y + HEIGHT / 3 ))
+# The "Aux" button: the right end of the play panel's last line.
+auxx=$(( X + WIDTH - 30 )); auxy=$(( Y + HEIGHT - 19 ))
+printf 'v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 2 3\nf 1 3 4\nf 1 4 2\nf 2 4 3\n' > "$work/model.obj"
 
 alive() {
-    kill -0 "$pid" 2> /dev/null && ! grep -q -E 'ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:' "$work/run.log"
+    kill -0 "$pid" 2> /dev/null && ! grep -q -E 'ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:|WARNING: ThreadSanitizer' "$work/run.log"
 }
 key() { xdotool key --delay 40 "$@"; sleep 0.2; }
+type_name() { sleep 0.8; xdotool type --delay 30 "$1"; sleep 0.2; key Return; }
+# What the screen showed when a step did not come about, for the log.
+keep_screen() {
+    local shot="${TMPDIR:-/tmp}/soak-live-round$round.png"
+    command -v import > /dev/null && import -window root "$shot" 2> /dev/null &&
+        echo "soak-live.sh: the screen is in $shot" >&2
+}
+# Waits (at most the given seconds) for a file to be written after the marker.
+written_after() {
+    local file=$1 marker=$2 limit=$3
+    for _ in $(seq 1 $((limit * 5))); do
+        [ "$file" -nt "$marker" ] && return 0
+        alive || return 1
+        sleep 0.2
+    done
+    echo "soak-live.sh: round $round: $file was not written" >&2
+    keep_screen
+    return 1
+}
+# Waits until a file has stopped growing for two seconds.
+settled_file() {
+    local file=$1 limit=$2 last=-1 still=0 size
+    for _ in $(seq 1 $((limit * 5))); do
+        size=$(stat -c %s "$file" 2> /dev/null || echo -1)
+        if [ "$size" -gt 0 ] && [ "$size" = "$last" ]; then
+            still=$((still + 1))
+            [ "$still" -ge 10 ] && return 0
+        else
+            still=0
+        fi
+        last=$size
+        alive || return 1
+        sleep 0.2
+    done
+    echo "soak-live.sh: round $round: $file did not settle" >&2
+    keep_screen
+    return 1
+}
+# The Record window by keyboard: Esc gives the keys to the view, Ctrl+Tab
+# takes them into the panels, F6 on to the Record window with "Play" first.
+# From there Tab reaches Stop (2) and Render (4), Shift+Tab Save (1), Merge
+# (2) and Load (3).
+record_window() { key Escape ctrl+Tab F6; }
+
+# A take from start to end, the performance running; it ends stopped, with
+# the demo loaded again.
+take_cycle() {
+    local take="$work/take.txt" avi="$work/render.avi"
+    key ctrl+r
+    record_window
+    key space Escape
+    for k in w b space s c h; do key "$k"; done
+    record_window
+    key Tab Tab space
+    touch "$work/mark"
+    record_window
+    key shift+Tab space
+    type_name "$take"
+    written_after "$take" "$work/mark" 20 || return 1
+    record_window
+    key shift+Tab shift+Tab space
+    type_name "$take"
+    touch "$work/mark"
+    record_window
+    key shift+Tab space
+    type_name "$take"
+    written_after "$take" "$work/mark" 20 || return 1
+    record_window
+    key shift+Tab shift+Tab shift+Tab space
+    type_name "$take"
+    # A loaded take plays from the next Stop on.
+    record_window
+    key Tab Tab space shift+Tab shift+Tab space
+    sleep 2
+    record_window
+    key Tab Tab space Tab Tab space
+    # The Render window: Width, Height, # Frames, Save File, Render.
+    sleep 0.8
+    key F6 Tab Tab
+    xdotool type --delay 40 12
+    rm -f "$avi"
+    key Tab space
+    type_name "$avi"
+    # Render, and OK in the compression dialog.
+    key Tab space
+    sleep 0.8
+    key Return
+    settled_file "$avi" 180 || return 1
+    key Return
+    # A model through File > Import > 3D Scene, then the demo again through
+    # File > Load Performance Definition.
+    key Escape alt+f
+    sleep 0.5
+    key Down Right Down Return
+    type_name "$work/model.obj"
+    sleep 2
+    key alt+f
+    sleep 0.5
+    key Down Up Return
+    type_name "$(realpath "$show")"
+    sleep 2
+    # Help > About, Help > Keyboard and Mouse.
+    for item in "Return" "Down Return"; do
+        key alt+h
+        sleep 0.5
+        key Down Up
+        key $item
+        sleep 0.8
+        key Return
+    done
+    # Full screen and back; the view in a window of its own and back.
+    key ctrl+f
+    sleep 1
+    key Escape
+    sleep 1
+    xdotool mousemove "$auxx" "$auxy" click 1
+    sleep 2
+    xdotool mousemove "$auxx" "$auxy" click 1
+    sleep 1
+    return 0
+}
+
+round=0
+if [ "$session" = 1 ]; then
+    # The Record window's "Kbd" under "Rec." (5) and under "Play" (8),
+    # ticked once for the whole session.
+    key ctrl+r
+    record_window
+    key Tab Tab Tab Tab Tab space Tab Tab Tab space Escape
+fi
 
 start=$(date +%s)
 last=0
-round=0
 printf 'elapsed_s\tround\trss_kb\tcpu_ticks\n'
 while [ $(( $(date +%s) - start )) -lt "$seconds" ]; do
     round=$((round + 1))
@@ -86,6 +234,13 @@ while [ $(( $(date +%s) - start )) -lt "$seconds" ]; do
     sleep 0.5
     key ctrl+d
     key ctrl+Tab Down Down Escape
+    if [ "$session" = 1 ] && alive; then
+        key ctrl+g
+        if ! take_cycle && alive; then
+            tail -n 40 "$work/run.log" >&2
+            exit 1
+        fi
+    fi
     if ! alive; then
         echo "soak-live.sh: the program stopped or reported an error in round $round:" >&2
         tail -n 40 "$work/run.log" >&2
@@ -110,7 +265,7 @@ if kill -0 "$pid" 2> /dev/null; then
 fi
 wait "$pid"
 status=$?
-if [ "$status" -ne 0 ] || grep -q -E 'ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:' "$work/run.log"; then
+if [ "$status" -ne 0 ] || grep -q -E 'ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:|WARNING: ThreadSanitizer' "$work/run.log"; then
     echo "soak-live.sh: the program ended with status $status:" >&2
     tail -n 40 "$work/run.log" >&2
     exit 1
