@@ -86,8 +86,11 @@ printf 'v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 2 3\nf 1 3 4\nf 1 4 2\nf 2 4 3\n
 alive() {
     kill -0 "$pid" 2> /dev/null && ! grep -q -E 'ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:|WARNING: ThreadSanitizer' "$work/run.log"
 }
-key() { xdotool key --delay 40 "$@"; sleep 0.2; }
-type_name() { sleep 0.8; xdotool type --delay 30 "$1"; sleep 0.2; key Return; }
+key() { xdotool key --delay 40 "$@"; pause 0.2; }
+# A sanitised build is slower: SOAK_PACE=3 gives each step three times as long.
+pace=${SOAK_PACE:-1}
+pause() { sleep "$(awk -v s="$1" -v p="$pace" 'BEGIN { print s * p }')"; }
+type_name() { pause 0.8; xdotool type --delay 30 "$1"; pause 0.2; key Return; }
 # What the screen showed when a step did not come about, for the log.
 keep_screen() {
     local shot="${TMPDIR:-/tmp}/soak-live-round$round.png"
@@ -160,11 +163,11 @@ take_cycle() {
     # A loaded take plays from the next Stop on.
     record_window
     key Tab Tab space shift+Tab shift+Tab space
-    sleep 2
+    pause 2
     record_window
     key Tab Tab space Tab Tab space
     # The Render window: Width, Height, # Frames, Save File, Render.
-    sleep 0.8
+    pause 0.8
     key F6 Tab Tab
     xdotool type --delay 40 12
     rm -f "$avi"
@@ -172,40 +175,47 @@ take_cycle() {
     type_name "$avi"
     # Render, and OK in the compression dialog.
     key Tab space
-    sleep 0.8
+    pause 0.8
     key Return
     settled_file "$avi" 180 || return 1
     key Return
     # A model through File > Import > 3D Scene, then the demo again through
     # File > Load Performance Definition.
     key Escape alt+f
-    sleep 0.5
+    pause 0.5
     key Down Right Down Return
     type_name "$work/model.obj"
-    sleep 2
+    pause 2
     key alt+f
-    sleep 0.5
+    pause 0.5
     key Down Up Return
     type_name "$(realpath "$show")"
-    sleep 2
+    pause 2
     # Help > About, Help > Keyboard and Mouse.
     for item in "Return" "Down Return"; do
         key alt+h
-        sleep 0.5
+        pause 0.5
         key Down Up
         key $item
-        sleep 0.8
+        pause 0.8
         key Return
     done
     # Full screen and back; the view in a window of its own and back.
     key ctrl+f
-    sleep 1
+    pause 1
     key Escape
-    sleep 1
+    pause 1
+    # The view's window may open over the main window's "Aux": it is moved
+    # aside before the button is pressed again.
     xdotool mousemove "$auxx" "$auxy" click 1
-    sleep 2
-    xdotool mousemove "$auxx" "$auxy" click 1
-    sleep 1
+    local aux
+    aux=$(timeout 60 xdotool search --sync --name '^Tovrel View$' | head -n 1)
+    if [ -n "$aux" ]; then
+        xdotool windowmove "$aux" 900 700
+        pause 1
+        xdotool mousemove "$auxx" "$auxy" click 1
+        pause 1
+    fi
     return 0
 }
 

@@ -4,6 +4,7 @@
 // render covering the take, and words instead of silence.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -17,6 +18,7 @@
 #include "panels/PlayPanel.h"
 #include "panels/RecorderPanel.h"
 #include "panels/RenderPanel.h"
+#include "platform/Audio.h"
 #include "platform/Dialog.h"
 #include "platform/Modal.h"
 #include "platform/Window.h"
@@ -268,8 +270,21 @@ TEST(MicrophoneWords, AMicrophoneWithoutADeviceSaysSoInTheWindows) {
     ASSERT_TRUE(main);
     t.e.mainWindow = main;
     t.e.createPanels();
-    // MIC enabled on the Controllers page; the unit tests' audio driver has
-    // no capture device.
+    // MIC enabled on the Controllers page with a sound system that cannot
+    // start, so no capture device opens (SDL's dummy driver has one).
+    ASSERT_FALSE(platform::audioRunning()) << "another part of the test left the sound system running";
+    const char* oldDriver = std::getenv("SDL_AUDIODRIVER");
+    const std::string restore = oldDriver ? oldDriver : "";
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    struct Restore {
+        std::string driver;
+        ~Restore() {
+            if (driver.empty())
+                unsetenv("SDL_AUDIODRIVER");
+            else
+                setenv("SDL_AUDIODRIVER", driver.c_str(), 1);
+        }
+    } restoreDriver{restore};
     Dialog* ctl = panelsOf(t.e).controllerPanel.dialog;
     ASSERT_TRUE(ctl);
     for (int i = 0; i < listCount(ctl, IDC_CTL_LIST); ++i) {
@@ -282,7 +297,7 @@ TEST(MicrophoneWords, AMicrophoneWithoutADeviceSaysSoInTheWindows) {
     t.press(ctl, IDC_CTL_ENABLE);
     ASSERT_EQ(t.e.micInput.enabled, 1);
     // Only a driver without a capture device shows the words.
-    if (t.e.micInput.captureOpen()) GTEST_SKIP() << "the audio driver here has a capture device";
+    ASSERT_FALSE(t.e.micInput.captureOpen());
     const std::string problem = t.e.micInput.problem();
     EXPECT_NE(problem.find("No microphone"), std::string::npos) << problem;
     EXPECT_EQ(t.text(ctl, IDC_CTL_STATUS), problem);
