@@ -93,7 +93,7 @@ pause() { sleep "$(awk -v s="$1" -v p="$pace" 'BEGIN { print s * p }')"; }
 type_name() { pause 0.8; xdotool type --delay 30 "$1"; pause 0.2; key Return; }
 # What the screen showed when a step did not come about, for the log.
 keep_screen() {
-    local shot="${TMPDIR:-/tmp}/soak-live-round$round.png"
+    local shot="${TMPDIR:-/tmp}/soak-live-$(basename "$work")-round$round.png"
     command -v import > /dev/null && import -window root "$shot" 2> /dev/null &&
         echo "soak-live.sh: the screen is in $shot" >&2
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 
@@ -183,6 +184,9 @@ int chooseFile(OpenFileName* ofn, bool save) {
         FileDialogState fs;
         uiStartFileDialog(&fs, *ofn);
         fs.save = save;
+        // What is typed before the name field takes the keyboard (right
+        // after the key or click that opened the dialog) waits for it.
+        state().keyboardWaits = std::max(state().keyboardWaits, 3);
         ModalDraw draw = [&]() { return uiDrawFileDialog(&fs, req.caption.c_str(), &answer); };
         runModalLoop(draw, [&]() { return answer != 0; });
         chosen = fs.result;

@@ -933,6 +933,8 @@ bool uiDrawFileDialog(FileDialogState* fs, const char* title, int* answer) {
         }
         if (ImGui::InputText("##name", fs->name, sizeof fs->name, ImGuiInputTextFlags_AutoSelectAll))
             fs->problem.clear();
+        // The field has the keyboard: the typing held for it comes now.
+        if (ImGui::IsItemActive()) state().keyboardWaits = 0;
         if (!fs->filters.empty()) {
             ImGui::SameLine();
             ImGui::SetNextItemWidth(182);

@@ -139,6 +139,17 @@ TEST_F(DesktopWork, FileDialogsTakeTheWholeNameHoweverFastItIsTyped) {
         EXPECT_TRUE(waitUntil([&] { return std::filesystem::exists(work.file(name)); }))
             << "no " << name << " in the folder";
     }
+    // Typed ahead: Save pressed by keyboard (Ctrl+Tab into the panels, F6
+    // to the Record window's "Play", Shift+Tab back to "Save") and the name
+    // typed at once, before the dialog is drawn: none of it is lost to the
+    // field not yet taking it.
+    xdo({"key", "--window", window, "ctrl+Tab", "F6", "shift+Tab"});
+    xdo({"key", "--window", window, "space", "type", "--delay", "0", "takeahead.txt"});
+    ASSERT_NO_FATAL_FAILURE(waitForDialog("Save typed ahead"));
+    xdo({"key", "Return"});
+    ASSERT_NO_FATAL_FAILURE(waitForDialogGone("Enter typed ahead"));
+    EXPECT_TRUE(waitUntil([&] { return std::filesystem::exists(work.file("takeahead.txt")); }))
+        << "no takeahead.txt in the folder";
     // Nothing was saved under a name cut short.
     std::vector<std::string> takes;
     for (const auto& entry : std::filesystem::directory_iterator(work.path)) {
@@ -146,7 +157,7 @@ TEST_F(DesktopWork, FileDialogsTakeTheWholeNameHoweverFastItIsTyped) {
         if (n.rfind("ta", 0) == 0) takes.push_back(n);
     }
     std::sort(takes.begin(), takes.end());
-    EXPECT_EQ(takes, (std::vector<std::string>{"take0.txt", "take20.txt", "take70.txt"}));
+    EXPECT_EQ(takes, (std::vector<std::string>{"take0.txt", "take20.txt", "take70.txt", "takeahead.txt"}));
 }
 
 TEST_F(DesktopWork, ANameThatIsNotThereKeepsTheLoadDialogOpenAndSaysSo) {
