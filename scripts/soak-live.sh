@@ -50,7 +50,9 @@ trap 'kill -KILL "$pid" "$xpid" 2>/dev/null; rm -rf "$work"' EXIT
 display=""
 for _ in 1 2 3 4 5; do
     n=$(( 60001 + RANDOM % 5000 ))
-    Xvfb ":$n" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$work/display" 2> /dev/null &
+    # -noreset: the server does not start afresh (turning clients away
+    # meanwhile) whenever its last client leaves.
+    Xvfb ":$n" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3> "$work/display" 2> /dev/null &
     xpid=$!
     disown "$xpid"
     for _ in $(seq 1 100); do

@@ -246,8 +246,11 @@ int MediaManager::play(const char* name, int direction) {
 
 int MediaManager::stop(const char* name) {
     if (!findClip(name)) return -1;
+    // Paused first, then back to the range's start: sought while playing,
+    // the clip would run on past the start until the pause came.
+    const int result = pause(name);
     seek(name, -1.0f);
-    return pause(name);
+    return result;
 }
 
 int MediaManager::seek(const char* name, float seconds) {

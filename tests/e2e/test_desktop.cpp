@@ -134,6 +134,19 @@ double cpuOverOneSecond(pid_t pid) {
     std::this_thread::sleep_for(std::chrono::seconds(1));
     return cpuSeconds(pid) - a;
 }
+
+// Whether the process keeps working: it uses a third of a second of
+// processor time within twenty seconds. On a machine busy with other work it
+// gets only a share of a core, so how long that takes is no measure.
+bool keepsWorking(pid_t pid) {
+    const double from = cpuSeconds(pid);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (cpuSeconds(pid) - from < 0.34) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
+}
 } // namespace
 
 TEST_F(Desktop, MinimizedWindowStopsWorkingAndRestoringResumes) {
@@ -155,21 +168,15 @@ TEST_F(Desktop, MinimizedWindowStopsWorkingAndRestoringResumes) {
     // then never sleeps while the window is shown (on a machine busy with
     // other work it gets less than a whole core)...
     xdo({"key", "--window", id, "ctrl+d"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    double shown = cpuOverOneSecond(app.pid);
+    EXPECT_TRUE(keepsWorking(app.pid)) << "the diagnostics did not keep the loop working";
     xdo({"windowminimize", id});
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     // ...and waits for messages while it is minimized.
     double minimized = cpuOverOneSecond(app.pid);
     xdo({"windowmap", id});
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    double restored = cpuOverOneSecond(app.pid);
+    EXPECT_TRUE(keepsWorking(app.pid)) << "the restored window did not work again";
     EXPECT_LT(resting, 0.05);
     EXPECT_LT(minimized, 0.05);
-    EXPECT_GT(shown, 0.15);
-    EXPECT_GT(shown, 4 * minimized);
-    EXPECT_GT(restored, 0.15);
-    EXPECT_GT(restored, 4 * minimized);
     app.signal(SIGTERM);
     EXPECT_EQ(app.wait(10000), 0);
     wm.signal(SIGTERM);

@@ -123,6 +123,9 @@ TEST_F(LiveVoice, ARenderOfTheTakeMovesTheMouthAsItMovedWhileRecording) {
         ASSERT_TRUE(e.micInput.captureOpen());
         const int first = e.micInput.buffersMeasured;
         int64_t missed = e.micInput.buffersMissed();
+        // The mouth as the take begins: on a busy machine the first frame
+        // may come well after it.
+        live.push_back({e.recorder.position, mouth->weight});
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         while (e.micInput.buffersMeasured - first + e.micInput.buffersMissed() < buffersInFile &&
                std::chrono::steady_clock::now() < end) {

@@ -303,9 +303,13 @@ bool XServer::start(int width, int height) {
                 dup2(devnull, 2);
             }
             // With -displayfd the number is written once the server takes
-            // connections.
+            // connections. Without -noreset the server starts itself afresh
+            // whenever its last client leaves (the first connection below,
+            // or a program between two tests' steps), and a client that
+            // connects meanwhile is turned away: on a busy machine that is
+            // long enough to catch a program or a window manager starting.
             execlp("Xvfb", "Xvfb", name.c_str(), "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
-                   "-nolisten", "tcp", static_cast<char*>(nullptr));
+                   "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);
