@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "scene/DeformWorkers.h"
 #include "scene/GeomObj.h"
 #include "scene/Skin.h"
 #include "scene/WorldTransforms.h"
@@ -87,8 +88,10 @@ void BM_SkinVerticesOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_SkinVerticesOnly)->Unit(benchmark::kMillisecond);
 
-// The whole per-frame pass of a morphed, skinned mesh: blend, re-bind, skin, normals.
+// The whole per-frame pass of a morphed, skinned mesh: blend, re-bind, skin,
+// normals; on one thread, then on as many as the machine offers.
 void BM_MorphSkinNormals(benchmark::State& state) {
+    deform::setThreadCount(static_cast<int>(state.range(0)));
     Character ch(true);
     for (auto _ : state) {
         blendMorphs(ch.mesh);
@@ -97,7 +100,7 @@ void BM_MorphSkinNormals(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kCols * kRows);
 }
-BENCHMARK(BM_MorphSkinNormals)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MorphSkinNormals)->ArgName("threads")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void BM_BlendMorphsOnly(benchmark::State& state) {
     Character ch(true);

@@ -1,0 +1,47 @@
+#pragma once
+// The helper threads that share the deformation pass of a large mesh with the
+// thread that runs it. A pass is cut into parts that write disjoint data and
+// each do their vertices' arithmetic in the one-thread order, so the values
+// do not depend on how many threads there are.
+
+namespace deform {
+
+constexpr int kMaxThreads = 4;
+
+// How many threads may work on one pass: 1 keeps every pass on the calling
+// thread, 0 (the default) takes the machine's processors, at most kMaxThreads.
+void setThreadCount(int n);
+int threadCount();
+
+// How many parts to cut a pass over `items` vertices or faces into: 1 below
+// the size where handing work to other threads pays, else the thread count.
+int partsFor(int items);
+
+// Runs task(context, part) for every part in [0, parts), on the calling
+// thread and the helpers, and returns once all have finished. The caller
+// takes parts itself, so the pass finishes even while the helpers are slow
+// to wake. Not reentrant: one pass at a time (deformation runs on the frame's
+// thread).
+void runParts(int parts, void (*task)(void* context, int part), void* context);
+
+template <typename Task> void runParts(int parts, Task& task) {
+    if (parts <= 1) {
+        task(0);
+        return;
+    }
+    runParts(
+        parts, [](void* context, int part) { (*static_cast<Task*>(context))(part); }, &task);
+}
+
+// Part `part` of `parts` of the range [0, n), starting at multiples of `align`.
+inline void partRange(int n, int parts, int part, int align, int* begin, int* end) {
+    auto at = [&](int p) {
+        if (p >= parts) return n;
+        const long long cut = static_cast<long long>(n) * p / parts;
+        return static_cast<int>(cut - cut % align);
+    };
+    *begin = at(part);
+    *end = at(part + 1);
+}
+
+} // namespace deform
