@@ -184,8 +184,11 @@ struct Float4Scratch {
 };
 
 // The cross product of face t's corners, (q - p) x (r - q), in lanes 0 to 2.
-inline __m128 faceCross(const Vec3* pos, const Int3& t) {
-    const __m128 p = deform::load3(pos[t.a]), q = deform::load3(pos[t.b]), r = deform::load3(pos[t.c]);
+// Wide reads take each corner's 16 bytes, the next vertex's x in lane 3 (so
+// not for the last vertex): lane 3 of the result is then not meaningful.
+template <bool Wide> inline __m128 faceCross(const Vec3* pos, const Int3& t) {
+    auto load = [pos](int i) { return Wide ? _mm_loadu_ps(&pos[i].x) : deform::load3(pos[i]); };
+    const __m128 p = load(t.a), q = load(t.b), r = load(t.c);
     return deform::cross(_mm_sub_ps(q, p), _mm_sub_ps(r, q));
 }
 
@@ -219,17 +222,30 @@ struct NormalJob {
         int low = nv, high = -1;
         for (int f = f0; f < f1; f += 4) {
             const int n = f1 - f < 4 ? f1 - f : 4;
-            unsigned bad = 0;
+            // Corners at the last vertex or beyond: the last vertex is read
+            // narrow, beyond it the face cannot be had.
+            unsigned edge = 0;
             for (int k = 0; k < n; ++k) {
                 const Int3& t = tri[f + k];
-                bad |= static_cast<unsigned>(static_cast<unsigned>(t.a) >= limit) |
-                       static_cast<unsigned>(static_cast<unsigned>(t.b) >= limit) |
-                       static_cast<unsigned>(static_cast<unsigned>(t.c) >= limit);
+                edge |= static_cast<unsigned>(static_cast<unsigned>(t.a) >= limit - 1) |
+                        static_cast<unsigned>(static_cast<unsigned>(t.b) >= limit - 1) |
+                        static_cast<unsigned>(static_cast<unsigned>(t.c) >= limit - 1);
             }
-            if (bad) return false;
             __m128 c[4];
-            for (int k = 0; k < 4; ++k)
-                c[k] = k < n ? faceCross(pos, tri[f + k]) : _mm_setzero_ps();
+            if (edge) {
+                for (int k = 0; k < n; ++k) {
+                    const Int3& t = tri[f + k];
+                    if (static_cast<unsigned>(t.a) >= limit || static_cast<unsigned>(t.b) >= limit ||
+                        static_cast<unsigned>(t.c) >= limit)
+                        return false;
+                }
+                for (int k = 0; k < 4; ++k)
+                    c[k] = k < n ? faceCross<false>(pos, tri[f + k]) : _mm_setzero_ps();
+            } else {
+                for (int k = 0; k < 4; ++k)
+                    c[k] = k < n ? faceCross<true>(pos, tri[f + k]) : _mm_setzero_ps();
+            }
+            // Lane 3 of the cross products (row c[3] here) is dropped.
             _MM_TRANSPOSE4_PS(c[0], c[1], c[2], c[3]);
             deform::normalise(c[0], c[1], c[2]);
             deform::normalise(c[0], c[1], c[2]);
