@@ -22,8 +22,9 @@ namespace {
 
 // Per vertex, the number of the blend that last wrote it, so each blend
 // starts a vertex from the rest shape the first time a channel reaches it
-// and adds to it afterwards. One table per thread, grown to the largest mesh
-// seen; every blend takes a new number.
+// and adds to it afterwards. One table per thread that starts blends (its
+// helpers share it, each part writing its own vertices), grown to the
+// largest mesh seen; every blend takes a new number.
 struct BlendStamps {
     std::vector<unsigned> stamp;
     unsigned current = 0;

@@ -1,20 +1,48 @@
 #include "scene/DeformWorkers.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace deform {
 namespace {
 
+// The steps of one mesh's pass follow each other within microseconds, so a
+// thread waiting for the next step (or for the helpers to finish theirs)
+// looks for it this long before it sleeps.
+constexpr std::chrono::microseconds kSpin(100);
+
+inline void relax() {
+#if defined(__SSE2__)
+    _mm_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
+// Spins until `ready` or kSpin has passed; whether it became ready.
+template <typename Ready> bool spinUntil(Ready ready) {
+    const auto until = std::chrono::steady_clock::now() + kSpin;
+    for (int n = 0;; ++n) {
+        if (ready()) return true;
+        if (n % 64 == 63 && std::chrono::steady_clock::now() >= until) return false;
+        relax();
+    }
+}
+
 // Below this many vertices or faces a part, waking a helper costs more than
 // it saves.
-constexpr int kMinItemsPerPart = 8192;
+constexpr int kMinItemsPerPart = 4096;
 
-std::atomic<int> requestedThreads{0};
+std::atomic<int> requestedThreads{1};
 
 // Helper threads, started when a pass first needs them and kept for the
 // program's life. A pass is published with a new generation number; its
@@ -40,11 +68,20 @@ class Pool {
     }
 
     void run(int parts, void (*task)(void*, int), void* context, int helpers) {
+        // One pass at a time: a pass started on another thread meanwhile runs
+        // its parts itself.
+        std::unique_lock<std::mutex> busy(busy_, std::try_to_lock);
+        if (!busy.owns_lock()) {
+            for (int p = 0; p < parts; ++p)
+                task(context, p);
+            return;
+        }
         startHelpers(helpers);
         uint32_t generation;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             generation = ++generation_;
+            published_.store(generation, std::memory_order_release);
             task_ = task;
             context_ = context;
             parts_ = parts;
@@ -53,7 +90,7 @@ class Pool {
         }
         wake_.notify_all();
         work(generation, parts, task, context);
-        if (finished_.load(std::memory_order_acquire) == parts) return;
+        if (spinUntil([&] { return finished_.load(std::memory_order_acquire) == parts; })) return;
         std::unique_lock<std::mutex> lock(mutex_);
         done_.wait(lock, [&] { return finished_.load(std::memory_order_acquire) == parts; });
     }
@@ -94,6 +131,7 @@ class Pool {
             void (*task)(void*, int);
             void* context;
             int parts;
+            spinUntil([&] { return published_.load(std::memory_order_acquire) != seen; });
             {
                 std::unique_lock<std::mutex> lock(mutex_);
                 wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
@@ -107,7 +145,7 @@ class Pool {
         }
     }
 
-    std::mutex mutex_;
+    std::mutex busy_, mutex_;
     std::condition_variable wake_, done_;
     std::vector<std::thread> helpers_;
     uint32_t generation_ = 0;
@@ -115,6 +153,7 @@ class Pool {
     void* context_ = nullptr;
     int parts_ = 0;
     bool stopping_ = false;
+    std::atomic<uint32_t> published_{0}; // generation_, for looking without the lock
     std::atomic<uint64_t> claim_{0};
     std::atomic<int> finished_{0};
 };
@@ -139,7 +178,7 @@ int partsFor(int items) {
     if (threads <= 1) return 1;
     const int parts = items / kMinItemsPerPart;
     if (parts < 2) return 1;
-    return parts < threads ? parts : threads;
+    return parts < threads * kPartsPerThread ? parts : threads * kPartsPerThread;
 }
 
 void runParts(int parts, void (*task)(void*, int), void* context) {

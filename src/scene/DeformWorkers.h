@@ -7,21 +7,28 @@
 namespace deform {
 
 constexpr int kMaxThreads = 4;
+// A pass is cut into a few parts per thread, so a helper the system stops
+// for a while holds up only a small share (the others take the rest).
+constexpr int kPartsPerThread = 4;
+constexpr int kMaxParts = kMaxThreads * kPartsPerThread;
 
-// How many threads may work on one pass: 1 keeps every pass on the calling
-// thread, 0 (the default) takes the machine's processors, at most kMaxThreads.
+// How many threads may work on one pass: 1 (the default) keeps every pass
+// on the calling thread, 0 takes the machine's processors, at most
+// kMaxThreads. Helpers pay only where processors are idle: on a busy machine
+// a part waits for its helper to be scheduled.
 void setThreadCount(int n);
 int threadCount();
 
 // How many parts to cut a pass over `items` vertices or faces into: 1 below
-// the size where handing work to other threads pays, else the thread count.
+// the size where handing work to other threads pays or on one thread, else
+// up to kPartsPerThread per thread.
 int partsFor(int items);
 
 // Runs task(context, part) for every part in [0, parts), on the calling
 // thread and the helpers, and returns once all have finished. The caller
 // takes parts itself, so the pass finishes even while the helpers are slow
-// to wake. Not reentrant: one pass at a time (deformation runs on the frame's
-// thread).
+// to wake. One pass at a time has the helpers: another thread's pass meanwhile
+// runs all its parts itself.
 void runParts(int parts, void (*task)(void* context, int part), void* context);
 
 template <typename Task> void runParts(int parts, Task& task) {

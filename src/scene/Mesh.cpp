@@ -210,7 +210,7 @@ struct NormalJob {
     Float4* vertexSum;
     int* blockLow;
     int* blockHigh;
-    bool outside[deform::kMaxThreads]; // per face part: a corner outside the vertex table was met
+    bool outside[deform::kMaxParts]; // per face part: a corner outside the vertex table was met
 
     // Faces [f0, f1) (f0 a multiple of kFaceBlock): their cross products,
     // normalised twice (the record's normal is normalised once more when it
