@@ -70,13 +70,28 @@ void blendRange(const GeomObj* mesh, unsigned lo, unsigned hi, unsigned blend, u
             }
             continue;
         }
+#if TOVREL_DEFORM_SIMD
+        // Wide reads take 16 bytes (lane 3 unused): not for a table's last
+        // entry, nor the last vertex of the range (the next may be another
+        // part's), which the scalar step takes.
+        const __m128 wide = _mm_set1_ps(w);
+        const unsigned lastWide = hi - 1;
+        const int wideEnd = n - 1;
+#endif
         for (int j = 0; j < n; ++j) {
             const unsigned v = static_cast<unsigned>(idx[j]);
             if (v < lo || v >= hi) continue;
             // A pointer picked without a branch: which one it is follows no pattern.
             const Vec3* from = stamp[v] == blend ? dst : src;
-            const Vec3 base = from[v];
             stamp[v] = blend;
+#if TOVREL_DEFORM_SIMD
+            if (v < lastWide && j < wideEnd) {
+                deform::store3(dst[v],
+                               _mm_add_ps(_mm_loadu_ps(&from[v].x), _mm_mul_ps(wide, _mm_loadu_ps(&d[j].x))));
+                continue;
+            }
+#endif
+            const Vec3 base = from[v];
             dst[v] = Vec3(base.x + w * d[j].x, base.y + w * d[j].y, base.z + w * d[j].z);
         }
     }
