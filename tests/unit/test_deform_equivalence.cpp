@@ -247,6 +247,30 @@ TEST(DeformEquivalence, SkinnedVerticesAndNormalsMatchTheWeightByWeightSums) {
     }
 }
 
+// The blended pre-skin vertices, channel by channel from the rest shape:
+// `before` with every moved vertex put back to rest, then each channel's
+// weighted deltas added in order. (The pass skips channels of weight 0, so
+// where rest has -0 it may keep -0 where these sums make +0.)
+std::vector<Vec3> referenceBlend(const GeomObj* mesh, const std::vector<Vec3>& before) {
+    std::vector<Vec3> out = before;
+    for (int c = 0; c < mesh->morphChannelCount(); ++c) {
+        const MorphChannel* m = mesh->morphChannel(c);
+        for (int j = 0; j < m->movedCount(); ++j)
+            out[static_cast<size_t>(m->vertexIndex[j])] = mesh->rest.vertices[m->vertexIndex[j]];
+    }
+    for (int c = 0; c < mesh->morphChannelCount(); ++c) {
+        const MorphChannel* m = mesh->morphChannel(c);
+        const float w = m->weight / 100.0f;
+        for (int j = 0; j < m->movedCount(); ++j) {
+            Vec3& v = out[static_cast<size_t>(m->vertexIndex[j])];
+            v.x += w * m->delta[j].x;
+            v.y += w * m->delta[j].y;
+            v.z += w * m->delta[j].z;
+        }
+    }
+    return out;
+}
+
 // Sets how many threads deformation may use, and puts the default back.
 struct ThreadCount {
     explicit ThreadCount(int n) { deform::setThreadCount(n); }
@@ -255,11 +279,16 @@ struct ThreadCount {
     ThreadCount& operator=(const ThreadCount&) = delete;
 };
 
-// How many vertices differ in their bits, and the first that does.
-::testing::AssertionResult sameVertices(const Vec3* got, const Vec3* want, int n) {
+// How many vertices differ in their bits (with `zeroSign`, only in their
+// values, +0 and -0 being one), and the first that does.
+::testing::AssertionResult sameVertices(const Vec3* got, const Vec3* want, int n, bool zeroSign = true) {
+    auto same = [zeroSign](const Vec3& a, const Vec3& b) {
+        if (zeroSign) return static_cast<bool>(sameVec(a, b));
+        return a.x == b.x && a.y == b.y && a.z == b.z;
+    };
     int differ = 0, first = -1;
     for (int i = 0; i < n; ++i)
-        if (!sameVec(got[i], want[i])) {
+        if (!same(got[i], want[i])) {
             if (first < 0) first = i;
             ++differ;
         }
@@ -271,7 +300,8 @@ struct ThreadCount {
 // A mesh large enough for the pass to be cut into parts for several threads:
 // blending, skinning and normals come out the same bits as on one thread, with
 // every face in the vertex table and with faces outside it (which take the
-// step-by-step normals), while channels go to weight 0 and back.
+// step-by-step normals), while channels go to weight 0 and back; the blend
+// also matches the channel-by-channel sums.
 TEST(DeformEquivalence, SeveralThreadsGiveTheOneThreadValues) {
     constexpr int cols = 200, rows = 170, moved = cols * rows / 6;
     for (const bool outside : {false, true}) {
@@ -285,7 +315,13 @@ TEST(DeformEquivalence, SeveralThreadsGiveTheOneThreadValues) {
                 updateWorldTransforms(&ch->root);
                 ch->mesh->morphChannel(0)->weight = frame == 1 ? 0.0f : 40.0f + static_cast<float>(frame);
                 ch->mesh->morphChannel(2)->weight = -25.0f * static_cast<float>(frame);
+                const Mesh& pre = ch->mesh->preSkin;
+                const std::vector<Vec3> want =
+                    referenceBlend(ch->mesh, std::vector<Vec3>(pre.vertices.data(),
+                                                               pre.vertices.data() + pre.vertexCount()));
                 blendMorphs(ch->mesh);
+                EXPECT_TRUE(sameVertices(pre.vertices.data(), want.data(), pre.vertexCount(), false))
+                    << "blended against the channel-by-channel sums, frame " << frame;
                 updateSkin(ch->mesh);
             }
             const Mesh &a = one.mesh->display, &b = several.mesh->display;
