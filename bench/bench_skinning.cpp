@@ -105,7 +105,7 @@ void BM_MorphSkinNormals(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kCols * kRows);
     state.counters["goal"] = kGoal;
-    deform::setThreadCount(0);
+    deform::setThreadCount(1); // the default, for the benchmarks that follow
 }
 // Timed by the clock on the wall, as the helper threads' time is not the
 // calling thread's.

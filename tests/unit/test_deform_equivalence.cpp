@@ -271,10 +271,11 @@ std::vector<Vec3> referenceBlend(const GeomObj* mesh, const std::vector<Vec3>& b
     return out;
 }
 
-// Sets how many threads deformation may use, and puts the default back.
+// Sets how many threads deformation may use, and puts the default (the
+// calling thread alone) back.
 struct ThreadCount {
     explicit ThreadCount(int n) { deform::setThreadCount(n); }
-    ~ThreadCount() { deform::setThreadCount(0); }
+    ~ThreadCount() { deform::setThreadCount(1); }
     ThreadCount(const ThreadCount&) = delete;
     ThreadCount& operator=(const ThreadCount&) = delete;
 };
