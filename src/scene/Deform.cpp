@@ -43,10 +43,6 @@ struct BlendStamps {
     }
 };
 
-} // namespace
-
-namespace {
-
 // The channels' weighted deltas added for the vertices in [lo, hi), channel
 // by channel in order: a vertex's first channel starts it from the rest shape
 // (rest plus the weighted delta, the same sum as adding to a copy of rest),
