@@ -107,14 +107,10 @@ void BM_MorphSkinNormals(benchmark::State& state) {
     state.counters["goal"] = kGoal;
     deform::setThreadCount(1); // the default, for the benchmarks that follow
 }
-// Timed by the clock on the wall, as the helper threads' time is not the
-// calling thread's.
-BENCHMARK(BM_MorphSkinNormals)
-    ->ArgName("threads")
-    ->Arg(1)
-    ->Arg(0)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MorphSkinNormals)->ArgName("threads")->Arg(1)->Unit(benchmark::kMillisecond);
+// With helpers, timed by the clock on the wall: their time is not the calling
+// thread's.
+BENCHMARK(BM_MorphSkinNormals)->ArgName("threads")->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_BlendMorphsOnly(benchmark::State& state) {
     Character ch(true);
