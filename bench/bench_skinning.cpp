@@ -1,9 +1,14 @@
 // One frame of mesh deformation for a large character: morph blending,
-// skinning and normals over 50 000 vertices, 40 channels and 60 bones.
+// skinning and normals over 50 000 vertices, 40 channels and 60 bones. The
+// whole pass shows its goal (vertices a second) beside its figure, and the
+// normals of a mesh with a face outside its vertex table run beside as the
+// reference: those take the step-by-step computation the four-lane one
+// replaced for every other mesh.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 
+#include "scene/DeformWorkers.h"
 #include "scene/GeomObj.h"
 #include "scene/Skin.h"
 #include "scene/WorldTransforms.h"
@@ -12,6 +17,7 @@ namespace {
 
 constexpr int kCols = 250, kRows = 200; // 50 000 vertices
 constexpr int kChannels = 40, kMoved = 2000, kBones = 60;
+constexpr double kGoal = 100e6; // vertices a second for the whole pass
 
 struct Character {
     SceneObject root;
@@ -87,8 +93,10 @@ void BM_SkinVerticesOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_SkinVerticesOnly)->Unit(benchmark::kMillisecond);
 
-// The whole per-frame pass of a morphed, skinned mesh: blend, re-bind, skin, normals.
+// The whole per-frame pass of a morphed, skinned mesh: blend, re-bind, skin,
+// normals; on one thread, then on as many as the machine offers.
 void BM_MorphSkinNormals(benchmark::State& state) {
+    deform::setThreadCount(static_cast<int>(state.range(0)));
     Character ch(true);
     for (auto _ : state) {
         blendMorphs(ch.mesh);
@@ -96,8 +104,13 @@ void BM_MorphSkinNormals(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kCols * kRows);
+    state.counters["goal"] = kGoal;
+    deform::setThreadCount(1); // the default, for the benchmarks that follow
 }
-BENCHMARK(BM_MorphSkinNormals)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MorphSkinNormals)->ArgName("threads")->Arg(1)->Unit(benchmark::kMillisecond);
+// With helpers, timed by the clock on the wall: their time is not the calling
+// thread's.
+BENCHMARK(BM_MorphSkinNormals)->ArgName("threads")->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_BlendMorphsOnly(benchmark::State& state) {
     Character ch(true);
@@ -118,6 +131,26 @@ void BM_NormalsOnly(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kCols * kRows);
 }
 BENCHMARK(BM_NormalsOnly)->Unit(benchmark::kMillisecond);
+
+void BM_NormalsStepByStepReference(benchmark::State& state) {
+    Character ch(false);
+    Mesh& m = ch.mesh->display;
+    // One more face, naming a vertex past the table.
+    const int faces = m.faceCount();
+    OwnedArray<Int3> grown;
+    grown.resize(faces + 1);
+    for (int f = 0; f < faces; ++f)
+        grown[f] = m.faces[f];
+    grown[faces] = Int3{0, m.vertexCount(), 1};
+    m.faces.copyFrom(grown);
+    m.faceRecords.resize(faces + 1);
+    for (auto _ : state) {
+        m.computeNormals();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kCols * kRows);
+}
+BENCHMARK(BM_NormalsStepByStepReference)->Unit(benchmark::kMillisecond);
 
 void BM_BindOnly(benchmark::State& state) {
     Character ch(true);

@@ -1,4 +1,10 @@
 // Per-frame mesh deformation: morph weights from keys, morph blending and skinning.
+#include <algorithm>
+#include <new>
+#include <vector>
+
+#include "scene/DeformSimd.h"
+#include "scene/DeformWorkers.h"
 #include "scene/GeomObj.h"
 #include "scene/Skin.h"
 
@@ -12,40 +18,107 @@ void evaluateMorphKeys(GeomObj* mesh, double time) {
     }
 }
 
-void blendMorphs(GeomObj* mesh) {
-    if (!mesh) return;
-    const bool skinned = mesh->isSkinned();
-    Mesh& out = skinned ? mesh->preSkin : mesh->display;
-    const Mesh& rest = mesh->rest;
-    // Indices are checked against both tables (as unsigned, so negatives fail too).
-    const unsigned limit = static_cast<unsigned>(out.vertexCount() < rest.vertexCount() ? out.vertexCount()
-                                                                                        : rest.vertexCount());
-    Vec3* dst = out.vertices.data();
-    const Vec3* src = rest.vertices.data();
-    const int channels = mesh->morphChannelCount();
-    for (int c = 0; c < channels; ++c) {
-        const MorphChannel* m = mesh->morphs[c];
-        const int n = m->movedCount();
-        const int* idx = m->vertexIndex.data();
-        for (int j = 0; j < n; ++j) {
-            const unsigned v = static_cast<unsigned>(idx[j]);
-            if (v < limit) dst[v] = src[v];
+namespace {
+
+// Per vertex, the number of the blend that last wrote it, so each blend
+// starts a vertex from the rest shape the first time a channel reaches it
+// and adds to it afterwards. One table per thread that starts blends (its
+// helpers share it, each part writing its own vertices), grown to the
+// largest mesh seen; every blend takes a new number.
+struct BlendStamps {
+    std::vector<unsigned> stamp;
+    unsigned current = 0;
+    // The number of a new blend over n vertices; 0 when memory runs out.
+    unsigned begin(size_t n) {
+        try {
+            if (stamp.size() < n) stamp.resize(n, 0u);
+        } catch (const std::bad_alloc&) {
+            return 0;
         }
+        if (++current == 0) { // wrapped: no old number may match a new one
+            std::fill(stamp.begin(), stamp.end(), 0u);
+            current = 1;
+        }
+        return current;
     }
+};
+
+// The channels' weighted deltas added for the vertices in [lo, hi), channel
+// by channel in order: a vertex's first channel starts it from the rest shape
+// (rest plus the weighted delta, the same sum as adding to a copy of rest),
+// later channels add to it. A channel of weight 0 adds nothing: it only puts
+// its vertices back to rest.
+void blendRange(const GeomObj* mesh, unsigned lo, unsigned hi, unsigned blend, unsigned* stamp, Vec3* dst,
+                const Vec3* src) {
+    const int channels = mesh->morphChannelCount();
     for (int c = 0; c < channels; ++c) {
         const MorphChannel* m = mesh->morphs[c];
         const float w = m->weight / 100.0f;
         const int n = m->movedCount();
         const int* idx = m->vertexIndex.data();
         const Vec3* d = m->delta.data();
+        if (w == 0.0f) {
+            for (int j = 0; j < n; ++j) {
+                const unsigned v = static_cast<unsigned>(idx[j]);
+                if (v < lo || v >= hi || stamp[v] == blend) continue;
+                stamp[v] = blend;
+                dst[v] = src[v];
+            }
+            continue;
+        }
+#if TOVREL_DEFORM_SIMD
+        // Wide reads take 16 bytes (lane 3 unused): not for a table's last
+        // entry, nor the last vertex of the range (the next may be another
+        // part's), which the scalar step takes.
+        const __m128 wide = _mm_set1_ps(w);
+        const unsigned lastWide = hi - 1;
+        const int wideEnd = n - 1;
+#endif
         for (int j = 0; j < n; ++j) {
             const unsigned v = static_cast<unsigned>(idx[j]);
-            if (v >= limit) continue;
-            dst[v].x += w * d[j].x;
-            dst[v].y += w * d[j].y;
-            dst[v].z += w * d[j].z;
+            if (v < lo || v >= hi) continue;
+            // A pointer picked without a branch: which one it is follows no pattern.
+            const Vec3* from = stamp[v] == blend ? dst : src;
+            stamp[v] = blend;
+#if TOVREL_DEFORM_SIMD
+            if (v < lastWide && j < wideEnd) {
+                deform::store3(dst[v],
+                               _mm_add_ps(_mm_loadu_ps(&from[v].x), _mm_mul_ps(wide, _mm_loadu_ps(&d[j].x))));
+                continue;
+            }
+#endif
+            const Vec3 base = from[v];
+            dst[v] = Vec3(base.x + w * d[j].x, base.y + w * d[j].y, base.z + w * d[j].z);
         }
     }
+}
+
+} // namespace
+
+void blendMorphs(GeomObj* mesh) {
+    if (!mesh) return;
+    const bool skinned = mesh->isSkinned();
+    Mesh& out = skinned ? mesh->preSkin : mesh->display;
+    const Mesh& rest = mesh->rest;
+    // Indices are checked against both tables (as unsigned, so negatives fail too).
+    const int limit = out.vertexCount() < rest.vertexCount() ? out.vertexCount() : rest.vertexCount();
+    static thread_local BlendStamps stamps;
+    const unsigned blend = stamps.begin(static_cast<size_t>(limit));
+    if (blend == 0) return;
+    unsigned* stamp = stamps.stamp.data();
+    Vec3* dst = out.vertices.data();
+    const Vec3* src = rest.vertices.data();
+    int moved = 0;
+    for (int c = 0; c < mesh->morphChannelCount(); ++c)
+        moved += mesh->morphs[c]->movedCount();
+    // Parts take ranges of vertices, each reading every channel.
+    const int parts = deform::partsFor(moved < limit ? moved : limit);
+    auto part = [&](int p) {
+        int lo, hi;
+        deform::partRange(limit, parts, p, 1, &lo, &hi);
+        blendRange(mesh, static_cast<unsigned>(lo), static_cast<unsigned>(hi), blend, stamp, dst, src);
+    };
+    deform::runParts(parts, part);
     if (!skinned) mesh->display.computeNormals();
 }
 
@@ -88,25 +161,59 @@ SkinPlan* currentPlan(GeomObj* mesh, int vertexLimit) {
 
 // One group of vertices with `count` weights each (Count > 0 fixes it at
 // compile time). With `bind`, each vertex is first carried into the bind
-// space and every weight's bound position is made again from it.
+// space and every weight's bound position is made again from it; those are
+// used at once and not kept, so the plan's bound positions stay the last
+// bindSkin's.
 template <int Count, bool Bind>
-void skinGroup(SkinPlan& plan, int count, const SkinMatrix& bindMatrix, const Vec3* src, Vec3* dst) {
+void skinGroup(const SkinPlan& plan, int count, int part, int parts, const SkinMatrix& bindMatrix,
+               const Vec3* src, Vec3* dst) {
     if (Count > 0) count = Count;
-    const int first = plan.groupStart[count], last = plan.groupStart[count + 1];
+    // Part `part` of the group's vertices, and where their weights start.
+    int first, last;
+    const int start = plan.groupStart[count];
+    deform::partRange(plan.groupStart[count + 1] - start, parts, part, 1, &first, &last);
+    const int slot = plan.slotStart[count] + first * count;
+    first += start;
+    last += start;
     const int* vertexOf = plan.groupVertices.data();
-    const int* bones = plan.slotBone.data() + plan.slotStart[count];
-    const float* weights = plan.slotWeight.data() + plan.slotStart[count];
-    SkinFloat4* locals = plan.slotLocal.data() + plan.slotStart[count];
+    const int* bones = plan.slotBone.data() + slot;
+    const float* weights = plan.slotWeight.data() + slot;
+    const SkinFloat4* locals = plan.slotLocal.data() + slot;
     const SkinMatrix* world = plan.boneWorld.data();
     const SkinMatrix* inverseBind = plan.boneInverseBind.data();
+#if TOVREL_DEFORM_SIMD
+    const float* bindColumns = bindMatrix.column[0].v;
+    for (int j = first; j < last; ++j) {
+        const int i = vertexOf[j];
+        __m128 bx = _mm_setzero_ps(), by = bx, bz = bx;
+        if (Bind) {
+            const __m128 bound = deform::mulPoint(bindColumns, deform::load3(src[i]));
+            bx = deform::broadcast<0>(bound);
+            by = deform::broadcast<1>(bound);
+            bz = deform::broadcast<2>(bound);
+        }
+        __m128 sum = _mm_setzero_ps();
+        for (int k = 0; k < count; ++k) {
+            const __m128 local = Bind ? deform::mulPoint(inverseBind[bones[k]].column[0].v, bx, by, bz)
+                                      : _mm_load_ps(locals[k].v);
+            const __m128 p = deform::mulPoint(world[bones[k]].column[0].v, local);
+            sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(weights[k]), p));
+        }
+        deform::store3(dst[i], sum);
+        bones += count;
+        weights += count;
+        locals += count;
+    }
+#else
     for (int j = first; j < last; ++j) {
         const int i = vertexOf[j];
         SkinFloat4 bound = {};
         if (Bind) bound = mulPoint(bindMatrix, src[i].x, src[i].y, src[i].z);
         float sum[4] = {0.0f, 0.0f, 0.0f, 0.0f};
         for (int k = 0; k < count; ++k) {
-            if (Bind) locals[k] = mulPoint(inverseBind[bones[k]], bound.v[0], bound.v[1], bound.v[2]);
-            const SkinFloat4 p = mulPoint(world[bones[k]], locals[k].v[0], locals[k].v[1], locals[k].v[2]);
+            const SkinFloat4 local =
+                Bind ? mulPoint(inverseBind[bones[k]], bound.v[0], bound.v[1], bound.v[2]) : locals[k];
+            const SkinFloat4 p = mulPoint(world[bones[k]], local.v[0], local.v[1], local.v[2]);
             const float w = weights[k];
             for (int r = 0; r < 4; ++r)
                 sum[r] += w * p.v[r];
@@ -116,31 +223,36 @@ void skinGroup(SkinPlan& plan, int count, const SkinMatrix& bindMatrix, const Ve
         weights += count;
         locals += count;
     }
+#endif
 }
 
-template <bool Bind> void skinAll(GeomObj* mesh, SkinPlan& plan, const Vec3* src, Vec3* dst) {
+// Part `part` of `parts` of every group: each vertex is written by one part.
+template <bool Bind>
+void skinPart(const GeomObj* mesh, const SkinPlan& plan, int part, int parts, const Vec3* src, Vec3* dst) {
     const SkinMatrix bindMatrix = asSkinMatrix(mesh->bindMatrix);
     const float* world = mesh->worldMatrix;
-    for (int j = 0; j < plan.unweighted.count(); ++j) {
+    int first, last;
+    deform::partRange(plan.unweighted.count(), parts, part, 1, &first, &last);
+    for (int j = first; j < last; ++j) {
         const int i = plan.unweighted[j];
         dst[i] = transformPoint(world, src[i]);
     }
     for (int c = 0; c <= plan.maxCount; ++c) {
         switch (c) {
         case 1:
-            skinGroup<1, Bind>(plan, c, bindMatrix, src, dst);
+            skinGroup<1, Bind>(plan, c, part, parts, bindMatrix, src, dst);
             break;
         case 2:
-            skinGroup<2, Bind>(plan, c, bindMatrix, src, dst);
+            skinGroup<2, Bind>(plan, c, part, parts, bindMatrix, src, dst);
             break;
         case 3:
-            skinGroup<3, Bind>(plan, c, bindMatrix, src, dst);
+            skinGroup<3, Bind>(plan, c, part, parts, bindMatrix, src, dst);
             break;
         case 4:
-            skinGroup<4, Bind>(plan, c, bindMatrix, src, dst);
+            skinGroup<4, Bind>(plan, c, part, parts, bindMatrix, src, dst);
             break;
         default:
-            skinGroup<0, Bind>(plan, c, bindMatrix, src, dst);
+            skinGroup<0, Bind>(plan, c, part, parts, bindMatrix, src, dst);
             break;
         }
     }
@@ -153,12 +265,18 @@ void skin(GeomObj* mesh, bool bind) {
     int n = mesh->skin.vertexCount();
     if (source.vertexCount() < n) n = source.vertexCount();
     if (mesh->display.vertexCount() < n) n = mesh->display.vertexCount();
-    SkinPlan* plan = currentPlan(mesh, n);
+    const SkinPlan* plan = currentPlan(mesh, n);
     if (!plan) return;
-    if (bind)
-        skinAll<true>(mesh, *plan, source.vertices.data(), mesh->display.vertices.data());
-    else
-        skinAll<false>(mesh, *plan, source.vertices.data(), mesh->display.vertices.data());
+    const Vec3* src = source.vertices.data();
+    Vec3* dst = mesh->display.vertices.data();
+    const int parts = deform::partsFor(n);
+    auto part = [&](int p) {
+        if (bind)
+            skinPart<true>(mesh, *plan, p, parts, src, dst);
+        else
+            skinPart<false>(mesh, *plan, p, parts, src, dst);
+    };
+    deform::runParts(parts, part);
 }
 
 } // namespace

@@ -101,10 +101,12 @@ int buildSkinPlan(Skin& skin, int vertexLimit);
 // Moves the display vertices of a skinned mesh to world space with the bones'
 // world matrices (weights used as given, not normalised), re-binding first
 // when the mesh has morph channels so the skeleton carries the morphs; then
-// recomputes the display normals. The per-frame binding keeps its bound
-// positions in the skin's plan; a weight's `local` holds the last bindSkin's.
+// recomputes the display normals. The per-frame binding's bound positions are
+// used at once and not kept: the plan and each weight's `local` hold the last
+// bindSkin's.
 void updateSkin(GeomObj* mesh);
 
 // The skinning step of updateSkin alone: display vertices from the bones'
-// world matrices and the bound positions, without re-binding or normals.
+// world matrices and the last bindSkin's bound positions, without re-binding
+// or normals.
 void skinVertices(GeomObj* mesh);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "scene/DeformWorkers.h"
 #include "scene/GeomObj.h"
 #include "scene/Skin.h"
 #include "scene/WorldTransforms.h"
@@ -77,7 +78,9 @@ void expectRecordsEqual(const Mesh& m, const std::vector<FaceRecord>& want) {
 
 constexpr int kCols = 13, kRows = 11, kBones = 7;
 
-// A wavy grid with every awkward case of faces and skin weights.
+// A wavy grid with every awkward case of faces and skin weights; without
+// `outsideFaces`, every face lies in the vertex table (the usual mesh, which
+// takes the four-lane path) but the rest of the awkward cases stay.
 struct Character {
     SceneObject root;
     GeomObj* mesh = nullptr;
@@ -91,7 +94,8 @@ struct Character {
     Character(const Character&) = delete;
     Character& operator=(const Character&) = delete;
 
-    explicit Character(bool withMorphs) {
+    explicit Character(bool withMorphs, bool outsideFaces = true, int cols = kCols, int rows = kRows,
+                       int moved = 20) {
         for (int b = 0; b < kBones; ++b) {
             bones[b] = new SceneObject;
             bones[b]->position = Vec3(0.3f * b, 0.7f * (b % 3), 0.1f * b);
@@ -103,25 +107,27 @@ struct Character {
         mesh->rotation = Vec3(10.0f, 20.0f, 30.0f);
         root.addChild(mesh);
         Mesh& m = mesh->display;
-        const int nv = kCols * kRows + 1; // the last vertex belongs to no face
+        const int nv = cols * rows + 1; // the last vertex belongs to no face
         m.vertices.resize(nv);
-        for (int r = 0; r < kRows; ++r)
-            for (int c = 0; c < kCols; ++c)
-                m.vertices[r * kCols + c] =
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < cols; ++c)
+                m.vertices[r * cols + c] =
                     Vec3(c * 0.37f, r * 0.29f, std::sin(0.7f * c) * std::cos(0.45f * r) * 0.8f);
         m.vertices[nv - 1] = Vec3(5, 5, 5);
         std::vector<Int3> faces;
-        for (int r = 0; r + 1 < kRows; ++r)
-            for (int c = 0; c + 1 < kCols; ++c) {
-                const int v = r * kCols + c;
-                faces.push_back(Int3{v, v + 1, v + kCols});
-                faces.push_back(Int3{v + 1, v + kCols + 1, v + kCols});
+        for (int r = 0; r + 1 < rows; ++r)
+            for (int c = 0; c + 1 < cols; ++c) {
+                const int v = r * cols + c;
+                faces.push_back(Int3{v, v + 1, v + cols});
+                faces.push_back(Int3{v + 1, v + cols + 1, v + cols});
             }
-        faces.push_back(Int3{3, 3, 20});     // two corners on one vertex
-        faces.push_back(Int3{4, 5, 6});      // all three on one row: zero area
-        faces.push_back(Int3{7, 7, 7});      // a point
-        faces.push_back(Int3{1, nv + 4, 2}); // outside the vertex table
-        faces.push_back(Int3{-1, 2, 3});     // negative index
+        faces.push_back(Int3{3, 3, 20}); // two corners on one vertex
+        faces.push_back(Int3{4, 5, 6});  // all three on one row: zero area
+        faces.push_back(Int3{7, 7, 7});  // a point
+        if (outsideFaces) {
+            faces.push_back(Int3{1, nv + 4, 2}); // outside the vertex table
+            faces.push_back(Int3{-1, 2, 3});     // negative index
+        }
         const int nf = static_cast<int>(faces.size());
         m.faces.resize(nf);
         for (int f = 0; f < nf; ++f)
@@ -131,8 +137,8 @@ struct Character {
             m.faceRecords[f].faceNormal = Vec3(0.0f, 3.0f * (f % 2), 4.0f);
         if (withMorphs) {
             for (int ch = 0; ch < 3; ++ch) {
-                MorphChannel* mc = mesh->addMorphChannel("shape", nv, 20);
-                for (int j = 0; j < 20; ++j) {
+                MorphChannel* mc = mesh->addMorphChannel("shape", nv, moved);
+                for (int j = 0; j < moved; ++j) {
                     const int v = (ch * 31 + j * 5) % nv;
                     mc->vertexIndex[j] = v;
                     mc->target[j] = vecAdd(m.vertices[v], Vec3(0.1f * ch, -0.05f * j, 0.3f));
@@ -199,21 +205,26 @@ std::vector<Vec3> referenceSkin(const GeomObj* mesh) {
 }
 
 TEST(DeformEquivalence, NormalsMatchTheFaceByFaceSums) {
-    Character ch(false);
-    Mesh& m = ch.mesh->display;
-    for (int round = 0; round < 2; ++round) { // the second round reuses the kept sums
-        m.vertices[round * 17] = vecAdd(m.vertices[round * 17], Vec3(0.2f, -0.4f, 0.9f));
-        std::vector<FaceRecord> want;
-        referenceNormals(m, want);
-        m.computeNormals();
-        expectRecordsEqual(m, want);
+    for (const bool outside : {true, false}) {
+        SCOPED_TRACE(outside ? "faces outside the table" : "faces in the table");
+        Character ch(false, outside);
+        Mesh& m = ch.mesh->display;
+        for (int round = 0; round < 2; ++round) { // the second round reuses the kept sums
+            m.vertices[round * 17] = vecAdd(m.vertices[round * 17], Vec3(0.2f, -0.4f, 0.9f));
+            std::vector<FaceRecord> want;
+            referenceNormals(m, want);
+            m.computeNormals();
+            expectRecordsEqual(m, want);
+        }
     }
 }
 
 TEST(DeformEquivalence, SkinnedVerticesAndNormalsMatchTheWeightByWeightSums) {
-    for (const bool morphed : {false, true}) {
+    for (const int variant : {0, 1, 2, 3}) {
+        const bool morphed = variant % 2 == 1, outside = variant < 2;
         SCOPED_TRACE(morphed ? "morphed" : "skin only");
-        Character ch(morphed);
+        SCOPED_TRACE(outside ? "faces outside the table" : "faces in the table");
+        Character ch(morphed, outside);
         for (int frame = 0; frame < 3; ++frame) {
             for (int b = 0; b < kBones; ++b)
                 ch.bones[b]->rotation.z += 4.0f * static_cast<float>(frame + b);
@@ -232,6 +243,104 @@ TEST(DeformEquivalence, SkinnedVerticesAndNormalsMatchTheWeightByWeightSums) {
             std::vector<FaceRecord> normals;
             referenceNormals(copy, normals);
             expectRecordsEqual(d, normals);
+        }
+    }
+}
+
+// The blended pre-skin vertices, channel by channel from the rest shape:
+// `before` with every moved vertex put back to rest, then each channel's
+// weighted deltas added in order. (The pass skips channels of weight 0, so
+// where rest has -0 it may keep -0 where these sums make +0.)
+std::vector<Vec3> referenceBlend(const GeomObj* mesh, const std::vector<Vec3>& before) {
+    std::vector<Vec3> out = before;
+    for (int c = 0; c < mesh->morphChannelCount(); ++c) {
+        const MorphChannel* m = mesh->morphChannel(c);
+        for (int j = 0; j < m->movedCount(); ++j)
+            out[static_cast<size_t>(m->vertexIndex[j])] = mesh->rest.vertices[m->vertexIndex[j]];
+    }
+    for (int c = 0; c < mesh->morphChannelCount(); ++c) {
+        const MorphChannel* m = mesh->morphChannel(c);
+        const float w = m->weight / 100.0f;
+        for (int j = 0; j < m->movedCount(); ++j) {
+            Vec3& v = out[static_cast<size_t>(m->vertexIndex[j])];
+            v.x += w * m->delta[j].x;
+            v.y += w * m->delta[j].y;
+            v.z += w * m->delta[j].z;
+        }
+    }
+    return out;
+}
+
+// Sets how many threads deformation may use, and puts the default (the
+// calling thread alone) back.
+struct ThreadCount {
+    explicit ThreadCount(int n) { deform::setThreadCount(n); }
+    ~ThreadCount() { deform::setThreadCount(1); }
+    ThreadCount(const ThreadCount&) = delete;
+    ThreadCount& operator=(const ThreadCount&) = delete;
+};
+
+// How many vertices differ in their bits (with `zeroSign`, only in their
+// values, +0 and -0 being one), and the first that does.
+::testing::AssertionResult sameVertices(const Vec3* got, const Vec3* want, int n, bool zeroSign = true) {
+    auto same = [zeroSign](const Vec3& a, const Vec3& b) {
+        if (zeroSign) return static_cast<bool>(sameVec(a, b));
+        return a.x == b.x && a.y == b.y && a.z == b.z;
+    };
+    int differ = 0, first = -1;
+    for (int i = 0; i < n; ++i)
+        if (!same(got[i], want[i])) {
+            if (first < 0) first = i;
+            ++differ;
+        }
+    if (differ == 0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << differ << " differ, the first " << first << ": " << sameVec(got[first], want[first]).message();
+}
+
+// A mesh large enough for the pass to be cut into parts for several threads:
+// blending, skinning and normals come out the same bits as on one thread, with
+// every face in the vertex table and with faces outside it (which take the
+// step-by-step normals), while channels go to weight 0 and back; the blend
+// also matches the channel-by-channel sums.
+TEST(DeformEquivalence, SeveralThreadsGiveTheOneThreadValues) {
+    constexpr int cols = 200, rows = 170, moved = cols * rows / 6;
+    for (const bool outside : {false, true}) {
+        SCOPED_TRACE(outside ? "faces outside the table" : "faces in the table");
+        Character one(true, outside, cols, rows, moved), several(true, outside, cols, rows, moved);
+        for (int frame = 0; frame < 3; ++frame) {
+            for (Character* ch : {&one, &several}) {
+                ThreadCount threads(ch == &one ? 1 : 3);
+                for (int b = 0; b < kBones; ++b)
+                    ch->bones[b]->rotation.z += 4.0f * static_cast<float>(frame + b);
+                updateWorldTransforms(&ch->root);
+                ch->mesh->morphChannel(0)->weight = frame == 1 ? 0.0f : 40.0f + static_cast<float>(frame);
+                ch->mesh->morphChannel(2)->weight = -25.0f * static_cast<float>(frame);
+                const Mesh& pre = ch->mesh->preSkin;
+                const std::vector<Vec3> want =
+                    referenceBlend(ch->mesh, std::vector<Vec3>(pre.vertices.data(),
+                                                               pre.vertices.data() + pre.vertexCount()));
+                blendMorphs(ch->mesh);
+                EXPECT_TRUE(sameVertices(pre.vertices.data(), want.data(), pre.vertexCount(), false))
+                    << "blended against the channel-by-channel sums, frame " << frame;
+                updateSkin(ch->mesh);
+            }
+            const Mesh &a = one.mesh->display, &b = several.mesh->display;
+            EXPECT_TRUE(sameVertices(several.mesh->preSkin.vertices.data(), one.mesh->preSkin.vertices.data(),
+                                     one.mesh->preSkin.vertexCount()))
+                << "blended, frame " << frame;
+            EXPECT_TRUE(sameVertices(b.vertices.data(), a.vertices.data(), a.vertexCount()))
+                << "frame " << frame;
+            std::vector<Vec3> normalsA, normalsB;
+            for (int f = 0; f < a.faceRecordCount(); ++f)
+                for (const Mesh* m : {&a, &b}) {
+                    std::vector<Vec3>& out = m == &a ? normalsA : normalsB;
+                    out.push_back(m->faceRecords[f].faceNormal);
+                    for (const Vec3& n : m->faceRecords[f].vertexNormal)
+                        out.push_back(n);
+                }
+            EXPECT_TRUE(sameVertices(normalsB.data(), normalsA.data(), static_cast<int>(normalsA.size())))
+                << "normals, frame " << frame;
         }
     }
 }
