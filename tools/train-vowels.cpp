@@ -469,8 +469,8 @@ bool writeModel(const char* path, const Net& net, float smoothing) {
     if (!f) return false;
     std::fprintf(f, "# The microphone's vowel recognizer: silence, A, I, U, E, O from the\n"
                     "# cepstrum of each buffer. Written by tools/train-vowels; do not edit.\n");
-    std::fprintf(f, "tovrel-vowels 1\nfeatures %d\nclasses %d\nhidden %d\nsmoothing %g\n", kF, kC, kHidden,
-                 static_cast<double>(smoothing));
+    std::fprintf(f, "tovrel-vowels %d\nfeatures %d\nclasses %d\nhidden %d\nsmoothing %g\n", Vr::kModelVersion,
+                 kF, kC, kHidden, static_cast<double>(smoothing));
     writeNumbers(f, "mean", net.mean, kF, kF);
     writeNumbers(f, "scale", net.scale, kF, kF);
     writeNumbers(f, "hidden-weights", &net.w1[0][0], kHidden * kF, kF);
