@@ -10,7 +10,9 @@
 // layer) is trained on them, and the model is written for the program
 // (resources/data/voice/vowels.txt in the source tree). Then recordings of
 // voices and pitches kept out of training go through the recognizer buffer by
-// buffer, as the microphone hears them, and the confusion table is printed.
+// buffer, as the microphone hears them, and the confusion table is printed;
+// a second table does the same for other voices that are neither trained on
+// nor held out, for judging changes without tuning to the first.
 // Seeded: the same espeak-ng and sox give the same model.
 // Exit status: 0 done, 1 a helper failed or the model cannot be written, 64
 // usage error.
@@ -74,6 +76,20 @@ const char* const kTestVoices[] = {"m2",    "m4",      "m6",   "f2",     "f4",  
                                    "aunty", "belinda", "john", "klatt2", "edward", "Mike"};
 const int kTestPitches[] = {22, 48, 72};
 const int kTestSpeed = 130;
+
+// Voices neither trained on nor held out, at pitches of their own: the place
+// to judge changes to the features, the training and its voices, so that the
+// held-out table stays a fair test. Left out: variants that put a formant
+// where no vocal tract does (a third or fourth formant at 60 % of its place
+// or lower, down among the first two, or a first formant at half its place):
+// Jacky, Lee, boris, gustave, marcelo, Marco, travis; the whispering,
+// croaking and robotic ones; and edward2, a sibling of the held-out edward.
+const char* const kCheckVoices[] = {"Andrea",   "antonio", "caleb",   "Denis",  "Diogo",  "ed",     "Gene",
+                                    "Henrique", "Hugo",    "iven",    "Mario",  "michel", "miguel", "Nguyen",
+                                    "pablo",    "pedro",   "rob",     "steph2", "zac",    "anika",  "m8",
+                                    "grandma",  "grandpa", "norbert", "sandro", "shelby", "victor", "klatt4"};
+const int kCheckPitches[] = {30, 66};
+const int kCheckSpeed = 140;
 
 int run(const std::vector<std::string>& args) {
     std::vector<char*> argv;
@@ -501,6 +517,21 @@ void evaluate(Vr& r, const std::vector<int16_t>& s, double voicedShare, int name
     }
 }
 
+// A confusion table: for each spoken vowel, how many voiced buffers were
+// named none, A, I, U, E, O, and the share named right with and without the
+// smoothing.
+void printTable(const int table[Vr::kVowels][kC], const int raw[Vr::kVowels][kC],
+                const int voiced[Vr::kVowels]) {
+    std::printf("spoken |   none      A      I      U      E      O | right\n");
+    for (int v = 0; v < Vr::kVowels; ++v) {
+        std::printf("%-6s |", Vr::kVowelNames[v]);
+        for (int k = 0; k < kC; ++k)
+            std::printf(" %6d", table[v][k]);
+        std::printf(" | %5.1f %% (unsmoothed %5.1f %%)\n", 100.0 * table[v][v + 1] / std::max(1, voiced[v]),
+                    100.0 * raw[v][v + 1] / std::max(1, voiced[v]));
+    }
+}
+
 int runTool(int argc, char** argv) {
     const int answered = kCommandLine.standardOptions(argc, argv);
     if (answered >= 0) return answered;
@@ -631,15 +662,7 @@ int runTool(int argc, char** argv) {
                 "languages), voiced buffers:\n",
                 sizeof kTestVoices / sizeof *kTestVoices, sizeof kTestPitches / sizeof *kTestPitches,
                 sizeof kLanguages / sizeof *kLanguages);
-    std::printf("spoken |   none      A      I      U      E      O | right\n");
-    for (int v = 0; v < Vr::kVowels; ++v) {
-        std::printf("%-6s |", Vr::kVowelNames[v]);
-        for (int k = 0; k < kC; ++k)
-            std::printf(" %6d", table[v][k]);
-        std::printf(" | %5.1f %% (unsmoothed %5.1f %%)\n",
-                    100.0 * table[v][v + 1] / std::max(1, voicedTotal[v]),
-                    100.0 * raw[v][v + 1] / std::max(1, voicedTotal[v]));
-    }
+    printTable(table, raw, voicedTotal);
     int none[kC] = {}, noneTotal = 0;
     if (synth(work, {"trim", "0", "2"}, &s)) evaluate(r, s, 0.0, none, &noneTotal);
     for (const char* ph : {"s::::::", "S::::::", "f::::::"})
@@ -648,6 +671,23 @@ int runTool(int argc, char** argv) {
                 evaluate(r, s, 0.3, none, &noneTotal);
     std::printf("silence, s, sh, f | %6d %6d %6d %6d %6d %6d | %5.1f %% none\n", none[0], none[1], none[2],
                 none[3], none[4], none[5], 100.0 * none[0] / std::max(1, noneTotal));
+
+    int checkTable[Vr::kVowels][kC] = {}, checkVoiced[Vr::kVowels] = {}, checkRaw[Vr::kVowels][kC] = {};
+    for (const char* voice : kCheckVoices)
+        for (const char* lang : kLanguages)
+            for (int pitch : kCheckPitches)
+                for (int v = 0; v < Vr::kVowels; ++v) {
+                    const std::string phonemes = std::string(kVowelPhonemes[v]) + "::::::::";
+                    if (!speak(work, std::string(lang) + "+" + voice, pitch, kCheckSpeed, phonemes, &s))
+                        return 1;
+                    evaluate(r, s, kVoicedShare, checkTable[v], &checkVoiced[v], checkRaw[v]);
+                }
+    std::printf(
+        "Held vowels of other voices, neither trained on nor held out, for judging changes (%zu voices "
+        "x %zu pitches x %zu languages), voiced buffers:\n",
+        sizeof kCheckVoices / sizeof *kCheckVoices, sizeof kCheckPitches / sizeof *kCheckPitches,
+        sizeof kLanguages / sizeof *kLanguages);
+    printTable(checkTable, checkRaw, checkVoiced);
     if (temporary) {
         run({"rm", "-rf", "--", work});
     }
