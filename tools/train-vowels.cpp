@@ -1,22 +1,30 @@
 // train-vowels [-o MODEL] [--work DIR]
 // Trains the microphone's vowel recognizer. It makes its own recordings: held
-// vowels A, I, U, E, O spoken by espeak-ng in several voices, pitches and
-// speeds, and sounds that are no vowel (hiss, hum, nasals, noise), converted
-// by sox to the microphone's format (16-bit mono at 11025 Hz). Every buffer is
+// vowels A, I, U, E, O spoken by espeak-ng in several of its voices and in
+// voices the tool draws itself (variants of random formants and voice
+// quality), at several pitches and speeds, and sounds that are no vowel
+// (hiss, hum, nasals, noise), converted by sox to the microphone's format
+// (16-bit mono at 11025 Hz). The vowels are also copied at higher formants
+// and through random spectral tilts. Every buffer is
 // turned into the recognizer's own features, a small network (one hidden
 // layer) is trained on them, and the model is written for the program
 // (resources/data/voice/vowels.txt in the source tree). Then recordings of
 // voices and pitches kept out of training go through the recognizer buffer by
-// buffer, as the microphone hears them, and the confusion table is printed.
+// buffer, as the microphone hears them, and the confusion table is printed;
+// a second table does the same for other voices that are neither trained on
+// nor held out, for judging changes without tuning to the first.
 // Seeded: the same espeak-ng and sox give the same model.
 // Exit status: 0 done, 1 a helper failed or the model cannot be written, 64
 // usage error.
+#include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -69,6 +77,20 @@ const char* const kTestVoices[] = {"m2",    "m4",      "m6",   "f2",     "f4",  
 const int kTestPitches[] = {22, 48, 72};
 const int kTestSpeed = 130;
 
+// Voices neither trained on nor held out, at pitches of their own: the place
+// to judge changes to the features, the training and its voices, so that the
+// held-out table stays a fair test. Left out: variants that put a formant
+// where no vocal tract does (a third or fourth formant at 60 % of its place
+// or lower, down among the first two, or a first formant at half its place):
+// Jacky, Lee, boris, gustave, marcelo, Marco, travis; the whispering,
+// croaking and robotic ones; and edward2, a sibling of the held-out edward.
+const char* const kCheckVoices[] = {"Andrea",   "antonio", "caleb",   "Denis",  "Diogo",  "ed",     "Gene",
+                                    "Henrique", "Hugo",    "iven",    "Mario",  "michel", "miguel", "Nguyen",
+                                    "pablo",    "pedro",   "rob",     "steph2", "zac",    "anika",  "m8",
+                                    "grandma",  "grandpa", "norbert", "sandro", "shelby", "victor", "klatt4"};
+const int kCheckPitches[] = {30, 66};
+const int kCheckSpeed = 140;
+
 int run(const std::vector<std::string>& args) {
     std::vector<char*> argv;
     for (const std::string& a : args)
@@ -101,9 +123,10 @@ bool readRaw(const std::string& path, std::vector<int16_t>* out) {
 const char* const kRawFormat[] = {"-r", "11025", "-c", "1", "-b", "16", "-e", "signed-integer", "-t", "raw"};
 
 // espeak-ng speaks the phonemes into a WAV file; sox converts it to the
-// microphone's raw format.
+// microphone's raw format. A voice of our own (see madeVoices) is found in
+// the work folder's copy of espeak-ng's data, given as dataPath.
 bool speak(const std::string& dir, const std::string& voice, int pitch, int speed,
-           const std::string& phonemes, std::vector<int16_t>* out) {
+           const std::string& phonemes, std::vector<int16_t>* out, const std::string& dataPath = "") {
     // Each recording is kept in the work folder under a name of its own, so
     // a second run with the same folder only trains.
     std::string name = voice + "_" + std::to_string(pitch) + "_" + std::to_string(speed) + "_";
@@ -113,9 +136,13 @@ bool speak(const std::string& dir, const std::string& voice, int pitch, int spee
         if (c >= 'A' && c <= 'Z') name += 'X'; // s and S must not share a file
     const std::string wav = dir + "/speech.wav", raw = dir + "/" + name + ".raw";
     if (readRaw(raw, out) && !out->empty()) return true;
-    if (run({"espeak-ng", "-v", voice, "-p", std::to_string(pitch), "-s", std::to_string(speed), "-w", wav,
-             "[[" + phonemes + "]]"}) != 0)
-        return false;
+    std::vector<std::string> espeak{"espeak-ng"};
+    if (!dataPath.empty()) espeak.push_back("--path=" + dataPath);
+    for (const std::string& a :
+         {std::string("-v"), voice, std::string("-p"), std::to_string(pitch), std::string("-s"),
+          std::to_string(speed), std::string("-w"), wav, "[[" + phonemes + "]]"})
+        espeak.push_back(a);
+    if (run(espeak) != 0) return false;
     std::vector<std::string> sox{"sox", "-D", wav};
     for (const char* a : kRawFormat)
         sox.push_back(a);
@@ -132,6 +159,119 @@ bool synth(const std::string& dir, const std::vector<std::string>& effect, std::
     sox.push_back(raw);
     sox.insert(sox.end(), effect.begin(), effect.end());
     return run(sox) == 0 && readRaw(raw, out);
+}
+
+// espeak-ng's data folder, from what `espeak-ng --version` says; empty when
+// it does not say.
+std::string espeakDataFolder() {
+    std::FILE* p = popen("espeak-ng --version 2>/dev/null", "r");
+    if (!p) return "";
+    std::string text;
+    char chunk[512];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, p)) > 0)
+        text.append(chunk, got);
+    pclose(p);
+    const std::string key = "Data at: ";
+    const size_t at = text.find(key);
+    if (at == std::string::npos) return "";
+    size_t end = text.find_first_of("\r\n", at);
+    if (end == std::string::npos) end = text.size();
+    return text.substr(at + key.size(), end - at - key.size());
+}
+
+// Voices of our own: espeak-ng voice variants whose formant frequencies,
+// heights and widths, pitch and voice quality are drawn at random (seeded).
+// The named variants are a few dozen fixed vocal tracts; these fill the
+// space between and around them, so the network learns the vowels from
+// their formants' pattern rather than from the speakers it has heard. Each
+// formant moves with a common tract length and on its own, as people's do.
+struct MadeVoice {
+    std::string name, text;
+};
+
+std::vector<MadeVoice> madeVoices(int count) {
+    std::mt19937 rng(2612);
+    auto between = [&](double lo, double hi) { return lo + (hi - lo) * (rng() / 4294967295.0); };
+    std::vector<MadeVoice> voices;
+    for (int n = 0; n < count; ++n) {
+        std::string text = "language variant\n";
+        const double low = between(75.0, 230.0);
+        text += "pitch " + std::to_string(std::lround(low)) + " " +
+                std::to_string(std::lround(low * between(1.15, 1.6))) + "\n";
+        const double tract = between(0.9, 1.35);
+        for (int f = 0; f <= 8; ++f) {
+            const double own = f >= 1 && f <= 3 ? between(0.9, 1.12) : between(0.96, 1.04);
+            text += "formant " + std::to_string(f) + " " + std::to_string(std::lround(100.0 * tract * own)) +
+                    " " + std::to_string(std::lround(between(50.0, 200.0))) + " " +
+                    std::to_string(std::lround(between(60.0, 170.0)));
+            // The first two formants may also move by a fixed step, which
+            // changes their spacing as well as their place.
+            if (f == 1) text += " " + std::to_string(std::lround(between(-50.0, 30.0)));
+            if (f == 2) text += " " + std::to_string(std::lround(between(-300.0, 100.0)));
+            text += "\n";
+        }
+        text += "flutter " + std::to_string(std::lround(between(0.0, 12.0))) + "\n";
+        text += "roughness " + std::to_string(std::lround(between(0.0, 4.0))) + "\n";
+        // Breathy voices: noise in the formants beside a weaker voicing.
+        if (rng() % 2 == 0) {
+            text += "breath";
+            for (int f = 1; f <= 8; ++f)
+                text += " " + std::to_string(std::lround(between(0.0, f >= 5 ? 14.0 : 6.0)));
+            text += "\nvoicing " + std::to_string(std::lround(between(35.0, 100.0))) + "\n";
+        }
+        if (rng() % 2 == 0)
+            text += "echo " + std::to_string(std::lround(between(20.0, 150.0))) + " " +
+                    std::to_string(std::lround(between(5.0, 50.0))) + "\n";
+        // The name tells the drawn voice, so recordings kept in a work folder
+        // are never those of another draw.
+        uint32_t hash = 2166136261u;
+        for (char c : text)
+            hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+        char name[32];
+        std::snprintf(name, sizeof name, "tv%02d%08x", n, hash);
+        voices.push_back({name, "name " + std::string(name) + "\n" + text});
+    }
+    return voices;
+}
+
+// A copy of espeak-ng's data folder in dir, the system's files linked, with
+// the made voices as its only variants. The path for espeak-ng --path, or
+// empty when it cannot be made.
+std::string madeVoiceFolder(const std::string& dir, const std::vector<MadeVoice>& voices) {
+    const std::string system = espeakDataFolder();
+    if (system.empty()) return "";
+    const std::string root = dir + "/espeak", data = root + "/espeak-ng-data";
+    const std::string variants = data + "/voices/!v";
+    for (const std::string& d : {root, data, data + "/voices", variants})
+        if (mkdir(d.c_str(), 0755) != 0 && errno != EEXIST) return "";
+    DIR* folder = opendir(system.c_str());
+    if (!folder) return "";
+    while (const dirent* e = readdir(folder)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == ".." || name == "voices") continue;
+        const std::string link = data + "/" + name;
+        if (symlink((system + "/" + name).c_str(), link.c_str()) != 0 && errno != EEXIST) {
+            closedir(folder);
+            return "";
+        }
+    }
+    closedir(folder);
+    // Voices of an earlier draw go: espeak-ng lists only a few hundred.
+    if (DIR* old = opendir(variants.c_str())) {
+        while (const dirent* e = readdir(old)) {
+            const std::string name = e->d_name;
+            if (name != "." && name != "..") unlink((variants + "/" + name).c_str());
+        }
+        closedir(old);
+    }
+    for (const MadeVoice& v : voices) {
+        std::FILE* f = std::fopen((variants + "/" + v.name).c_str(), "w");
+        if (!f) return "";
+        std::fputs(v.text.c_str(), f);
+        if (std::fclose(f) != 0) return "";
+    }
+    return root;
 }
 
 double rmsOf(const int16_t* s, int n) {
@@ -154,6 +294,24 @@ std::vector<int16_t> warped(const std::vector<int16_t>& s, double factor) {
     return out;
 }
 const double kWarps[] = {1.0, 1.15, 1.3, 1.45};
+
+// The recording through a first-order filter, x[n] + tilt * x[n-1]: a
+// positive tilt lowers the upper frequencies, a negative one lifts them, as
+// microphones and rooms do and as voices differ in their spectral slope.
+std::vector<int16_t> tilted(const std::vector<int16_t>& s, double tilt) {
+    std::vector<int16_t> out(s.size());
+    double prev = 0.0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        const double y = s[i] + tilt * prev;
+        prev = s[i];
+        out[i] = static_cast<int16_t>(std::lround(std::clamp(y, -32768.0, 32767.0)));
+    }
+    return out;
+}
+const double kTiltLimit = 0.6;
+// How many voices of its own training makes. espeak-ng lists at most 349
+// languages and variants together, and its data has some 130 languages.
+const int kMadeVoices = 200;
 
 struct Example {
     float x[kF];
@@ -327,8 +485,8 @@ bool writeModel(const char* path, const Net& net, float smoothing) {
     if (!f) return false;
     std::fprintf(f, "# The microphone's vowel recognizer: silence, A, I, U, E, O from the\n"
                     "# cepstrum of each buffer. Written by tools/train-vowels; do not edit.\n");
-    std::fprintf(f, "tovrel-vowels 1\nfeatures %d\nclasses %d\nhidden %d\nsmoothing %g\n", kF, kC, kHidden,
-                 static_cast<double>(smoothing));
+    std::fprintf(f, "tovrel-vowels %d\nfeatures %d\nclasses %d\nhidden %d\nsmoothing %g\n", Vr::kModelVersion,
+                 kF, kC, kHidden, static_cast<double>(smoothing));
     writeNumbers(f, "mean", net.mean, kF, kF);
     writeNumbers(f, "scale", net.scale, kF, kF);
     writeNumbers(f, "hidden-weights", &net.w1[0][0], kHidden * kF, kF);
@@ -359,6 +517,21 @@ void evaluate(Vr& r, const std::vector<int16_t>& s, double voicedShare, int name
     }
 }
 
+// A confusion table: for each spoken vowel, how many voiced buffers were
+// named none, A, I, U, E, O, and the share named right with and without the
+// smoothing.
+void printTable(const int table[Vr::kVowels][kC], const int raw[Vr::kVowels][kC],
+                const int voiced[Vr::kVowels]) {
+    std::printf("spoken |   none      A      I      U      E      O | right\n");
+    for (int v = 0; v < Vr::kVowels; ++v) {
+        std::printf("%-6s |", Vr::kVowelNames[v]);
+        for (int k = 0; k < kC; ++k)
+            std::printf(" %6d", table[v][k]);
+        std::printf(" | %5.1f %% (unsmoothed %5.1f %%)\n", 100.0 * table[v][v + 1] / std::max(1, voiced[v]),
+                    100.0 * raw[v][v + 1] / std::max(1, voiced[v]));
+    }
+}
+
 int runTool(int argc, char** argv) {
     const int answered = kCommandLine.standardOptions(argc, argv);
     if (answered >= 0) return answered;
@@ -384,7 +557,7 @@ int runTool(int argc, char** argv) {
     static Vr r;
     std::vector<Example> data;
     std::vector<int16_t> s;
-    std::mt19937 rng(1214);
+    std::mt19937 rng(1214), tiltRng(1215);
     std::fprintf(stderr, "train-vowels: speaking the training vowels\n");
     for (const char* lang : kLanguages)
         for (const char* voice : kTrainVoices)
@@ -396,8 +569,10 @@ int runTool(int argc, char** argv) {
                         std::fprintf(stderr, "train-vowels: espeak-ng or sox failed (%s+%s)\n", lang, voice);
                         return 1;
                     }
-                    for (double w : kWarps)
-                        addExamples(r, w == 1.0 ? s : warped(s, w), v + 1, &data);
+                    for (double w : kWarps) {
+                        const double tilt = kTiltLimit * (2.0 * (tiltRng() / 4294967295.0) - 1.0);
+                        addExamples(r, tilted(w == 1.0 ? s : warped(s, w), tilt), v + 1, &data);
+                    }
                 }
     // No vowel: hiss, friction, hum and closed-mouth nasals, spoken, and noise.
     const char* const kNone[] = {"s::::::", "S::::::", "f::::::", "x::::::", "T::::::", "m::::::", "n::::::"};
@@ -409,6 +584,33 @@ int runTool(int argc, char** argv) {
             for (double w : kWarps)
                 addExamples(r, w == 1.0 ? s : warped(s, w), 0, &data);
         }
+    const std::vector<MadeVoice> made = madeVoices(kMadeVoices);
+    const std::string madePath = madeVoiceFolder(work, made);
+    if (madePath.empty()) {
+        std::fprintf(stderr, "train-vowels: cannot make espeak-ng voices in %s\n", work.c_str());
+        return 1;
+    }
+    std::fprintf(stderr, "train-vowels: speaking with %d voices of its own\n", kMadeVoices);
+    for (const MadeVoice& voice : made) {
+        for (const char* lang : kLanguages)
+            for (int v = 0; v < Vr::kVowels; ++v) {
+                const int pitch = kTrainPitches[rng() % 4];
+                const std::string phonemes = std::string(kVowelPhonemes[v]) + "::::::::";
+                if (!speak(work, std::string(lang) + "+" + voice.name, pitch, kTrainSpeeds[rng() % 2],
+                           phonemes, &s, madePath)) {
+                    std::fprintf(stderr, "train-vowels: espeak-ng or sox failed (%s+%s)\n", lang,
+                                 voice.name.c_str());
+                    return 1;
+                }
+                const double tilt = kTiltLimit * (2.0 * (tiltRng() / 4294967295.0) - 1.0);
+                addExamples(r, tilted(s, tilt), v + 1, &data);
+            }
+        const char* ph = kNone[rng() % (sizeof kNone / sizeof *kNone)];
+        if (!speak(work, "es+" + voice.name, kTrainPitches[rng() % 4], kTrainSpeeds[rng() % 2], ph, &s,
+                   madePath))
+            return 1;
+        addExamples(r, s, 0, &data);
+    }
     for (const char* colour : {"whitenoise", "pinknoise", "brownnoise"})
         for (const char* level : {"0.01", "0.03", "0.1", "0.3"}) {
             if (!synth(work, {"synth", "2", colour, "vol", level}, &s)) return 1;
@@ -439,7 +641,7 @@ int runTool(int argc, char** argv) {
     int voicedTotal[Vr::kVowels] = {};
     int raw[Vr::kVowels][kC] = {};
     for (const char* voice : kTestVoices) {
-        int right = 0, all = 0;
+        int right[Vr::kVowels] = {}, all[Vr::kVowels] = {};
         for (const char* lang : kLanguages)
             for (int pitch : kTestPitches)
                 for (int v = 0; v < Vr::kVowels; ++v) {
@@ -448,24 +650,19 @@ int runTool(int argc, char** argv) {
                         return 1;
                     const int before = table[v][v + 1], beforeAll = voicedTotal[v];
                     evaluate(r, s, kVoicedShare, table[v], &voicedTotal[v], raw[v]);
-                    right += table[v][v + 1] - before;
-                    all += voicedTotal[v] - beforeAll;
+                    right[v] += table[v][v + 1] - before;
+                    all[v] += voicedTotal[v] - beforeAll;
                 }
-        std::fprintf(stderr, "train-vowels: %s %.1f %% right\n", voice, 100.0 * right / std::max(1, all));
+        std::fprintf(stderr, "train-vowels: %-8s right", voice);
+        for (int v = 0; v < Vr::kVowels; ++v)
+            std::fprintf(stderr, "  %s %5.1f %%", Vr::kVowelNames[v], 100.0 * right[v] / std::max(1, all[v]));
+        std::fprintf(stderr, "\n");
     }
     std::printf("Held vowels of voices and pitches not used in training (%zu voices x %zu pitches x %zu "
                 "languages), voiced buffers:\n",
                 sizeof kTestVoices / sizeof *kTestVoices, sizeof kTestPitches / sizeof *kTestPitches,
                 sizeof kLanguages / sizeof *kLanguages);
-    std::printf("spoken |   none      A      I      U      E      O | right\n");
-    for (int v = 0; v < Vr::kVowels; ++v) {
-        std::printf("%-6s |", Vr::kVowelNames[v]);
-        for (int k = 0; k < kC; ++k)
-            std::printf(" %6d", table[v][k]);
-        std::printf(" | %5.1f %% (unsmoothed %5.1f %%)\n",
-                    100.0 * table[v][v + 1] / std::max(1, voicedTotal[v]),
-                    100.0 * raw[v][v + 1] / std::max(1, voicedTotal[v]));
-    }
+    printTable(table, raw, voicedTotal);
     int none[kC] = {}, noneTotal = 0;
     if (synth(work, {"trim", "0", "2"}, &s)) evaluate(r, s, 0.0, none, &noneTotal);
     for (const char* ph : {"s::::::", "S::::::", "f::::::"})
@@ -474,6 +671,23 @@ int runTool(int argc, char** argv) {
                 evaluate(r, s, 0.3, none, &noneTotal);
     std::printf("silence, s, sh, f | %6d %6d %6d %6d %6d %6d | %5.1f %% none\n", none[0], none[1], none[2],
                 none[3], none[4], none[5], 100.0 * none[0] / std::max(1, noneTotal));
+
+    int checkTable[Vr::kVowels][kC] = {}, checkVoiced[Vr::kVowels] = {}, checkRaw[Vr::kVowels][kC] = {};
+    for (const char* voice : kCheckVoices)
+        for (const char* lang : kLanguages)
+            for (int pitch : kCheckPitches)
+                for (int v = 0; v < Vr::kVowels; ++v) {
+                    const std::string phonemes = std::string(kVowelPhonemes[v]) + "::::::::";
+                    if (!speak(work, std::string(lang) + "+" + voice, pitch, kCheckSpeed, phonemes, &s))
+                        return 1;
+                    evaluate(r, s, kVoicedShare, checkTable[v], &checkVoiced[v], checkRaw[v]);
+                }
+    std::printf(
+        "Held vowels of other voices, neither trained on nor held out, for judging changes (%zu voices "
+        "x %zu pitches x %zu languages), voiced buffers:\n",
+        sizeof kCheckVoices / sizeof *kCheckVoices, sizeof kCheckPitches / sizeof *kCheckPitches,
+        sizeof kLanguages / sizeof *kLanguages);
+    printTable(checkTable, checkRaw, checkVoiced);
     if (temporary) {
         run({"rm", "-rf", "--", work});
     }

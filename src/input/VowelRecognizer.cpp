@@ -173,11 +173,24 @@ int VowelRecognizer::features(const int16_t* samples, int count, float* out) {
     kiss_fftr(fft_, frame_, spectrum);
     for (int k = 0; k < kBins; ++k)
         power_[k] = spectrum[k].r * spectrum[k].r + spectrum[k].i * spectrum[k].i;
+    // The envelope through the harmonics' peaks: each bin takes the highest
+    // power within kEnvelopeReach bins. A high voice's harmonics lie further
+    // apart than the lowest mel bands are wide, and bands that fell between
+    // them would sink to the floor, so the cepstrum would follow the pitch
+    // rather than the formants.
+    for (int k = 0; k < kBins; ++k) {
+        const int first = k > kEnvelopeReach ? k - kEnvelopeReach : 0;
+        const int last = k + kEnvelopeReach < kBins ? k + kEnvelopeReach : kBins - 1;
+        float top = power_[first];
+        for (int j = first + 1; j <= last; ++j)
+            if (power_[j] > top) top = power_[j];
+        envelope_[k] = top;
+    }
     float loudestBand = 0.0f;
     for (int b = 0; b < kMelBands; ++b) {
         float e = 0.0f;
         for (int k = bandFirst_[b]; k <= bandLast_[b]; ++k)
-            e += bandWeight_[b][k] * power_[k];
+            e += bandWeight_[b][k] * envelope_[k];
         melLog_[b] = e;
         if (e > loudestBand) loudestBand = e;
     }
@@ -305,7 +318,7 @@ int VowelRecognizer::parseModel(const char* text, size_t length) {
     ModelReader r(text, length);
     int version = 0, features = 0, classes = 0, hidden = 0;
     float smooth = 0.0f;
-    if (!r.expect("tovrel-vowels") || !r.integer(&version, 1, 1)) return -1;
+    if (!r.expect("tovrel-vowels") || !r.integer(&version, kModelVersion, kModelVersion)) return -1;
     if (!r.expect("features") || !r.integer(&features, kFeatures, kFeatures)) return -1;
     if (!r.expect("classes") || !r.integer(&classes, kClasses, kClasses)) return -1;
     if (!r.expect("hidden") || !r.integer(&hidden, 1, kMaxHidden)) return -1;

@@ -1,7 +1,9 @@
 #pragma once
 // Names the vowel in each microphone buffer: A, I, U, E, O, or none. One
 // buffer of 512 samples at 11025 Hz is windowed and transformed (KissFFT, a
-// real transform), its power spectrum is pooled into mel bands, and the
+// real transform), the envelope of its power spectrum (each bin the highest
+// power near it, so the pitch's harmonics leave no gaps) is pooled into mel
+// bands, and the
 // cepstrum of those bands, with the buffer's zero-crossing rate, goes through
 // a small trained network (one hidden layer) that gives a probability for
 // silence and for each vowel. Buffers too quiet to judge are silence without
@@ -25,6 +27,9 @@ class VowelRecognizer {
     static constexpr float kLowestFrequency = 80.0f;
     static constexpr float kHighestFrequency = 5000.0f;
     static constexpr int kCepstra = 12;
+    // How many bins (21.5 Hz each) on either side the spectrum's envelope
+    // reaches: enough to bridge the harmonics of voices up to about 230 Hz.
+    static constexpr int kEnvelopeReach = 5;
     // The cepstra 1..12 and the zero-crossing rate.
     static constexpr int kFeatures = kCepstra + 1;
     // Class 0 is silence (and noise, hiss and hum: anything that is no
@@ -34,6 +39,9 @@ class VowelRecognizer {
     static constexpr int kMaxHidden = 64;
     // A buffer whose RMS level (full scale 1) is below this is silence.
     static constexpr float kQuietLevel = 0.004f;
+    // The model files this recognizer reads. Version 1 was trained on the
+    // bare spectrum's mel bands, not its envelope's.
+    static constexpr int kModelVersion = 2;
     // A model file larger than this is refused unread.
     static constexpr long kMaxModelBytes = 1 << 20;
     static const char* const kVowelNames[kVowels];
@@ -95,6 +103,7 @@ class VowelRecognizer {
     float window_[kSamples] = {};
     float frame_[kSamples] = {};
     float power_[kBins] = {};
+    float envelope_[kBins] = {};
     float melLog_[kMelBands] = {};
     // Each mel band's bins and weights: bands overlap their neighbours'
     // halves, so a band covers at most the bins between its neighbours' centres.

@@ -212,8 +212,8 @@ TEST(MicPanel, ClosedAndShownAgainItReadsTheCurrentValues) {
 std::string alwaysVowel(int winner) {
     using Vr = VowelRecognizer;
     std::ostringstream m;
-    m << "tovrel-vowels 1\nfeatures " << Vr::kFeatures << "\nclasses " << Vr::kClasses
-      << "\nhidden 1\nsmoothing 0.5\nmean";
+    m << "tovrel-vowels " << Vr::kModelVersion << "\nfeatures " << Vr::kFeatures << "\nclasses "
+      << Vr::kClasses << "\nhidden 1\nsmoothing 0.5\nmean";
     for (int i = 0; i < Vr::kFeatures; ++i)
         m << " 0";
     m << "\nscale";

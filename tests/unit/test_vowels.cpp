@@ -26,8 +26,8 @@ using Vr = VowelRecognizer;
 // probability of about 0.99997.
 std::string fixedModel(int winner, int hidden = 2, const char* smoothing = "0.5") {
     std::ostringstream m;
-    m << "# a test model\ntovrel-vowels 1\nfeatures " << Vr::kFeatures << "\nclasses " << Vr::kClasses
-      << "\nhidden " << hidden << "\nsmoothing " << smoothing << "\nmean";
+    m << "# a test model\ntovrel-vowels " << Vr::kModelVersion << "\nfeatures " << Vr::kFeatures
+      << "\nclasses " << Vr::kClasses << "\nhidden " << hidden << "\nsmoothing " << smoothing << "\nmean";
     for (int i = 0; i < Vr::kFeatures; ++i)
         m << " 0";
     m << "\nscale";
@@ -87,7 +87,12 @@ TEST(VowelModel, TextsThatAreNoModelAreRefusedWhole) {
     } cases[] = {
         {"empty", ""},
         {"another kind of file", replaced(good, "tovrel-vowels", "tovrel-colours")},
-        {"a later version", replaced(good, "tovrel-vowels 1", "tovrel-vowels 2")},
+        {"a later version", replaced(good, "tovrel-vowels " + std::to_string(Vr::kModelVersion),
+                                     "tovrel-vowels " + std::to_string(Vr::kModelVersion + 1))},
+        // The first version's features were the bare spectrum's: its weights
+        // would judge the envelope's features wrongly.
+        {"an earlier version", replaced(good, "tovrel-vowels " + std::to_string(Vr::kModelVersion),
+                                        "tovrel-vowels " + std::to_string(Vr::kModelVersion - 1))},
         {"other features", replaced(good, "features 13", "features 12")},
         {"other classes", replaced(good, "classes 6", "classes 7")},
         {"no hidden units", fixedModel(1, 0)},
