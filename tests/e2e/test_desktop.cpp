@@ -278,7 +278,9 @@ TEST_F(Desktop, ImportMovesThroughFoldersWithTheMouseAndOpensTheScene) {
         << "scenes/ was not picked";
     EXPECT_TRUE(listChanges(g, [&] { key("Return"); })) << "Enter did not open scenes/";
     doubleClick(g, kFileListX, kFileRowY0 + 1 * kFileRowStep);
-    EXPECT_TRUE(waitForPixel(g.x + kShadeX, g.y + kShadeY, rgb, unshaded)) << "the dialog is still open";
+    EXPECT_TRUE(waitForPixel(g.x + kShadeX, g.y + kShadeY, rgb, unshaded))
+        << "the dialog is still open after the double click on the scene: "
+        << keepPng(g, "e2e_import_dialog_stayed") << " running=" << app.running() << " log: " << appLog();
     int after[3];
     auto notTheLogo = [&](int* c) { return c[0] != before[0] || c[1] != before[1] || c[2] != before[2]; };
     EXPECT_TRUE(waitForPixel(g.x + kLogoX, g.y + kLogoY, after, notTheLogo))
