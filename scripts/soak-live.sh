@@ -151,9 +151,12 @@ take_cycle() {
     key shift+Tab space
     type_name "$take"
     written_after "$take" "$work/mark" 20 || return 1
+    # Merged with the first round's take: merging the take with itself would
+    # double it every round.
+    [ -e "$work/base.txt" ] || cp "$take" "$work/base.txt"
     record_window
     key shift+Tab shift+Tab space
-    type_name "$take"
+    type_name "$work/base.txt"
     touch "$work/mark"
     record_window
     key shift+Tab space
@@ -213,7 +216,7 @@ take_cycle() {
     local aux
     aux=$(timeout 60 xdotool search --sync --name '^Tovrel View$' | head -n 1)
     if [ -n "$aux" ]; then
-        xdotool windowmove "$aux" 900 700
+        xdotool windowmove "$aux" 0 $(( Y + HEIGHT + 20 ))
         pause 1
         xdotool mousemove "$auxx" "$auxy" click 1
         pause 1
