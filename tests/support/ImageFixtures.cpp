@@ -114,8 +114,12 @@ bool makeAudioOnlyAvi(const std::string& path) {
 std::vector<uint8_t> decodeVideoRgb(const std::string& path, int width, int height, int frames) {
     std::string out = path + ".rgb";
     ProcessResult r =
-        runHelper({"gst-launch-1.0", "-q", "filesrc", "location=" + path, "!", "decodebin", "!",
-                   "videoconvert", "!", "video/x-raw,format=RGB", "!", "filesink", "location=" + out},
+        // The AVI's video stream alone: decodebin would also expose a sound
+        // stream that nothing takes, and now and then the pipeline then
+        // waits for ever on its full queue.
+        runHelper({"gst-launch-1.0", "-q", "filesrc", "location=" + path, "!", "avidemux", "name=d", "d.video_0",
+                   "!", "decodebin", "!", "videoconvert", "!", "video/x-raw,format=RGB", "!", "filesink",
+                   "location=" + out},
                   60000);
     std::vector<uint8_t> result;
     if (r.exitCode != 0) return result;

@@ -31,7 +31,7 @@ bool makeAviWithSound(const std::string& path);
 // An AVI holding only a sound stream.
 bool makeAudioOnlyAvi(const std::string& path);
 
-// Every frame of a video decoded by a separate GStreamer pipeline, as packed
+// Every frame of an AVI file's video decoded by a separate GStreamer pipeline, as packed
 // RGB rows bottom row first (the Image layout), frames one after another.
 // Empty when decoding failed or gave another number of bytes.
 std::vector<uint8_t> decodeVideoRgb(const std::string& path, int width, int height, int frames);
