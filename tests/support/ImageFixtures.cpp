@@ -117,9 +117,9 @@ std::vector<uint8_t> decodeVideoRgb(const std::string& path, int width, int heig
         // The AVI's video stream alone: decodebin would also expose a sound
         // stream that nothing takes, and now and then the pipeline then
         // waits for ever on its full queue.
-        runHelper({"gst-launch-1.0", "-q", "filesrc", "location=" + path, "!", "avidemux", "name=d", "d.video_0",
-                   "!", "decodebin", "!", "videoconvert", "!", "video/x-raw,format=RGB", "!", "filesink",
-                   "location=" + out},
+        runHelper({"gst-launch-1.0", "-q", "filesrc", "location=" + path, "!", "avidemux", "name=d",
+                   "d.video_0", "!", "decodebin", "!", "videoconvert", "!", "video/x-raw,format=RGB", "!",
+                   "filesink", "location=" + out},
                   60000);
     std::vector<uint8_t> result;
     if (r.exitCode != 0) return result;
