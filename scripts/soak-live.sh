@@ -66,7 +66,8 @@ done
 export DISPLAY="$display"
 export SDL_AUDIODRIVER=dummy
 export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")/.." && pwd)/tests/lsan.supp"
-export TSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")/.." && pwd)/tests/tsan.supp"
+# The longest history, so that the other side of a race keeps its stack.
+export TSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")/.." && pwd)/tests/tsan.supp history_size=7"
 # A sanitised build's tests keep run-time loaded libraries loaded, so that
 # what they hold at exit is not taken for leaks; the session does the same.
 if [ -e "$build/lib/libtovrel_keep_modules.so" ]; then
@@ -93,6 +94,17 @@ key() { xdotool key --delay 40 "$@"; pause 0.2; }
 pace=${SOAK_PACE:-1}
 pause() { sleep "$(awk -v s="$1" -v p="$pace" 'BEGIN { print s * p }')"; }
 type_name() { pause 0.8; xdotool type --delay 30 "$1"; pause 0.2; key Return; }
+# The end of the program's log; a sanitiser's report whole, from its first line.
+log_end() {
+    local first
+    first=$(grep -n -m 1 -E 'ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:|WARNING: ThreadSanitizer' \
+        "$work/run.log" | cut -d: -f1)
+    if [ -n "$first" ]; then
+        tail -n "+$first" "$work/run.log" | head -n 400 >&2
+    else
+        tail -n 40 "$work/run.log" >&2
+    fi
+}
 # What the screen showed when a step did not come about, for the log.
 keep_screen() {
     local shot="${TMPDIR:-/tmp}/soak-live-$(basename "$work")-round$round.png"
@@ -252,13 +264,13 @@ while [ $(( $(date +%s) - start )) -lt "$seconds" ]; do
     if [ "$session" = 1 ] && alive; then
         key ctrl+g
         if ! take_cycle && alive; then
-            tail -n 40 "$work/run.log" >&2
+            log_end
             exit 1
         fi
     fi
     if ! alive; then
         echo "soak-live.sh: the program stopped or reported an error in round $round:" >&2
-        tail -n 40 "$work/run.log" >&2
+        log_end
         exit 1
     fi
     now=$(( $(date +%s) - start ))
@@ -282,7 +294,7 @@ wait "$pid"
 status=$?
 if [ "$status" -ne 0 ] || grep -q -E 'ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:|WARNING: ThreadSanitizer' "$work/run.log"; then
     echo "soak-live.sh: the program ended with status $status:" >&2
-    tail -n 40 "$work/run.log" >&2
+    log_end
     exit 1
 fi
 echo "soak-live.sh: $round rounds in $(( $(date +%s) - start )) s, the program ended cleanly" >&2
