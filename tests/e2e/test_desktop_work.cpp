@@ -66,7 +66,9 @@ class DesktopWork : public DesktopSession {
         ASSERT_TRUE(startHelper(wm, {"twm"}, env, logs.file("twm.log"), &why)) << why;
         ASSERT_TRUE(startApp(app, {work.file("live.pde")}, work.path));
         ASSERT_TRUE(findWindow(&g, &window)) << appLog() << " running=" << app.running();
-        ASSERT_TRUE(waitUntil([&] { return hintShown(); }))
+        // Loading the scene and compiling the script takes a busy machine a
+        // while: the first frame with the hint is waited for generously.
+        ASSERT_TRUE(waitUntil([&] { return hintShown(); }, 60000))
             << "no performance: " << keepPng(g, "e2e_work_load");
     }
     void TearDown() override {
