@@ -517,6 +517,23 @@ void evaluate(Vr& r, const std::vector<int16_t>& s, double voicedShare, int name
     }
 }
 
+// What the recognizer names in the voiced buffers of every vowel held by one
+// voice at one pitch, added to a confusion table (rows by spoken vowel).
+struct Tally {
+    int table[Vr::kVowels][kC] = {};
+    int raw[Vr::kVowels][kC] = {};
+    int voiced[Vr::kVowels] = {};
+};
+bool tallyVowels(Vr& r, const std::string& work, const std::string& voice, int pitch, int speed, Tally* t,
+                 std::vector<int16_t>* s) {
+    for (int v = 0; v < Vr::kVowels; ++v) {
+        const std::string phonemes = std::string(kVowelPhonemes[v]) + "::::::::";
+        if (!speak(work, voice, pitch, speed, phonemes, s)) return false;
+        evaluate(r, *s, kVoicedShare, t->table[v], &t->voiced[v], t->raw[v]);
+    }
+    return true;
+}
+
 // A confusion table: for each spoken vowel, how many voiced buffers were
 // named none, A, I, U, E, O, and the share named right with and without the
 // smoothing.
@@ -637,32 +654,30 @@ int runTool(int argc, char** argv) {
     std::fprintf(stderr, "train-vowels: wrote %s\n", out.c_str());
 
     // Voices and pitches kept out of training.
-    int table[Vr::kVowels][kC] = {};
-    int voicedTotal[Vr::kVowels] = {};
-    int raw[Vr::kVowels][kC] = {};
+    Tally held;
     for (const char* voice : kTestVoices) {
-        int right[Vr::kVowels] = {}, all[Vr::kVowels] = {};
+        Tally one;
         for (const char* lang : kLanguages)
             for (int pitch : kTestPitches)
-                for (int v = 0; v < Vr::kVowels; ++v) {
-                    const std::string phonemes = std::string(kVowelPhonemes[v]) + "::::::::";
-                    if (!speak(work, std::string(lang) + "+" + voice, pitch, kTestSpeed, phonemes, &s))
-                        return 1;
-                    const int before = table[v][v + 1], beforeAll = voicedTotal[v];
-                    evaluate(r, s, kVoicedShare, table[v], &voicedTotal[v], raw[v]);
-                    right[v] += table[v][v + 1] - before;
-                    all[v] += voicedTotal[v] - beforeAll;
-                }
+                if (!tallyVowels(r, work, std::string(lang) + "+" + voice, pitch, kTestSpeed, &one, &s))
+                    return 1;
         std::fprintf(stderr, "train-vowels: %-8s right", voice);
-        for (int v = 0; v < Vr::kVowels; ++v)
-            std::fprintf(stderr, "  %s %5.1f %%", Vr::kVowelNames[v], 100.0 * right[v] / std::max(1, all[v]));
+        for (int v = 0; v < Vr::kVowels; ++v) {
+            std::fprintf(stderr, "  %s %5.1f %%", Vr::kVowelNames[v],
+                         100.0 * one.table[v][v + 1] / std::max(1, one.voiced[v]));
+            for (int k = 0; k < kC; ++k) {
+                held.table[v][k] += one.table[v][k];
+                held.raw[v][k] += one.raw[v][k];
+            }
+            held.voiced[v] += one.voiced[v];
+        }
         std::fprintf(stderr, "\n");
     }
     std::printf("Held vowels of voices and pitches not used in training (%zu voices x %zu pitches x %zu "
                 "languages), voiced buffers:\n",
                 sizeof kTestVoices / sizeof *kTestVoices, sizeof kTestPitches / sizeof *kTestPitches,
                 sizeof kLanguages / sizeof *kLanguages);
-    printTable(table, raw, voicedTotal);
+    printTable(held.table, held.raw, held.voiced);
     int none[kC] = {}, noneTotal = 0;
     if (synth(work, {"trim", "0", "2"}, &s)) evaluate(r, s, 0.0, none, &noneTotal);
     for (const char* ph : {"s::::::", "S::::::", "f::::::"})
@@ -672,22 +687,18 @@ int runTool(int argc, char** argv) {
     std::printf("silence, s, sh, f | %6d %6d %6d %6d %6d %6d | %5.1f %% none\n", none[0], none[1], none[2],
                 none[3], none[4], none[5], 100.0 * none[0] / std::max(1, noneTotal));
 
-    int checkTable[Vr::kVowels][kC] = {}, checkVoiced[Vr::kVowels] = {}, checkRaw[Vr::kVowels][kC] = {};
+    Tally check;
     for (const char* voice : kCheckVoices)
         for (const char* lang : kLanguages)
             for (int pitch : kCheckPitches)
-                for (int v = 0; v < Vr::kVowels; ++v) {
-                    const std::string phonemes = std::string(kVowelPhonemes[v]) + "::::::::";
-                    if (!speak(work, std::string(lang) + "+" + voice, pitch, kCheckSpeed, phonemes, &s))
-                        return 1;
-                    evaluate(r, s, kVoicedShare, checkTable[v], &checkVoiced[v], checkRaw[v]);
-                }
+                if (!tallyVowels(r, work, std::string(lang) + "+" + voice, pitch, kCheckSpeed, &check, &s))
+                    return 1;
     std::printf(
         "Held vowels of other voices, neither trained on nor held out, for judging changes (%zu voices "
         "x %zu pitches x %zu languages), voiced buffers:\n",
         sizeof kCheckVoices / sizeof *kCheckVoices, sizeof kCheckPitches / sizeof *kCheckPitches,
         sizeof kLanguages / sizeof *kLanguages);
-    printTable(checkTable, checkRaw, checkVoiced);
+    printTable(check.table, check.raw, check.voiced);
     if (temporary) {
         run({"rm", "-rf", "--", work});
     }
