@@ -357,6 +357,7 @@ int Engine::shutDown() {
     scriptManager.shutDown();
     sceneSet->clearScene();
     textureLibrary.shutDown();
+    removeImportFolder();
     if (renderer) renderer->release();
     return 0;
 }

@@ -234,6 +234,8 @@ class Engine : public Manager, public EngineContext {
     // sceneConverter (set by the program) and loads the result as a TVF scene.
     int importScene();
     int importSceneFile(const char* path);
+    // The imports' texture folder goes with the program.
+    void removeImportFolder();
     SceneConverter sceneConverter = nullptr;
     char sceneDialogBuffer[251] = "";
     // While set, loadTvf reads these bytes instead of the file it names.

@@ -17,6 +17,12 @@
 
 namespace {
 
+// Where an import's converted textures go, one folder a running program.
+std::filesystem::path importFolder() {
+    std::error_code ec;
+    return std::filesystem::temp_directory_path(ec) / ("tovrel-import-" + std::to_string(getpid()));
+}
+
 // The file dialog starts where the last choice was, or in the current folder.
 void prepareDialogBuffer(char* buffer, size_t size, const char* pattern) {
     if (buffer[0]) return;
@@ -84,8 +90,7 @@ int Engine::importSceneFile(const char* path) {
     // The converted textures need a folder of their own for the reader to
     // find them in; each import starts it afresh.
     std::error_code ec;
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path(ec) / ("tovrel-import-" + std::to_string(getpid()));
+    const std::filesystem::path folder = importFolder();
     std::filesystem::remove_all(folder, ec);
     std::filesystem::create_directories(folder, ec);
     SceneConversion result;
@@ -128,6 +133,11 @@ int Engine::importSceneFile(const char* path) {
         platform::dialogBox(IDD_LOADWARNINGS, mainWindow, loadWarningsProc, &loadWarnings);
     }
     return rc;
+}
+
+void Engine::removeImportFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(importFolder(), ec);
 }
 
 int Engine::loadPerformanceDefinition() {

@@ -173,8 +173,14 @@ TEST_F(ImportMenu, GltfCubeImportedThroughTheFileMenuIsDrawnTextured) {
     }
     EXPECT_GE(red, 500) << "the checker texture's red does not show (build/import_menu.ppm); log: "
                         << runProcess({"cat", dir + "/tovrel.log"}).out;
+    // The converted texture is kept in a folder of the program's own while it
+    // runs, and goes with it.
+    const std::filesystem::path textures =
+        std::filesystem::temp_directory_path() / ("tovrel-import-" + std::to_string(app.pid));
+    EXPECT_TRUE(std::filesystem::exists(textures) && !std::filesystem::is_empty(textures)) << textures;
     app.signal(SIGTERM);
-    app.wait(10000);
+    EXPECT_EQ(app.wait(10000), 0);
+    EXPECT_FALSE(std::filesystem::exists(textures)) << textures << " was left behind";
 }
 
 // A file made to exhaust memory: a PLY scene whose header promises 200
