@@ -64,9 +64,9 @@ MorphChannel* GeomObj::findMorphChannel(const char* channelName) const {
     return nullptr;
 }
 
-void GeomObj::computeDeltas() {
+void GeomObj::computeDeltas(int firstChannel) {
     const int nv = display.vertexCount();
-    for (int c = 0; c < morphCount; ++c) {
+    for (int c = firstChannel < 0 ? 0 : firstChannel; c < morphCount; ++c) {
         MorphChannel* m = morphs[c];
         for (int j = 0; j < m->movedCount(); ++j) {
             const int v = m->vertexIndex[j];

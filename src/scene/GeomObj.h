@@ -33,12 +33,15 @@ class GeomObj : public SceneObject {
     int morphChannelCount() const { return morphCount; }
     MorphChannel* morphChannel(int index) const;
     MorphChannel* findMorphChannel(const char* channelName) const;
-    // target minus the display vertex, for every moved point of every channel.
-    void computeDeltas();
+    // target minus the display vertex, for every moved point of the channels
+    // from firstChannel on.
+    void computeDeltas(int firstChannel = 0);
     bool isSkinned() const { return skin.isSkinned(); }
 
     Skin skin;
     Mesh display;
+    // The file's vertex positions that deformation starts from (only the
+    // vertex table is kept: the rest would repeat the display mesh's).
     Mesh rest;
     Mesh preSkin;
     // The channels, morphCount of them, in a table of kMaxMorphChannels made
@@ -51,6 +54,8 @@ class GeomObj : public SceneObject {
     int geometryChanged = 1;
     int extrasChanged = 0;
     int copiesMade = 0;
+    // Channels whose deltas were made from the display vertices as they are.
+    int deltasMade = 0;
 };
 
 // Each channel with weight keys takes its weight from them at `time` (seconds).

@@ -23,6 +23,18 @@ namespace {
 bool inRange(const Int3& f, int n) {
     return f.a >= 0 && f.a < n && f.b >= 0 && f.b < n && f.c >= 0 && f.c < n;
 }
+
+// The first face naming an index outside 0..n-1, or count when there is none.
+// Unsigned comparison takes a negative index as out of range too.
+int firstOutOfRange(const Int3* f, int count, int n) {
+    const unsigned limit = static_cast<unsigned>(n < 0 ? 0 : n);
+    for (int i = 0; i < count; ++i) {
+        const bool out = (static_cast<unsigned>(f[i].a) >= limit) | (static_cast<unsigned>(f[i].b) >= limit) |
+                         (static_cast<unsigned>(f[i].c) >= limit);
+        if (out) return i;
+    }
+    return count;
+}
 } // namespace
 
 int Mesh::dropInvalidFaces() {
@@ -32,13 +44,25 @@ int Mesh::dropInvalidFaces() {
     const int ntf = textureFaces.count();
     const int nr = faceRecords.count();
     const int n = nf > ntf ? nf : ntf;
-    int kept = 0, keptTex = 0, keptRec = 0, dropped = 0;
+    // Most meshes have nothing to drop: the tables are only read up to the
+    // first bad face, and compacted from there on.
+    const int badFace = firstOutOfRange(faces.data(), nf, nv);
+    const int badTex = firstOutOfRange(textureFaces.data(), ntf, nuv);
+    int first = n;
+    if (badFace < nf) first = badFace;
+    if (badTex < ntf && badTex < first) first = badTex;
+    if (first == n) return 0;
+    auto bad = [&](int i) {
+        return (i < nf && !inRange(faces[i], nv)) || (i < ntf && !inRange(textureFaces[i], nuv));
+    };
+    int kept = first < nf ? first : nf;
+    int keptTex = first < ntf ? first : ntf;
+    int keptRec = first < nr ? first : nr;
+    int dropped = 0;
     // Face i, texture face i and record i describe the same triangle; they are
     // kept or dropped together so the three tables stay aligned.
-    for (int i = 0; i < n; ++i) {
-        const bool badFace = i < nf && !inRange(faces[i], nv);
-        const bool badTex = i < ntf && !inRange(textureFaces[i], nuv);
-        if (badFace || badTex) {
+    for (int i = first; i < n; ++i) {
+        if (bad(i)) {
             ++dropped;
             continue;
         }

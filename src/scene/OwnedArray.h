@@ -24,21 +24,12 @@ template <typename T> class OwnedArray {
 
     // Reallocates only when the count changes; new elements are zeroed.
     // Returns 0, or -1 (and an empty array) when the memory cannot be had.
-    int resize(int n) {
-        if (n == count()) return 0;
-        release();
-        if (n <= 0) return n == 0 ? 0 : -1;
-        if (static_cast<size_t>(n) > (SIZE_MAX - sizeof(Header)) / sizeof(T)) return -1;
-        void* block = std::calloc(1, sizeof(Header) + sizeof(T) * static_cast<size_t>(n));
-        if (!block) return -1;
-        block_ = static_cast<Header*>(block);
-        block_->count = n;
-        return 0;
-    }
+    int resize(int n) { return reallocate(n, true); }
     void clear() { resize(0); }
     int copyFrom(const OwnedArray& other) {
         if (&other == this) return 0;
-        if (resize(other.count()) != 0) return -1;
+        // Every element is overwritten, so a new block need not be zeroed first.
+        if (reallocate(other.count(), false) != 0) return -1;
         if (block_) std::memcpy(data(), other.data(), sizeof(T) * static_cast<size_t>(count()));
         return 0;
     }
@@ -56,6 +47,18 @@ template <typename T> class OwnedArray {
     const T& operator[](int i) const { return data()[i]; }
 
   private:
+    int reallocate(int n, bool zeroed) {
+        if (n == count()) return 0;
+        release();
+        if (n <= 0) return n == 0 ? 0 : -1;
+        if (static_cast<size_t>(n) > (SIZE_MAX - sizeof(Header)) / sizeof(T)) return -1;
+        const size_t bytes = sizeof(Header) + sizeof(T) * static_cast<size_t>(n);
+        void* block = zeroed ? std::calloc(1, bytes) : std::malloc(bytes);
+        if (!block) return -1;
+        block_ = static_cast<Header*>(block);
+        block_->count = n;
+        return 0;
+    }
     void release() {
         std::free(block_);
         block_ = nullptr;

@@ -545,11 +545,19 @@ void TvfReader::finalise(SceneObject* object) {
     if (geometry && m.vertexCount() > 0 && m.faceRecordCount() > 0) m.computeNormals();
     const bool morphed = mesh->morphChannelCount() > 0;
     if ((morphed || mesh->isSkinned()) && (geometry || !mesh->copiesMade)) {
-        mesh->rest.copyFrom(m);
+        // Deformation reads only the rest shape's positions; its faces,
+        // texture coordinates and records would be the display mesh's again.
+        mesh->rest.vertices.copyFrom(m.vertices);
         mesh->preSkin.copyFrom(m);
         mesh->copiesMade = 1;
     }
-    if (morphed) mesh->computeDeltas();
+    // A morph channel is a block of its own: each finalise after one makes
+    // the new channel's deltas, and new geometry makes them all again.
+    if (geometry) mesh->deltasMade = 0;
+    if (morphed) {
+        mesh->computeDeltas(mesh->deltasMade);
+        mesh->deltasMade = mesh->morphChannelCount();
+    }
 }
 
 void TvfReader::postLoad(SceneObject* fileRoot) {
