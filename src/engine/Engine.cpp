@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "base/Clock.h"
 #include "base/FileNames.h"
@@ -17,6 +18,7 @@
 #include "platform/Paths.h"
 #include "resources/Resources.h"
 #include "scene/CameraObj.h"
+#include "scene/DeformWorkers.h"
 #include "scene/WorldTransforms.h"
 #include "platform/Window.h"
 
@@ -109,6 +111,11 @@ int Engine::startUp(void* inst, platform::WindowHandle window) {
     if (mainWindow) renderer = &rendererObject;
     if (renderer) renderer->attach(mainWindow);
     copyText(startDirectory, sizeof startDirectory, platform::currentDirectory().c_str());
+    // A large mesh's deformation shares its pass with helper threads only
+    // where processors are left over beside this thread and the software
+    // rasteriser's: on two cores a helper would wait to be scheduled.
+    const unsigned processors = std::thread::hardware_concurrency();
+    if (processors >= 4) deform::setThreadCount(static_cast<int>(processors / 2));
     scriptManager.init(this);
     textureLibrary.init(this);
     // Live input: the keyboard, mouse and timer start enabled.
