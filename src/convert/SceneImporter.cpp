@@ -233,7 +233,6 @@ class Converter {
     bool firstObject_ = true;
     int meshCount_ = 0, triangleCount_ = 0, skinCount_ = 0, morphCount_ = 0, cameraCount_ = 0,
         lightCount_ = 0;
-    bool nanWarned_ = false;
 };
 
 void Converter::chooseAxes() {
