@@ -46,6 +46,29 @@ constexpr bool kSanitized = false;
 constexpr bool kSanitized = false;
 #endif
 
+// The child's environment: the program's own. In a sanitised build a report
+// in the child (a fault inside the scene library, say) ends it by abort, so
+// the parent tells a crash as it does in a normal build, not as a child that
+// exited without an answer.
+std::vector<std::string> childEnvironment() {
+    std::vector<std::string> env;
+    std::string asan = "ASAN_OPTIONS=", ubsan = "UBSAN_OPTIONS=";
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        if (kSanitized && entry.compare(0, asan.size(), asan) == 0)
+            asan = entry + ":";
+        else if (kSanitized && entry.compare(0, ubsan.size(), ubsan) == 0)
+            ubsan = entry + ":";
+        else
+            env.push_back(entry);
+    }
+    if (kSanitized) {
+        env.push_back(asan + "abort_on_error=1");
+        env.push_back(ubsan + "abort_on_error=1");
+    }
+    return env;
+}
+
 // ---- the child's side ----
 
 bool writeAll(int fd, const void* data, size_t size) {
@@ -245,7 +268,12 @@ int importInSandbox(const std::string& program, const std::string& path, const I
     posix_spawn_file_actions_addclosefrom_np(&actions, kResultFd + 1);
 #endif
     pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    std::vector<std::string> env = childEnvironment();
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(fds[1]);
     if (spawned != 0) {
