@@ -536,14 +536,20 @@ bool ScriptManager::runFast(ScriptThread* t, long& steps, long limit) {
     Script* const script = t->script;
     FastInstruction* const code = script->fastCode();
     const unsigned size = static_cast<unsigned>(script->codeSize());
+    FastInstruction* const end = code + size;
     ScriptThread::Entry* const stack = t->stack;
     ScriptValue& acc = t->accumulator;
     // None of these instructions resets the variable table.
     const unsigned generation = variableGeneration_;
-    int pc = t->pc;
+    // The caller runs this only with the thread inside its code.
+    FastInstruction* ip = code + t->pc;
     int top = t->top;
-    long n = steps;
+    // Steps left before the limit (at least 1: the caller stops at the limit).
+    long budget = limit - steps;
     bool limitReached = false;
+    // A jump out of the code ends the stretch with the thread there.
+    bool jumpedOut = false;
+    int outside = 0;
 
 // The two values on top of the stack, a below b; an operator with fewer
 // values on the stack does nothing.
@@ -554,57 +560,70 @@ bool ScriptManager::runFast(ScriptThread* t, long& steps, long limit) {
         body;                                                                                                \
         --top;                                                                                               \
     }                                                                                                        \
-    ++pc;                                                                                                    \
+    ++ip;                                                                                                    \
     break
 
-    while (static_cast<unsigned>(pc) < size) {
-        FastInstruction& f = code[pc];
-        switch (f.code) {
+    while (ip != end) {
+        FastInstruction& f = *ip;
+        switch (static_cast<FastCode>(f.code)) {
         case FAST_DECODE:
-            script->prepareFast(pc);
+            script->prepareFast(static_cast<int>(ip - code));
             continue;
+        case FAST_GENERAL:
+            goto leave;
         case FAST_NEXT:
-            ++pc;
+            ++ip;
             break;
         case FAST_IF:
-            pc = acc.intValue == 0 ? f.number : pc + 1;
-            break;
+            if (acc.intValue != 0) {
+                ++ip;
+                break;
+            }
+            [[fallthrough]];
         case FAST_JUMP:
-            pc = f.number;
-            break;
+            if (static_cast<unsigned>(f.number) < size) {
+                ip = code + f.number;
+                break;
+            }
+            outside = f.number;
+            jumpedOut = true;
+            limitReached = --budget == 0;
+            goto leave;
         case FAST_POPACC:
             if (top >= 0) {
                 stack[top].value.copyTo(&acc);
                 --top;
             }
-            ++pc;
+            ++ip;
             break;
         case FAST_PUSHACC:
             pushOnto(stack, top, acc);
-            ++pc;
+            ++ip;
             break;
         case FAST_POP:
             if (f.number > 0) {
                 top -= f.number;
                 if (top < -1) top = -1;
             }
-            ++pc;
+            ++ip;
             break;
         case FAST_ACCTO:
             if (f.variableGeneration != generation) {
                 // A variable that does not exist yet is created by the general step.
-                if (!rememberFastVariable(f, script->decoded(pc).word(1))) goto leave;
+                if (!rememberFastVariable(f, script->decoded(static_cast<int>(ip - code)).word(1)))
+                    goto leave;
             }
             acc.copyTo(f.variable);
-            ++pc;
+            ++ip;
             break;
         case FAST_PUSHVAR:
             if (f.variableGeneration != generation) {
                 // A variable that does not exist is reported by the general step.
-                if (!rememberFastVariable(f, script->decoded(pc).word(2))) goto leave;
+                if (!rememberFastVariable(f, script->decoded(static_cast<int>(ip - code)).word(2)))
+                    goto leave;
             }
             pushOnto(stack, top, *f.variable);
-            ++pc;
+            ++ip;
             break;
         case FAST_PUSHNUMBER:
             if (top < ScriptThread::kStackSize - 1) {
@@ -614,18 +633,18 @@ bool ScriptManager::runFast(ScriptThread* t, long& steps, long limit) {
                 e.returnIndex = 0;
                 e.value.setNumbers(f.kind, f.number, f.floatValue);
             }
-            ++pc;
+            ++ip;
             break;
         case FAST_PUSHCONST:
             pushOnto(stack, top, *f.constant);
-            ++pc;
+            ++ip;
             break;
         case FAST_NEGATE:
             if (top >= 0) {
                 ScriptValue& v = stack[top].value;
                 v.setFloat(-v.floatValue);
             }
-            ++pc;
+            ++ip;
             break;
         case FAST_ADD:
             BINARY_STEP(a.setFloat(a.floatValue + b.floatValue));
@@ -650,18 +669,19 @@ bool ScriptManager::runFast(ScriptThread* t, long& steps, long limit) {
         case FAST_DROP:
             BINARY_STEP((void)a; (void)b);
         default:
-            goto leave;
+            // Every code is a case above; a compact form only holds those.
+            __builtin_unreachable();
         }
-        if (++n >= limit) {
+        if (--budget == 0) {
             limitReached = true;
             break;
         }
     }
 #undef BINARY_STEP
 leave:
-    t->pc = pc;
+    t->pc = jumpedOut ? outside : static_cast<int>(ip - code);
     t->top = top;
-    steps = n;
+    steps = limit - budget;
     return limitReached;
 }
 

@@ -211,6 +211,27 @@ TEST(CompactScriptStepLimits, MatchTheGeneralStepAtEveryInstruction) {
     }
 }
 
+// Jumps out of the code, backwards and forwards, with the step limit on each
+// instruction and on the jump itself.
+TEST(CompactScriptStepLimits, MatchTheGeneralStepAtJumpsOutOfTheCode) {
+    for (const char* jump : {"IF -4", "GOENDIF 99", "OPTION X 0 5", "IF 4"}) {
+        for (long limit = 1; limit <= 5; ++limit) {
+            const std::string name = std::string(jump) + " limit " + std::to_string(limit);
+            std::vector<std::unique_ptr<Script>> scripts;
+            expectSameBothWays(name.c_str(),
+                               [jump, limit, &scripts](ScriptManager& manager, scripttest::ModalCapture&) {
+                                   scripts.push_back(std::make_unique<Script>(&manager, "jumps"));
+                                   Script* s = scripts.back().get();
+                                   for (const char* ins : {"PUSHVAL INT 0", "POPACC", "ACCTO r", jump})
+                                       s->append(3, ins);
+                                   manager.setStepLimit(limit);
+                                   manager.startThread(s, 0);
+                                   manager.process();
+                               });
+        }
+    }
+}
+
 struct HandCase {
     const char* name;
     std::vector<std::string> code; // runs from index 0
