@@ -2,6 +2,7 @@
 // instructions per second next to the same computation in Lua 5.4.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -49,8 +50,9 @@ std::string luaSource() {
     return src;
 }
 
-void BM_ScriptHandler(benchmark::State& state) {
-    ScriptManager manager;
+// The benchmark's handler compiled into manager; null (with the reason in
+// state) when it does not compile.
+Script* loadHandler(ScriptManager& manager, benchmark::State& state) {
     std::string src = pdeSource();
     std::FILE* f = std::tmpfile();
     std::fwrite(src.data(), 1, src.size(), f);
@@ -59,13 +61,44 @@ void BM_ScriptHandler(benchmark::State& state) {
     std::fclose(f);
     if (!script || manager.errorCount() != 0) {
         state.SkipWithError("compile failed");
-        return;
+        return nullptr;
     }
-    // The handler starts after the ONEVENT at index 0 and runs to its RETURN.
-    const int start = 1;
-    const int instructions = script->codeSize() - 2 - start;
+    return script;
+}
+
+// The handler starts after the ONEVENT at index 0 and runs to its RETURN.
+constexpr int kHandlerStart = 1;
+int handlerInstructions(const Script* script) {
+    return script->codeSize() - 2 - kHandlerStart;
+}
+
+// The same computation as a Lua function "handler"; null (with the reason in
+// state) when it does not load.
+lua_State* loadLua(bool locals, benchmark::State& state) {
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    std::string src = luaSource();
+    if (locals) src = "local a, b, c, d, e\n" + src;
+    if (luaL_dostring(L, src.c_str()) != LUA_OK) {
+        state.SkipWithError(lua_tostring(L, -1));
+        lua_close(L);
+        return nullptr;
+    }
+    return L;
+}
+
+void runLua(lua_State* L) {
+    lua_getglobal(L, "handler");
+    lua_call(L, 0, 0);
+}
+
+void BM_ScriptHandler(benchmark::State& state) {
+    ScriptManager manager;
+    Script* script = loadHandler(manager, state);
+    if (!script) return;
+    const int instructions = handlerInstructions(script);
     for (auto _ : state) {
-        manager.startThread(script, start);
+        manager.startThread(script, kHandlerStart);
         benchmark::DoNotOptimize(manager.findVariable("e"));
     }
     state.counters["instructions"] = instructions;
@@ -74,29 +107,15 @@ void BM_ScriptHandler(benchmark::State& state) {
 BENCHMARK(BM_ScriptHandler);
 
 void luaBench(benchmark::State& state, bool locals) {
-    lua_State* L = luaL_newstate();
-    luaL_openlibs(L);
-    std::string src = luaSource();
-    if (locals) src = "local a, b, c, d, e\n" + src;
-    if (luaL_dostring(L, src.c_str()) != LUA_OK) {
-        state.SkipWithError(lua_tostring(L, -1));
-        lua_close(L);
-        return;
-    }
+    lua_State* L = loadLua(locals, state);
+    if (!L) return;
     // Counted in the script machine's instructions for the same work, so the
     // two rates compare directly.
     ScriptManager manager;
-    std::string pde = pdeSource();
-    std::FILE* f = std::tmpfile();
-    std::fwrite(pde.data(), 1, pde.size(), f);
-    std::rewind(f);
-    Script* script = manager.loadScriptFromFile("bench", f);
-    std::fclose(f);
-    const int instructions = script ? script->codeSize() - 3 : 0;
-    for (auto _ : state) {
-        lua_getglobal(L, "handler");
-        lua_call(L, 0, 0);
-    }
+    Script* script = loadHandler(manager, state);
+    const int instructions = script ? handlerInstructions(script) : 0;
+    for (auto _ : state)
+        runLua(L);
     state.counters["instructions"] = instructions;
     state.SetItemsProcessed(state.iterations() * instructions);
     lua_close(L);
@@ -110,6 +129,40 @@ void BM_LuaHandlerUpvalues(benchmark::State& state) {
 }
 BENCHMARK(BM_LuaHandlerGlobals);
 BENCHMARK(BM_LuaHandlerUpvalues);
+
+// Both handlers in turn in each iteration, so a busy machine slows both
+// alike: script_us and lua_us are their times per run, ratio the script
+// machine's time over Lua's (with globals).
+void BM_ScriptOverLuaGlobals(benchmark::State& state) {
+    lua_State* L = loadLua(false, state);
+    if (!L) return;
+    ScriptManager manager;
+    Script* script = loadHandler(manager, state);
+    if (!script) {
+        lua_close(L);
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    Clock::duration scriptTime{};
+    Clock::duration luaTime{};
+    for (auto _ : state) {
+        const Clock::time_point t0 = Clock::now();
+        manager.startThread(script, kHandlerStart);
+        const Clock::time_point t1 = Clock::now();
+        runLua(L);
+        const Clock::time_point t2 = Clock::now();
+        scriptTime += t1 - t0;
+        luaTime += t2 - t1;
+    }
+    const double runs = static_cast<double>(state.iterations());
+    const double scriptUs = std::chrono::duration<double, std::micro>(scriptTime).count() / runs;
+    const double luaUs = std::chrono::duration<double, std::micro>(luaTime).count() / runs;
+    state.counters["script_us"] = scriptUs;
+    state.counters["lua_us"] = luaUs;
+    state.counters["ratio"] = luaUs > 0.0 ? scriptUs / luaUs : 0.0;
+    lua_close(L);
+}
+BENCHMARK(BM_ScriptOverLuaGlobals);
 
 } // namespace
 

@@ -18,7 +18,13 @@ int Script::append(int sourceLine, const char* text) {
         ins.text = text ? text : "";
         if (ins.text.size() > static_cast<size_t>(kMaxInstructionLength))
             ins.text.resize(kMaxInstructionLength);
-        code_.push_back(std::move(ins));
+        fast_.emplace_back();
+        try {
+            code_.push_back(std::move(ins));
+        } catch (const std::exception&) {
+            fast_.pop_back();
+            throw;
+        }
     } catch (const std::exception&) {
         return 0;
     }
@@ -36,6 +42,7 @@ int Script::replace(int index, const char* text) {
     }
     if (ins.text.size() > static_cast<size_t>(kMaxInstructionLength)) ins.text.resize(kMaxInstructionLength);
     ins.decoded.reset();
+    fast_[static_cast<size_t>(index)] = FastInstruction();
     return index;
 }
 
@@ -72,6 +79,75 @@ void Script::decode(const Instruction& ins) const {
     auto d = std::make_unique<DecodedInstruction>();
     decodeInstruction(ins.text.c_str(), *d);
     ins.decoded = std::move(d);
+}
+
+static_assert(sizeof(FastInstruction) == 16, "the compact code packs an instruction into 16 bytes");
+
+FastInstruction makeFastInstruction(const DecodedInstruction& d, int index) {
+    FastInstruction f;
+    f.code = FAST_GENERAL;
+    switch (d.op) {
+    case OPC_EMPTY:
+    case OPC_MARKER:
+        f.code = FAST_NEXT;
+        break;
+    case OPC_IF:
+    case OPC_GOENDIF:
+    case OPC_OPTION:
+        // A jump to itself is an endless loop, which the general step reports.
+        if (d.number != index) {
+            f.code = d.op == OPC_IF ? FAST_IF : FAST_JUMP;
+            f.number = d.number;
+        }
+        break;
+    case OPC_POPACC:
+        f.code = FAST_POPACC;
+        break;
+    case OPC_PUSHACC:
+        f.code = FAST_PUSHACC;
+        break;
+    case OPC_POP:
+        f.code = FAST_POP;
+        f.number = d.number;
+        break;
+    case OPC_ACCTO:
+        f.code = FAST_ACCTO;
+        f.variableGeneration = 0; // remembers nothing yet
+        f.variable = nullptr;
+        break;
+    case OPC_PUSHVAL:
+        if (d.pushKind == PUSH_CONSTANT) {
+            const ScriptValue& c = d.constant;
+            if (!c.hasText() && c.index == 0 && c.line == 0 && c.column == 0 && c.kind >= 0 &&
+                c.kind <= 255) {
+                // What copyTo gives from c: kind and numbers, no text, no position.
+                f.code = FAST_PUSHNUMBER;
+                f.kind = static_cast<unsigned char>(c.kind);
+                f.number = c.intValue;
+                f.floatValue = c.floatValue;
+            } else {
+                f.code = FAST_PUSHCONST;
+                f.constant = &c;
+            }
+        } else if (d.pushKind == PUSH_IDENT) {
+            f.code = FAST_PUSHVAR;
+            f.variableGeneration = 0;
+            f.variable = nullptr;
+        }
+        break;
+    case OPC_STACKOP1:
+        f.code = d.negate ? FAST_NEGATE : FAST_NEXT;
+        break;
+    case OPC_STACKOP2: {
+        static const unsigned char codes[] = {FAST_DROP, FAST_ADD, FAST_SUB, FAST_MUL, FAST_DIV,
+                                              FAST_EQ,   FAST_GT,  FAST_GE,  FAST_LT,  FAST_LE};
+        if (d.binary >= 0 && d.binary < static_cast<int>(sizeof codes)) f.code = codes[d.binary];
+        break;
+    }
+    default:
+        break;
+    }
+    return f;
 }
 
 void decodeInstruction(const char* text, DecodedInstruction& out) {

@@ -48,6 +48,13 @@ class Script {
         if (!ins.decoded) decode(ins);
         return *ins.decoded;
     }
+    // The compact form of the code, one entry per instruction (codeSize() of
+    // them). Valid until the code is appended to or replaced.
+    FastInstruction* fastCode() { return fast_.data(); }
+    // Fills the compact form of instruction index (inside the code) from its reading.
+    void prepareFast(int index) {
+        fast_[static_cast<size_t>(index)] = makeFastInstruction(decoded(index), index);
+    }
 
   private:
     struct Instruction {
@@ -66,5 +73,6 @@ class Script {
     Sub subs_[kMaxSubs];
     int subCount_ = 0;
     std::vector<Instruction> code_;
-    int codeSize_ = 0; // code_.size(), read at every step
+    std::vector<FastInstruction> fast_; // beside code_, same size
+    int codeSize_ = 0;                  // code_.size(), read at every step
 };

@@ -2,6 +2,7 @@
 // runs compiled code. The compiler lives in ScriptCompiler.cpp.
 #include "scripting/ScriptManager.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -122,6 +123,17 @@ void ScriptManager::forgetRunaways(const Script* script) {
 // ---------------------------------------------------------------- variables
 
 namespace {
+// Generations are drawn from one counter for every manager, so an instruction
+// that remembered a variable of one table never takes it for another's.
+std::atomic<unsigned> lastVariableGeneration{0};
+unsigned newVariableGeneration() {
+    unsigned g = ++lastVariableGeneration;
+    // 0 is the generation of an instruction that remembers nothing.
+    while (g == 0)
+        g = ++lastVariableGeneration;
+    return g;
+}
+
 // Variable names are kept to 79 characters; a longer name means its first 79.
 void variableKey(char (&key)[ScriptVariable::kMaxNameLength + 1], const char* name) {
     copyText(key, sizeof key, name);
@@ -130,7 +142,7 @@ void variableKey(char (&key)[ScriptVariable::kMaxNameLength + 1], const char* na
 
 void ScriptManager::resetVariables() {
     variableCount_ = 0;
-    ++variableGeneration_;
+    variableGeneration_ = newVariableGeneration();
     ScriptVariable* node = createVariable("NODE", 1, 0);
     if (node) node->value.setInt(1);
     createVariable("BRANCH", 1, 0);
@@ -508,6 +520,196 @@ inline int ScriptManager::step(ScriptThread* t) {
     }
 }
 
+namespace {
+// ScriptThread::pushValue on a stack whose top is held in a local.
+inline void pushOnto(ScriptThread::Entry* stack, int& top, const ScriptValue& value) {
+    if (top >= ScriptThread::kStackSize - 1) return;
+    ScriptThread::Entry& e = stack[++top];
+    e.isFrame = 0;
+    e.frameScript = nullptr;
+    e.returnIndex = 0;
+    value.copyTo(&e.value);
+}
+} // namespace
+
+bool ScriptManager::runFast(ScriptThread* t, long& steps, long limit) {
+    Script* const script = t->script;
+    FastInstruction* const code = script->fastCode();
+    const unsigned size = static_cast<unsigned>(script->codeSize());
+    FastInstruction* const end = code + size;
+    ScriptThread::Entry* const stack = t->stack;
+    ScriptValue& acc = t->accumulator;
+    // None of these instructions resets the variable table.
+    const unsigned generation = variableGeneration_;
+    // The caller runs this only with the thread inside its code.
+    FastInstruction* ip = code + t->pc;
+    int top = t->top;
+    // Steps left before the limit (at least 1: the caller stops at the limit).
+    long budget = limit - steps;
+    bool limitReached = false;
+    // A jump out of the code ends the stretch with the thread there.
+    bool jumpedOut = false;
+    int outside = 0;
+
+// The two values on top of the stack, a below b; an operator with fewer
+// values on the stack does nothing.
+#define BINARY_STEP(body)                                                                                    \
+    if (top >= 1) {                                                                                          \
+        ScriptValue& a = stack[top - 1].value;                                                               \
+        const ScriptValue& b = stack[top].value;                                                             \
+        body;                                                                                                \
+        --top;                                                                                               \
+    }                                                                                                        \
+    ++ip;                                                                                                    \
+    break
+
+    while (ip != end) {
+        FastInstruction& f = *ip;
+        switch (static_cast<FastCode>(f.code)) {
+        case FAST_DECODE:
+            script->prepareFast(static_cast<int>(ip - code));
+            continue;
+        case FAST_GENERAL:
+            goto leave;
+        case FAST_NEXT:
+            ++ip;
+            break;
+        case FAST_IF:
+            if (acc.intValue != 0) {
+                ++ip;
+                break;
+            }
+            [[fallthrough]];
+        case FAST_JUMP:
+            if (static_cast<unsigned>(f.number) < size) {
+                ip = code + f.number;
+                break;
+            }
+            outside = f.number;
+            jumpedOut = true;
+            limitReached = --budget == 0;
+            goto leave;
+        case FAST_POPACC:
+            if (top >= 0) {
+                stack[top].value.copyTo(&acc);
+                --top;
+            }
+            ++ip;
+            break;
+        case FAST_PUSHACC:
+            pushOnto(stack, top, acc);
+            ++ip;
+            break;
+        case FAST_POP:
+            if (f.number > 0) {
+                top -= f.number;
+                if (top < -1) top = -1;
+            }
+            ++ip;
+            break;
+        case FAST_ACCTO:
+            if (f.variableGeneration != generation) {
+                // A variable that does not exist yet is created by the general step.
+                if (!rememberFastVariable(f, script->decoded(static_cast<int>(ip - code)).word(1)))
+                    goto leave;
+            }
+            acc.copyTo(f.variable);
+            ++ip;
+            break;
+        case FAST_PUSHVAR:
+            if (f.variableGeneration != generation) {
+                // A variable that does not exist is reported by the general step.
+                if (!rememberFastVariable(f, script->decoded(static_cast<int>(ip - code)).word(2)))
+                    goto leave;
+            }
+            pushOnto(stack, top, *f.variable);
+            ++ip;
+            break;
+        case FAST_PUSHNUMBER:
+            if (top < ScriptThread::kStackSize - 1) {
+                ScriptThread::Entry& e = stack[++top];
+                e.isFrame = 0;
+                e.frameScript = nullptr;
+                e.returnIndex = 0;
+                e.value.setNumbers(f.kind, f.number, f.floatValue);
+            }
+            ++ip;
+            break;
+        case FAST_PUSHCONST:
+            pushOnto(stack, top, *f.constant);
+            ++ip;
+            break;
+        case FAST_NEGATE:
+            if (top >= 0) {
+                ScriptValue& v = stack[top].value;
+                v.setFloat(-v.floatValue);
+            }
+            ++ip;
+            break;
+        case FAST_ADD:
+            BINARY_STEP(a.setFloat(a.floatValue + b.floatValue));
+        case FAST_SUB:
+            BINARY_STEP(a.setFloat(a.floatValue - b.floatValue));
+        case FAST_MUL:
+            BINARY_STEP(a.setFloat(a.floatValue * b.floatValue));
+        case FAST_DIV:
+            // Division by 0 is reported by the general step.
+            if (top >= 1 && stack[top].value.floatValue == 0.0f) goto leave;
+            BINARY_STEP(a.setFloat(a.floatValue / b.floatValue));
+        case FAST_EQ:
+            BINARY_STEP(a.setInt(a.floatValue == b.floatValue ? 1 : 0));
+        case FAST_GT:
+            BINARY_STEP(a.setInt(a.floatValue > b.floatValue ? 1 : 0));
+        case FAST_GE:
+            BINARY_STEP(a.setInt(a.floatValue >= b.floatValue ? 1 : 0));
+        case FAST_LT:
+            BINARY_STEP(a.setInt(a.floatValue < b.floatValue ? 1 : 0));
+        case FAST_LE:
+            BINARY_STEP(a.setInt(a.floatValue <= b.floatValue ? 1 : 0));
+        case FAST_DROP:
+            BINARY_STEP((void)a; (void)b);
+        default:
+            // Every code is a case above; a compact form only holds those.
+            __builtin_unreachable();
+        }
+        if (--budget == 0) {
+            limitReached = true;
+            break;
+        }
+    }
+#undef BINARY_STEP
+leave:
+    t->pc = jumpedOut ? outside : static_cast<int>(ip - code);
+    t->top = top;
+    steps = limit - budget;
+    return limitReached;
+}
+
+bool ScriptManager::rememberFastVariable(FastInstruction& f, const char* name) {
+    // Within one generation a variable keeps its place and the first match of
+    // a name never moves, and no two tables share a generation, so the
+    // remembered variable is the one a search would find.
+    ScriptVariable* v = findVariable(name ? name : "");
+    if (!v) return false;
+    f.variable = &v->value;
+    f.variableGeneration = variableGeneration_;
+    return true;
+}
+
+void ScriptManager::stopAtStepLimit(ScriptThread* t, bool runaway) {
+    // A run this long can only be a loop through an unpatched jump or a
+    // runaway recursion: report it (the first time) and end the thread.
+    const Script* s = t->script;
+    if (!runaway) {
+        runtimeError("Endless Loop in Line %d CodeAddress %d (%s)", s ? s->lineOf(t->pc) : 0, t->pc,
+                     s ? s->text(t->pc) : "");
+        if (runawayCount_ < kMaxRunaways && t->startScript)
+            runaways_[runawayCount_++] = RunawayHandler{t->startScript, t->startIndex};
+    }
+    t->clearStack();
+    t->pc = -1;
+}
+
 int ScriptManager::run(int slot) {
     ScriptThread* t = threadAt(slot);
     if (!t || t->running) return -1;
@@ -518,6 +720,14 @@ int ScriptManager::run(int slot) {
     long limit = runaway ? stepLimit_ / kRunawayShare : stepLimit_;
     if (limit < 1) limit = 1;
     while (!t->abandoned && t->script && t->pc >= 0 && t->pc < t->script->codeSize()) {
+        // The compact instructions run first; none of them can abandon the
+        // thread, fail, or stay on its own place.
+        if (compactSteps_ && runFast(t, steps, limit)) {
+            stopAtStepLimit(t, runaway);
+            result = -1;
+            break;
+        }
+        if (t->pc < 0 || t->pc >= t->script->codeSize()) break;
         const int before = t->pc;
         const Script* beforeScript = t->script;
         const int failed = step(t) == -1;
@@ -533,17 +743,7 @@ int ScriptManager::run(int slot) {
         }
         if (failed) break;
         if (++steps >= limit) {
-            // A run this long can only be a loop through an unpatched jump or a
-            // runaway recursion: report it (the first time) and end the thread.
-            const Script* s = t->script;
-            if (!runaway) {
-                runtimeError("Endless Loop in Line %d CodeAddress %d (%s)", s ? s->lineOf(t->pc) : 0, t->pc,
-                             s ? s->text(t->pc) : "");
-                if (runawayCount_ < kMaxRunaways && t->startScript)
-                    runaways_[runawayCount_++] = RunawayHandler{t->startScript, t->startIndex};
-            }
-            t->clearStack();
-            t->pc = -1;
+            stopAtStepLimit(t, runaway);
             result = -1;
             break;
         }

@@ -105,6 +105,10 @@ class ScriptManager : public Manager {
     // handler costs one message and little time per frame instead of a
     // message and the whole limit every frame.
     static constexpr long kRunawayShare = 100;
+    // With compact steps off every instruction takes the general step; the
+    // results are the same either way (the tests compare the two), only slower.
+    void setCompactSteps(bool on) { compactSteps_ = on; }
+    bool compactSteps() const { return compactSteps_; }
     // True when the handler starting at index of script ran into the step limit before.
     bool isRunaway(const Script* script, int index) const;
     // Source of the uniform integers 0..32767 that random selects draw.
@@ -147,6 +151,14 @@ class ScriptManager : public Manager {
     int newThread(Script* script, int index);
     void deleteThread(int slot);
     inline int step(ScriptThread* t) __attribute__((always_inline));
+    // Runs the thread's instructions that have a compact form, with its place
+    // and stack top in locals, until the next one needs the general step, the
+    // thread leaves its code or steps reaches limit (then true, with the
+    // thread at the instruction it would run next).
+    bool runFast(ScriptThread* t, long& steps, long limit);
+    void stopAtStepLimit(ScriptThread* t, bool runaway);
+    // Points f at the variable called name; false when there is none.
+    bool rememberFastVariable(FastInstruction& f, const char* name);
     int stepSelect(ScriptThread* t, const DecodedInstruction& d, int at);
     Script* findSubAnywhere(Script* preferred, const char* name, int* startOut);
     ScriptVariable* lookupVariable(const DecodedInstruction& d, const char* name);
@@ -165,13 +177,15 @@ class ScriptManager : public Manager {
     int scriptCount_ = 0;
     ScriptVariable variables_[kMaxVariables];
     int variableCount_ = 0;
-    // Rises whenever the table is reset, so cached slots of older tables are not trusted.
-    unsigned variableGeneration_ = 1;
+    // Changes whenever the table is reset, so cached slots of older tables are
+    // not trusted; no two tables (of any manager) share one.
+    unsigned variableGeneration_ = 0;
     int suppressErrors_ = 0;
     FunctionProvider* providers_[kMaxProviders] = {};
     int providerCount_ = 0;
     ScriptLog log_;
     long stepLimit_ = kDefaultStepLimit;
+    bool compactSteps_ = true;
     struct RunawayHandler {
         const Script* script;
         int index;

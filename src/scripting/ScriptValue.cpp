@@ -105,6 +105,11 @@ void ScriptValue::clear() {
     floatValue = 0.0f;
 }
 
+void ScriptValue::releaseText() {
+    delete[] text_;
+    text_ = nullptr;
+}
+
 int ScriptValue::copyWithText(ScriptValue* target) const {
     if (!target) return -1;
     if (target == this) return 0;

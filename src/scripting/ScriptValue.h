@@ -14,6 +14,15 @@ inline int truncateToInt(double value) {
     return -2147483647 - 1;
 }
 
+// truncateToInt for a float: the same result without widening to double.
+// Every float in [-2^31, 2^31) lies inside the double bounds above and the
+// next float out, -2^31 - 256, lies outside them.
+inline int truncateFloatToInt(float value) {
+    // NaN fails both comparisons.
+    if (value >= -2147483648.0f && value < 2147483648.0f) return static_cast<int>(value);
+    return -2147483647 - 1;
+}
+
 // A decimal integer as the C library reads it: leading blanks, optional sign,
 // digits; anything else ends the number. Out-of-range text wraps the way a
 // 64-bit long converted to int does, never undefined behaviour.
@@ -48,8 +57,17 @@ class ScriptValue {
     }
     void setFloat(float f) {
         floatValue = f;
-        intValue = truncateToInt(f);
+        intValue = truncateFloatToInt(f);
         kind = SV_FLOAT;
+    }
+    // What copyTo gives from a value with no text at index, line and column
+    // 0: the text is released and the numbers and kind taken.
+    void setNumbers(int k, int i, float f) {
+        if (text_) releaseText();
+        index = line = column = 0;
+        kind = k;
+        intValue = i;
+        floatValue = f;
     }
     void clearKind() { kind = SV_NULL; }
     // Every field to its new-value state; the text is released.
@@ -80,6 +98,7 @@ class ScriptValue {
     int compareText(const char* s) const;
 
   private:
+    void releaseText();
     int copyWithText(ScriptValue* target) const;
     char* text_ = nullptr;
 };
