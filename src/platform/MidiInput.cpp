@@ -1,9 +1,20 @@
 #include "platform/MidiInput.h"
 
 #include <RtMidi.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <smf.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 namespace platform {
 
@@ -95,14 +106,14 @@ void MidiInput::close() {
     openPort_ = -1;
 }
 
-bool readMidiFile(const char* path, std::vector<TimedMidiMessage>* messages, std::string* error,
-                  size_t maxMessages) {
-    messages->clear();
+namespace {
+
+static_assert(std::is_trivially_copyable<TimedMidiMessage>::value, "messages cross the pipe as bytes");
+
+// The file as libsmf reads it, into messages; run in the reading child.
+bool parseMidiFile(const char* path, std::vector<TimedMidiMessage>* messages, size_t maxMessages) {
     smf_t* smf = path ? smf_load(path) : nullptr;
-    if (!smf) {
-        if (error) *error = "not a Standard MIDI File";
-        return false;
-    }
+    if (!smf) return false;
     smf_event_t* event;
     while ((event = smf_get_next_event(smf)) != nullptr) {
         if (smf_event_is_metadata(event) || smf_event_is_sysex(event)) continue;
@@ -119,6 +130,102 @@ bool readMidiFile(const char* path, std::vector<TimedMidiMessage>* messages, std
         messages->push_back(m);
     }
     smf_delete(smf);
+    return true;
+}
+
+bool writeAll(int fd, const void* data, size_t size) {
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, p, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// How long a reading child may take before it is taken for stuck.
+constexpr int kReadSeconds = 30;
+
+} // namespace
+
+bool readMidiFile(const char* path, std::vector<TimedMidiMessage>* messages, std::string* error,
+                  size_t maxMessages) {
+    messages->clear();
+    auto fail = [&](const char* why) {
+        messages->clear();
+        if (error) *error = why;
+        return false;
+    };
+    if (!path) return fail("not a Standard MIDI File");
+    // libsmf stops the whole process with an assertion on some damaged files,
+    // so it reads the file in a child of its own: a crash there is a message.
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return fail("the MIDI reader could not be started");
+    const pid_t pid = fork();
+    if (pid < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return fail("the MIDI reader could not be started");
+    }
+    if (pid == 0) {
+        ::close(fds[0]);
+        struct rlimit noCore = {0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
+        // A fault ends the child plainly, whatever handlers the program set.
+        for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+            signal(sig, SIG_DFL);
+        std::vector<TimedMidiMessage> read;
+        if (!parseMidiFile(path, &read, maxMessages)) _exit(2);
+        const uint64_t count = read.size();
+        const bool sent = writeAll(fds[1], &count, sizeof count) &&
+                          writeAll(fds[1], read.data(), read.size() * sizeof(TimedMidiMessage));
+        _exit(sent ? 0 : 3);
+    }
+    ::close(fds[1]);
+    // The answer: a count, then that many messages, no more than asked for.
+    std::vector<unsigned char> answer;
+    const size_t maxAnswer = sizeof(uint64_t) + maxMessages * sizeof(TimedMidiMessage);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kReadSeconds);
+    bool stuck = false, tooLong = false;
+    unsigned char buffer[65536];
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            stuck = true;
+            break;
+        }
+        struct pollfd p = {fds[0], POLLIN, 0};
+        const int ready = poll(&p, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) continue;
+        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        if (answer.size() + static_cast<size_t>(n) > maxAnswer) {
+            tooLong = true;
+            break;
+        }
+        answer.insert(answer.end(), buffer, buffer + n);
+    }
+    ::close(fds[0]);
+    if (stuck || tooLong) kill(pid, SIGKILL);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (stuck) return fail("not a Standard MIDI File (its reading did not end)");
+    if (WIFSIGNALED(status)) return fail("not a Standard MIDI File (the MIDI reader crashed on it)");
+    if (tooLong || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return fail("not a Standard MIDI File");
+    uint64_t count = 0;
+    if (answer.size() < sizeof count) return fail("not a Standard MIDI File");
+    std::memcpy(&count, answer.data(), sizeof count);
+    if (count > maxMessages || answer.size() != sizeof count + count * sizeof(TimedMidiMessage))
+        return fail("not a Standard MIDI File");
+    messages->resize(static_cast<size_t>(count));
+    if (count > 0)
+        std::memcpy(messages->data(), answer.data() + sizeof count, count * sizeof(TimedMidiMessage));
     return true;
 }
 

@@ -210,12 +210,30 @@ TEST(MidiFileBatch, TheFilesNotesAndKnobsArriveAtTheirOwnTimes) {
     EXPECT_NEAR(smile->value("weight", -1.0), 100.0, 0.01);
 }
 
+// Files that are no MIDI, and a damaged one on which libsmf stops its process
+// with an assertion: each ends the run with exit 1 and a message naming it.
 TEST(MidiFileBatch, AFileThatIsNoMidiIsNamed) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* says;
+    } cases[] = {
+        {"not.mid", "hello", "not a Standard MIDI File"},
+        {"damaged.mid",
+         std::string("MThd\0\0\0\6\0\1\0\2\1\xe0MTrk\0\0\0\x0b\0\xffQ\3\7\0\2\1\xe0MTMTrk\0Trk\0\0\0\x10\0"
+                     "\x91@Z\x87@\x81\5\0\xff/\0",
+                     57),
+         "crashed"},
+    };
     Show show;
-    std::ofstream(show.file("not.mid")) << "hello";
-    ProcessResult r = runProcess({kTovrel, "--batch", show.file("show.pde"), "--midi", show.file("not.mid")});
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.err.find("not.mid"), std::string::npos) << r.err;
+    for (const auto& c : cases) {
+        std::ofstream(show.file(c.name), std::ios::binary) << c.bytes;
+        ProcessResult r =
+            runProcess({kTovrel, "--batch", show.file("show.pde"), "--midi", show.file(c.name)});
+        EXPECT_EQ(r.exitCode, 1) << c.name << ": " << r.err;
+        EXPECT_NE(r.err.find(c.name), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
 }
 
 // Performed live (MIDI and OSC fed into the running Engine while the Record
