@@ -55,7 +55,9 @@ int decodeMessage(const unsigned char* data, size_t size, OscSink sink, void* co
             if (out.numberCount < OscMessage::kMaxNumbers)
                 out.numbers[out.numberCount++] = static_cast<float>(lo_hires_val(type, argv[i]));
         } else if (!haveText && (type == LO_STRING || type == LO_SYMBOL)) {
-            const char* s = &argv[i]->s;
+            // The text starts where the argument does. liblo aligns arguments
+            // to 4 bytes only, so the 8-byte union is not read through.
+            const char* s = reinterpret_cast<const char*>(argv[i]);
             copyBounded(out.text, sizeof out.text, s, std::strlen(s));
             haveText = true;
         } else if (type == LO_TRUE || type == LO_FALSE) {
