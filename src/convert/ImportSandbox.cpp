@@ -18,6 +18,7 @@
 #include <fstream>
 #include <new>
 
+#include "base/WriteAll.h"
 #include "tvf/TvfWriter.h"
 
 extern char** environ;
@@ -70,18 +71,6 @@ std::vector<std::string> childEnvironment() {
 }
 
 // ---- the child's side ----
-
-bool writeAll(int fd, const void* data, size_t size) {
-    const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::write(fd, p, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
 
 bool writeRecord(char kind, const void* data, size_t size) {
     if (size > 0xFFFFFFFFu) return false;

@@ -1,5 +1,7 @@
 #include "platform/MidiInput.h"
 
+#include "base/WriteAll.h"
+
 #include <RtMidi.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -130,18 +132,6 @@ bool parseMidiFile(const char* path, std::vector<TimedMidiMessage>* messages, si
         messages->push_back(m);
     }
     smf_delete(smf);
-    return true;
-}
-
-bool writeAll(int fd, const void* data, size_t size) {
-    const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::write(fd, p, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        size -= static_cast<size_t>(n);
-    }
     return true;
 }
 
